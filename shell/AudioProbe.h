@@ -1,7 +1,7 @@
 #pragma once
-// A small reader of audio file headers: the sample rate and channels of a WAV file (RIFF
-// "fmt " chunk) or of an MP3 file (first MPEG audio frame header behind an ID3v2 tag).
-// It reads no samples; the full audio check belongs to the production run.
+// The sample rate and channels of a WAV file (RIFF "fmt " chunk) or of an MP3 file (first
+// MPEG audio frame behind an ID3v2 tag), read by the program's one set of header readers
+// (platform/audio). It reads no samples.
 #include <QByteArray>
 #include <QString>
 
@@ -11,15 +11,16 @@ struct AudioInfo {
   QString typeText;     // "MP3" or "WAVE"
   QString subTypeText;  // "MPEG 1 Layer III", "PCM", ...
   QString sampleRate;   // "44100"
-  // "STEREO" for every two-channel file (joint stereo and dual channel included, the
-  // production can use each), "MONO" for one channel, else the number + " CHANNELS".
+  // "STEREO" for two channels (MP3: stereo and joint stereo), "MONO" for one channel,
+  // "DUAL CHANNEL" for an MP3 of two separate programs, else the number + " CHANNELS".
   QString channelMode;
   QString channelDetail;  // MP3: "STEREO", "JOINT STEREO", "DUAL CHANNEL" or "MONO"
   int bitrateKbps = 0;    // MP3 only
   int bitsPerSample = 0;  // WAV only
 };
 
-// MP3 when the upper-cased file name contains ".MP3", else WAV.
+// MP3 when the file name's last extension is "mp3" in any case, else WAV.
 AudioInfo ProbeAudioFile(const QString& path);
+bool IsMp3Name(const QString& path);
 AudioInfo ProbeWaveData(const QByteArray& data, qint64 fileSize);
 AudioInfo ProbeMp3Data(const QByteArray& data);
