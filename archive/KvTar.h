@@ -1,0 +1,96 @@
+#pragma once
+// TAR archives: 512-byte headers (GNU, ustar and pax long names read; GNU long names
+// written), regular files listed, extracted, tested and written.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "KvArchive.h"
+#include "KvStream.h"
+
+namespace kv {
+
+// One entry as found in the stream, long names already joined.
+struct KvTarEntry {
+  std::string Name;
+  char Type = '0';
+  int64_t Size = 0;
+  int64_t MTime = 0;
+  uint32_t Mode = 0644;
+  int64_t HeaderPos = 0;
+  int64_t DataPos = 0;
+  bool IsRegular() const { return Type == '0' || Type == 0 || Type == '7'; }
+};
+
+// Walks the entries of a TAR stream. An all-zero block or the end of the stream ends it;
+// a damaged header, a size past the end or an unreadable number raises "Invalid Tar".
+class KvTarScanner {
+ public:
+  explicit KvTarScanner(KvStream& s);
+  bool Next(KvTarEntry& e);
+ private:
+  KvStream& s_;
+  int64_t pos_ = 0, size_;
+};
+
+// Header helpers.
+uint32_t KvTarChecksum(const uint8_t* block512);
+// Octal as the format writes it: right-aligned with spaces, one space after the digits;
+// values too large for octal go in base-256.
+void KvTarPutNumber(uint8_t* field, int width, uint64_t value);
+// Reads octal (leading spaces skipped) or base-256; false when the field is neither.
+bool KvTarGetNumber(const uint8_t* field, int width, int64_t& value);
+// Writes a header (with a GNU long-name record before it when the name does not fit).
+void KvTarWriteHeader(KvStream& out, const std::string& name, int64_t size, uint32_t mode, int64_t mtime,
+                      char type = '0');
+
+class TKvTarItem : public TKvArchiveItem {
+ public:
+  TKvTarItem();
+  int64_t CompressedSize() const override { return Size; }
+  int64_t UncompressedSize() const override { return Size; }
+  void SetCompressedSize(int64_t v) override { Size = v; }
+  void SetUncompressedSize(int64_t v) override { Size = v; }
+  uint32_t ExternalFileAttributes() const override { return Mode; }
+  void SetExternalFileAttributes(uint32_t v) override { Mode = v; }
+  bool IsEncrypted() const override { return false; }
+  void SetIsEncrypted(bool) override {}
+  uint16_t LastModFileDate() const override;
+  uint16_t LastModFileTime() const override;
+  void SetLastModFileDate(uint16_t v) override;
+  void SetLastModFileTime(uint16_t v) override;
+
+  int64_t Size = 0;
+  uint32_t Mode = 0744;
+  int64_t MTime = 0;
+  int64_t DataPos = -1;       // in the archive stream, -1 for a new item
+  KvStream* Source = nullptr;  // data of an iaAddFromStream item (not owned)
+};
+
+class TKvTarArchive : public TKvArchive {
+ public:
+  TKvTarArchive(const std::string& fileName, uint16_t mode);
+  TKvArchiveItem* CreateItem(const std::string& fileName) override;
+  void ExtractItemAt(int index, const std::string& newName) override;
+  void ExtractItemToStreamAt(int index, KvStream* stream) override;
+  void LoadArchive() override;
+  void SaveArchive() override;
+  void TestItemAt(int index) override;
+  std::string FixName(const std::string& value) override;
+
+ protected:
+  // Loads the directory of a TAR stream into the current list.
+  void loadFrom(KvStream& s);
+  // Writes the whole archive as it will be to out; answers the new data positions.
+  std::vector<int64_t> writeTo(KvStream& out);
+  // After a save: deleted items go, the others take their new positions.
+  void settle(const std::vector<int64_t>& newPositions);
+  // Replaces the archive file with the content of a finished temporary file.
+  void replaceFile(const std::string& tmpName);
+  virtual KvStream& tarStream() { return *Stream(); }
+};
+
+// Answers whether the item's data in the archive is what its header promises (the whole archive parses).
+int VerifyTarStream(KvStream& s);
+
+}  // namespace kv
