@@ -1,0 +1,268 @@
+// A video as a user makes it: a slideshow made through the main window's own controls, with
+// captions full of markup characters, the longest the edit takes and one with a line break,
+// run through the video wizard to a high-quality PAL VCD; the product is checked with ffprobe,
+// frames extracted by ffmpeg and vcdimager.
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+#include "FrameConversion.h"
+#include "ListItems.h"
+#include "Markup.h"
+#include "ProductionFixture.h"
+#include "StringHelpers.h"
+#include "StringList.h"
+#include "fAnweisung.h"
+#include "fDVD.h"
+#include "fNew.h"
+#include "fWizardDVD.h"
+
+using prodtest::ModalDriver;
+using prodtest::ProductionTest;
+
+namespace {
+
+bool haveTool(const char* name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
+
+// A picture with a gradient of its own, so no frame of it is a flat colour.
+QImage gradientPicture(int w, int h, int n) {
+  QImage img(w, h, QImage::Format_RGB888);
+  for (int y = 0; y < h; ++y) {
+    uchar* row = img.scanLine(y);
+    for (int x = 0; x < w; ++x) {
+      row[3 * x] = uchar(40 + x * 150 / w + n * 30);
+      row[3 * x + 1] = uchar(60 + y * 150 / h);
+      row[3 * x + 2] = uchar(200 - n * 40);
+    }
+  }
+  return img;
+}
+
+// Mean absolute difference of two pictures over a rectangle, all three channels.
+double meanDifference(const QImage& a, const QImage& b, const QRect& r) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
+  double sum = 0;
+  qint64 n = 0;
+  for (int row = r.top(); row <= r.bottom(); ++row) {
+    const uchar* p = x.constScanLine(row);
+    const uchar* q = y.constScanLine(row);
+    for (int c = r.left() * 3; c < (r.right() + 1) * 3; ++c, ++n) sum += std::abs(int(p[c]) - int(q[c]));
+  }
+  return n ? sum / double(n) : 1e9;
+}
+
+double lumaDeviation(const QImage& img) {
+  const QImage g = img.convertToFormat(QImage::Format_Grayscale8);
+  double sum = 0, sq = 0;
+  const qint64 n = qint64(g.width()) * g.height();
+  for (int y = 0; y < g.height(); ++y)
+    for (int x = 0; x < g.width(); ++x) {
+      const double v = g.constScanLine(y)[x];
+      sum += v;
+      sq += v * v;
+    }
+  const double mean = sum / double(n);
+  return std::sqrt(std::max(0.0, sq / double(n) - mean * mean));
+}
+
+double greyShare(const QImage& img) {
+  const QImage x = img.convertToFormat(QImage::Format_RGB888);
+  qint64 grey = 0;
+  for (int y = 0; y < x.height(); ++y)
+    for (int i = 0; i < x.width(); ++i) {
+      const uchar* p = x.constScanLine(y) + 3 * i;
+      if (std::abs(p[0] - 0xF0) < 12 && std::abs(p[1] - 0xF0) < 12 && std::abs(p[2] - 0xF0) < 12) ++grey;
+    }
+  return double(grey) / double(qint64(x.width()) * x.height());
+}
+
+class VideoRoadTest : public ProductionTest {};
+
+}  // namespace
+
+TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) {
+  if (!haveTool("ffmpeg") || !haveTool("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are needed to look at the video";
+  // The run uses the program's silence when the slideshow has no music.
+  shelltest::writeText(appDir + "empty.wav", prodtest::waveBytes(44100, 2, 44100 * 12));
+  prompter.answerMessage(kalvora::mrOk);
+
+  // The user's pictures.
+  const QString pictures = home() + "Bilder/";
+  QDir().mkpath(pictures);
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(gradientPicture(320, 240, i).save(pictures + QString("bild%1.jpg").arg(i + 1), "JPG"));
+
+  mf->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(mf));
+  // A new slideshow through "Neu".
+  modal.handlers["NewForm"] = [](QWidget* w) {
+    auto* f = static_cast<TNewForm*>(w);
+    f->Edit1->clear();
+    QTest::keyClicks(f->Edit1, "Zeichen");
+    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+  };
+  QTest::mouseClick(mf->NewBitBtn, Qt::LeftButton);
+  const QString folder = mf->FArchiveFolder;
+  ASSERT_FALSE(folder.isEmpty());
+  // Read the folder of pictures and add them all.
+  prompter.answerFile(pictures + "bild1.jpg");
+  QTest::mouseClick(mf->OpenBitBtn, Qt::LeftButton);
+  ASSERT_EQ(mf->FileListBox->Count(), 4);
+  QTest::mouseClick(mf->SpeedButton2, Qt::LeftButton);
+  ASSERT_EQ(mf->DiashowListBox->Count(), 4);
+  mf->SecEdit->selectAll();
+  QTest::keyClicks(mf->SecEdit, "1");
+
+  // Captions typed into the caption edit.
+  const QString markup = "<b>Bar</b> & \"Tom's\" | x > y";
+  const QString longest = "Ein sehr langer Bildtext, der genau achtundfuenfzig Zeiche";
+  ASSERT_EQ(longest.size(), 58);
+  const QString broken = "Erste Zeile\nZweite Zeile";
+  auto type = [this](int index, const QString& text) {
+    mf->DiashowListBox->SetItemIndex(index);
+    mf->DiashowListBoxClick();
+    mf->TextEdit->selectAll();
+    QTest::keyClick(mf->TextEdit, Qt::Key_Delete);
+    QTest::keyClicks(mf->TextEdit, text);
+  };
+  type(0, markup);
+  type(1, longest + "zu viel");  // the edit stops at 58
+  EXPECT_EQ(mf->TextEdit->text(), longest);
+  type(3, "Kurz");
+  // The edit takes no line break: that caption goes into the list the way the edit's own
+  // change handler puts one there.
+  {
+    const QString item = mf->DiashowListBox->Item(2);
+    mf->DiashowListBox->SetItem(2, TrimBlanks(item.section('|', 0, 0)) + " | " + kalvora::MarkupEscape(broken));
+  }
+  const QStringList typed{markup, longest, broken, "Kurz"};
+  QStringList order;
+  for (int i = 0; i < 4; ++i) order << ItemFileName(mf->DiashowListBox->Item(i));
+
+  // The production page: a video, then the wizard's high-quality PAL VCD.
+  modal.handlers["MakeWizzard"] = [](QWidget* w) {
+    QTest::mouseClick(w->findChild<QRadioButton*>("DVDRadioButton"), Qt::LeftButton);
+    ModalDriver::finish(w, kalvora::mrOk);
+  };
+  bool wizardShown = false;
+  modal.handlers["DVDWizardForm"] = [&wizardShown](QWidget* w) {
+    wizardShown = true;
+    auto* wiz = static_cast<TDVDWizardForm*>(w);
+    QTest::mouseClick(wiz->NanoVCDRadioButton, Qt::LeftButton);
+    QTest::mouseClick(wiz->PalRadioButton, Qt::LeftButton);
+    QTest::mouseClick(wiz->WeiterBitBtn, Qt::LeftButton);
+  };
+  // The closing hint is answered as a user would, while the run is still inside the wizard.
+  QTimer hintCloser;
+  int hints = 0;
+  hintCloser.setInterval(20);
+  QObject::connect(&hintCloser, &QTimer::timeout, [&hints] {
+    if (auto* h = qobject_cast<TAnweisungForm*>(QApplication::activeModalWidget())) {
+      ++hints;
+      h->SetModalResult(1);
+    }
+  });
+  hintCloser.start();
+  mf->PageControl1->setCurrentIndex(2);
+  ASSERT_EQ(mf->PageControl1->currentIndex(), 3);
+  QTest::mouseClick(mf->MakeDiashowBitBtn, Qt::LeftButton);
+  ASSERT_TRUE(wizardShown);
+  ASSERT_NE(DVDForm, nullptr);
+  ASSERT_FALSE(DVDForm->Failed()) << testsupport::readBytes(DVDForm->LogFile()).toStdString();
+
+  // Pictures.ini as the main window stored it.
+  kalvora::StringList lines;
+  ASSERT_TRUE(lines.loadFromFile(root + folder + "/Pictures.ini"));
+  ASSERT_EQ(lines.count(), 4);
+  EXPECT_EQ(lines[0], order[0] + " | &lt;b&gt;Bar&lt;/b&gt; &amp; &quot;Tom's&quot; &#124; x &gt; y");
+  EXPECT_EQ(lines[2], order[2] + " | Erste Zeile&#10;Zweite Zeile");
+
+  // The product.
+  const QString out = DVDForm->ResultFile();
+  ASSERT_TRUE(QFileInfo(out).isFile()) << out.toStdString();
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-count_packets", "-show_streams", "-show_format", "-of", "json", out});
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  const QJsonObject info = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+  QJsonObject video;
+  for (const auto& s : info["streams"].toArray())
+    if (s.toObject()["codec_type"].toString() == "video") video = s.toObject();
+  EXPECT_EQ(video["codec_name"].toString(), "mpeg1video");
+  EXPECT_EQ(video["width"].toInt(), 352);
+  EXPECT_EQ(video["height"].toInt(), 288);
+  const int frames = video["nb_read_packets"].toString().toInt();
+  const double duration = info["format"].toObject()["duration"].toString().toDouble();
+  // Four pictures of 1 s, the closing slide of 4 s, and the grabbed frames of the transitions.
+  EXPECT_NEAR(duration, frames / 25.0, 0.5);
+  EXPECT_GE(frames, 4 * 25 + 100);
+  EXPECT_LE(frames, 4 * 25 + 100 + 4 * 50);
+
+  // Every frame as ffmpeg decodes it.
+  const QString shots = app.path() + "/shots/";
+  QDir().mkpath(shots);
+  QProcess ff;
+  ff.start("ffmpeg", {"-v", "error", "-i", out, "-an", shots + "f%04d.png"});
+  ASSERT_TRUE(ff.waitForFinished(120000));
+  ASSERT_EQ(ff.exitCode(), 0) << ff.readAllStandardError().toStdString();
+  const QStringList files = QDir(shots).entryList({"f*.png"}, QDir::Files, QDir::Name);
+  ASSERT_GE(files.size(), frames - 2);
+  QList<QImage> decoded;
+  for (const QString& f : files) decoded << QImage(shots + f).convertToFormat(QImage::Format_RGB888);
+
+  // Pictures and transitions (all but the closing slide): never blank, never the empty grey.
+  for (int i = 0; i + 100 < decoded.size(); ++i) {
+    EXPECT_GT(lumaDeviation(decoded[i]), 8.0) << files[i].toStdString();
+    EXPECT_LT(greyShare(decoded[i]), 0.3) << files[i].toStdString();
+  }
+
+  // The caption band shows the typed text, drawn by the production's own routine; the stored
+  // form drawn the same way is clearly further away.
+  const TPictureConverter& conv = DVDForm->Frames;
+  for (int c = 0; c < typed.size(); ++c) {
+    SCOPED_TRACE(typed[c].toStdString());
+    auto render = [&](const QString& text, QRect& band) {
+      QImage img(352, 288, QImage::Format_RGB888);
+      img.fill(Qt::magenta);
+      QPainter p(&img);
+      band = DrawFrameCaption(p, img.size(), conv.FTextOffset, text, conv.CaptionFont(), conv.FTextColor,
+                              conv.FBackgroundColor);
+      return img;
+    };
+    QRect band, storedBand;
+    const QImage expected = render(typed[c], band);
+    const QImage stored = render(EncodeStoredCaption(typed[c]), storedBand);
+    ASSERT_TRUE(band.isValid());
+    EXPECT_GE(band.left(), 0);
+    EXPECT_LE(band.right(), 351);
+    double best = 1e9, bestStored = 1e9;
+    for (int i = 0; i + 100 < decoded.size(); ++i) {
+      best = std::min(best, meanDifference(decoded[i], expected, band));
+      bestStored = std::min(bestStored, meanDifference(decoded[i], stored, storedBand));
+    }
+    EXPECT_LT(best, 10.0);
+    if (EncodeStoredCaption(typed[c]) != typed[c]) {
+      EXPECT_GT(bestStored, best * 1.5 + 2.0);
+    }
+  }
+
+  // Closing the run's window gives the closing hint.
+  QTest::mouseClick(DVDForm->CloseBitBtn, Qt::LeftButton);
+  EXPECT_TRUE(hints >= 1 || modal.shown.contains("AnweisungForm")) << modal.shown.join(",").toStdString();
+
+  // A VCD authoring tool takes it.
+  if (!haveTool("vcdimager")) GTEST_SKIP() << "vcdimager is not installed";
+  QProcess vcd;
+  vcd.setWorkingDirectory(app.path());
+  vcd.start("vcdimager", {"-t", "vcd2", "-c", app.path() + "/v.cue", "-b", app.path() + "/v.bin", out});
+  ASSERT_TRUE(vcd.waitForFinished(60000));
+  EXPECT_EQ(vcd.exitCode(), 0) << vcd.readAllStandardError().toStdString() << vcd.readAllStandardOutput().toStdString();
+  EXPECT_TRUE(QFileInfo(app.path() + "/v.bin").size() > 0);
+}
