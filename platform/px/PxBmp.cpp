@@ -112,7 +112,7 @@ int FormatOf(const Header& h) {
 }
 
 // Extracts a masked channel to 8 bits. A narrower channel repeats its bits downwards (5 bits
-// abcde give abcdeabc), as Qt, libvips and ImageMagick widen it.
+// abcde give abcdeabc), so that all ones give 255: an opaque 1-bit alpha stays opaque.
 inline uint8_t Channel(uint32_t v, uint32_t mask) {
   if (!mask) return 0;
   int shift = 0;
