@@ -145,3 +145,30 @@ TEST(EngineTest, NothingToPlay) {
   EXPECT_FALSE(error.isEmpty());
   EXPECT_FALSE(setup.texts.noShow.isEmpty());
 }
+
+// Settings.ini names what to play; a list counts only where it begins with Diashow, so a
+// Diashow written later by a main program that writes no list wins over an old list.
+TEST(EngineTest, SettingsNameTheSlideshowsToPlay) {
+  struct Case {
+    QByteArray settings;
+    QStringList folders;
+  } cases[] = {
+      {"Diashow=Archive_0002\r\n[DIASHOWS]\r\nCount=2\r\n1=Archive_0002\r\n2=Archive_0001\r\n",
+       {"Archive_0002", "Archive_0001"}},
+      {"Diashow=Archive_0002\r\n[DIASHOWS]\r\nCount=2\r\n1=Archive_0001\r\n2=Archive_0003\r\n", {"Archive_0002"}},
+      {"Diashow=Archive_0001\r\n[DIASHOWS]\r\nCount=3\r\n1=Archive_0001\r\n2=Archive_0009\r\n3=Archive_0003\r\n",
+       {"Archive_0001", "Archive_0003"}},
+      {"Diashow=Archive_0003\r\n", {"Archive_0003"}},
+  };
+  for (const Case& c : cases) {
+    Root r(c.settings);
+    for (const char* f : {"Archive_0002", "Archive_0003"})
+      playertest::WriteShow(r.root() + f, "T", "1", {"a.jpg"}, {"a.jpg"});
+    PlayerSetup setup;
+    ASSERT_TRUE(LoadSetup(r.root(), QString(), setup, nullptr));
+    QStringList names;
+    for (const QString& f : setup.folders) names << QDir(f).dirName();
+    EXPECT_EQ(names.join(",").toStdString(), c.folders.join(",").toStdString()) << c.settings.constData();
+    EXPECT_EQ(setup.show.folder.toStdString(), (r.root() + c.folders.first() + "/").toStdString());
+  }
+}
