@@ -358,55 +358,48 @@ TEST_F(PrintRoadTest, PrintingToAFileFromThePreviewNamesTheFile) {
   EXPECT_TRUE(prompter.messageTexts().isEmpty());
 }
 
-// The same print onto a full disk: the older PDF stays byte for byte, nothing half written is
-// left beside it, and the user learns that and why the file was not written, never "gespeichert".
-TEST_F(PrintRoadTest, PrintingFromThePreviewOntoAFullDiskKeepsTheOlderPdf) {
-  testsupport::SmallDisk disk(out.path() + "/klein", 600);
-  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-  const QString pdf = out.path() + QString::fromUtf8("/klein/Übersicht.pdf");
-  kalvora::report::SetPdfPrintHook([&](const QString&) { return pdf; });
-  openShow("Archive_0043", "Erster Druck", pictures(2, 400, 300));
-  mf->PreselectProduction("ThumbnailRadioButton");
-  ASSERT_EQ(pdfPages(pdf), 1);
-  const QByteArray older = testsupport::readBytes(pdf);
-  ASSERT_TRUE(disk.fill());
-
-  openShow("Archive_0044", "Zweiter Druck", pictures(12, 400, 300));
-  mf->PrintPreviewCheckBox->setChecked(true);
-  const PreviewPrint seen = printFromPreview(pdf);
-  mf->PreselectProduction("ThumbnailRadioButton");
-  EXPECT_TRUE(seen->printDialog);
-  EXPECT_EQ(testsupport::readBytes(pdf), older);
-  EXPECT_TRUE(pdfText(pdf, 1).contains("Erster Druck"));
-  EXPECT_EQ(QDir(out.path() + "/klein").entryList(QDir::Files | QDir::Hidden, QDir::Name),
-            (QStringList{"filler", QString::fromUtf8("Übersicht.pdf")}));
-  ASSERT_EQ(prompter.messageTexts().size(), 1) << prompter.messageTexts().join("|").toStdString();
-  const QString told = prompter.messageTexts()[0];
-  EXPECT_FALSE(told.contains("gespeichert:")) << told.toStdString();
-  EXPECT_TRUE(told.contains(QString::fromUtf8("nicht als PDF-Datei gespeichert werden"))) << told.toStdString();
-  EXPECT_TRUE(told.contains(pdf)) << told.toStdString();
-  EXPECT_TRUE(told.contains(QString::fromUtf8("kein Platz mehr auf dem Datenträger"))) << told.toStdString();
-}
-
-// A print into a PDF file on a disk that fills up meanwhile: the older PDF stays whole, and
-// nothing half written is left beside it.
+// A print into a PDF file on a disk that fills up meanwhile, through the printer road and from
+// the preview's print dialog: the older PDF stays byte for byte, nothing half written is left
+// beside it, and the user learns that it was not written (from the preview which file and why),
+// never "gespeichert".
 TEST_F(PrintRoadTest, AFullDiskKeepsTheOlderPdf) {
-  testsupport::SmallDisk disk(out.path() + "/klein", 600);
-  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-  const QString pdf = out.path() + "/klein/Übersicht.pdf";
-  kalvora::report::SetPdfPrintHook([&](const QString&) { return pdf; });
-  openShow("Archive_0040", "Erster Druck", pictures(2, 400, 300));
-  mf->PreselectProduction("ThumbnailRadioButton");
-  ASSERT_EQ(pdfPages(pdf), 1);
-  const QByteArray older = testsupport::readBytes(pdf);
-  ASSERT_TRUE(disk.fill());
-  openShow("Archive_0041", "Zweiter Druck", pictures(12, 400, 300));
-  mf->PreselectProduction("ThumbnailRadioButton");
-  ASSERT_EQ(prompter.messageTexts().size(), 1);
-  EXPECT_TRUE(prompter.messageTexts()[0].contains(QString::fromUtf8("Der Drucker hat den Ausdruck nicht angenommen.")))
-      << prompter.messageTexts()[0].toStdString();
-  EXPECT_EQ(testsupport::readBytes(pdf), older);
-  EXPECT_TRUE(pdfText(pdf, 1).contains("Erster Druck"));
-  EXPECT_EQ(QDir(out.path() + "/klein").entryList(QDir::Files | QDir::Hidden, QDir::Name),
-            (QStringList{"filler", QString::fromUtf8("Übersicht.pdf")}));
+  struct Road {
+    bool preview;
+    const char* told;
+  };
+  const Road roads[] = {{false, "Der Drucker hat den Ausdruck nicht angenommen."},
+                        {true, "Der Ausdruck konnte nicht als PDF-Datei gespeichert werden"}};
+  int n = 0;
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.preview ? "from the preview" : "printed");
+    const QString folder = out.path() + "/klein" + QString::number(++n);
+    testsupport::SmallDisk disk(folder, 600);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const QString pdf = folder + QString::fromUtf8("/Übersicht.pdf");
+    kalvora::report::SetPdfPrintHook([pdf](const QString&) { return pdf; });
+    mf->PrintPreviewCheckBox->setChecked(false);
+    openShow(QString("Archive_%1").arg(40 + 2 * n, 4, 10, QChar('0')), "Erster Druck", pictures(2, 400, 300));
+    mf->PreselectProduction("ThumbnailRadioButton");
+    ASSERT_EQ(pdfPages(pdf), 1);
+    const QByteArray older = testsupport::readBytes(pdf);
+    ASSERT_TRUE(disk.fill());
+
+    openShow(QString("Archive_%1").arg(41 + 2 * n, 4, 10, QChar('0')), "Zweiter Druck", pictures(12, 400, 300));
+    mf->PrintPreviewCheckBox->setChecked(road.preview);
+    const PreviewPrint seen = printFromPreview(pdf);
+    mf->PreselectProduction("ThumbnailRadioButton");
+    EXPECT_EQ(seen->printDialog, road.preview);
+    EXPECT_EQ(testsupport::readBytes(pdf), older);
+    EXPECT_TRUE(pdfText(pdf, 1).contains("Erster Druck"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"filler", QString::fromUtf8("Übersicht.pdf")}));
+    ASSERT_EQ(prompter.messageTexts().size(), 1) << prompter.messageTexts().join("|").toStdString();
+    const QString told = prompter.messageTexts()[0];
+    EXPECT_TRUE(told.startsWith(QString::fromUtf8(road.told))) << told.toStdString();
+    EXPECT_FALSE(told.contains("gespeichert:")) << told.toStdString();
+    if (road.preview) {
+      EXPECT_TRUE(told.contains(pdf)) << told.toStdString();
+      EXPECT_TRUE(told.contains(QString::fromUtf8("kein Platz mehr auf dem Datenträger"))) << told.toStdString();
+    }
+  }
 }
