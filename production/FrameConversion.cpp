@@ -37,24 +37,32 @@ int Round(double v) { return int(std::nearbyint(v)); }
 
 }  // namespace
 
-QRect FitPictureToFrame(int w, int h, int fw, int fh) {
+QRect FitPictureToFrame(int w, int h, int fw, int fh, double pixelAspect) {
   w = std::max(1, w);
   h = std::max(1, h);
-  int nw = w, nh = h;
-  if (w > fw || h > fh) {
+  const double aspect = pixelAspect > 0 ? pixelAspect : 1.0;
+  // The picture's width in frame columns: wider pixels need fewer of them.
+  const double columns = w / aspect;
+  double nw = columns, nh = h;
+  if (columns > fw || h > fh) {
     // Compare the picture's aspect with the frame's, so a picture a little wider than tall on a
     // wider frame is fitted by its height instead of being cut at top and bottom.
-    if (int64_t(w) * fh >= int64_t(h) * fw) {
+    if (columns * fh >= double(h) * fw) {
       nw = fw;
-      nh = Round(double(fw) * h / w);
+      nh = fw * double(h) / columns;
     } else {
       nh = fh;
-      nw = Round(double(fh) * w / h);
+      nw = fh * columns / h;
     }
   }
-  nw = std::clamp(nw, 1, std::max(1, fw));
-  nh = std::clamp(nh, 1, std::max(1, fh));
-  return QRect((fw - nw) / 2, (fh - nh) / 2, nw, nh);
+  const int iw = std::clamp(Round(nw), 1, std::max(1, fw));
+  const int ih = std::clamp(Round(nh), 1, std::max(1, fh));
+  return QRect((fw - iw) / 2, (fh - ih) / 2, iw, ih);
+}
+
+double FramePixelAspect(const QSize& frame, bool highQuality) {
+  if (!highQuality || frame.isEmpty()) return 1.0;
+  return 4.0 / 3.0 * frame.height() / frame.width();
 }
 
 QSize VideoFrameSize(bool pal, const QString& mode) {
@@ -72,22 +80,32 @@ void SplitPictureLine(const QString& line, QString& fileName, QString& caption) 
 }
 
 QRect DrawFrameCaption(QPainter& p, const QSize& frame, int offset, const QString& caption, const QFont& fontIn,
-                       const QColor& text, const QColor& back) {
+                       const QColor& text, const QColor& back, double pixelAspect) {
   const int FW = frame.width(), FH = frame.height();
+  const double aspect = pixelAspect > 0 ? pixelAspect : 1.0;
+  // The text is laid out on the frame as shown (DW pixels wide) and drawn squeezed by the
+  // pixel aspect onto the frame's columns.
+  const int DW = std::max(1, Round(FW * aspect));
+  auto squeeze = [&] {
+    if (aspect != 1.0) p.scale(1.0 / aspect, 1.0);
+  };
   QFont font = fontIn;
   QFontMetrics fm(font);
   const bool oneLine = !caption.contains(QLatin1Char('\n'));
-  if (oneLine && fm.horizontalAdvance(caption) <= FW) {
+  if (oneLine && fm.horizontalAdvance(caption) <= DW) {
     const int th = fm.height(), tw = fm.horizontalAdvance(caption);
     const QRect band(0, FH - th - offset, FW, th);
     p.fillRect(band, back);
+    p.save();
+    squeeze();
     p.setFont(font);
     p.setPen(text);
-    p.drawText(QRect((FW - tw) / 2, band.top(), tw, th), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
+    p.drawText(QRect((DW - tw) / 2, band.top(), tw, th), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
+    p.restore();
     return band;
   }
   constexpr int kMargin = 4;
-  const int width = std::max(1, FW - 2 * kMargin);
+  const int width = std::max(1, DW - 2 * kMargin);
   const int full = font.pixelSize() > 0 ? font.pixelSize() : 16;
   const int smallest = std::max(8, full * 2 / 3);
   auto fits = [&](const QFontMetrics& m) {
@@ -107,9 +125,10 @@ QRect DrawFrameCaption(QPainter& p, const QSize& frame, int offset, const QStrin
   p.fillRect(band, back);
   p.save();
   p.setClipRect(band);
+  squeeze();
   p.setFont(font);
   p.setPen(text);
-  p.drawText(band.adjusted(kMargin, 0, -kMargin, 0), flags, caption);
+  p.drawText(QRect(kMargin, top, width, height), flags, caption);
   p.restore();
   return band;
 }
@@ -188,6 +207,7 @@ QImage TPictureConverter::ClosingPicture() const {
 
 void TPictureConverter::ConvertPicture(const QString& sourceFile, const QString& targetBase) {
   const int FW = FFrameWidth, FH = FFrameHeight;
+  const double aspect = FramePixelAspect(QSize(FW, FH), HighQuality);
   QImage picture;
   QRect place;
   if (!sourceFile.isEmpty()) {
@@ -198,7 +218,7 @@ void TPictureConverter::ConvertPicture(const QString& sourceFile, const QString&
     px::FileInfo info;
     QRect hint;
     if (px::GetFileInfo(Native(sourceFile), info) == px::kOk && info.width > 0 && info.height > 0)
-      hint = FitPictureToFrame(info.width, info.height, FW, FH);
+      hint = FitPictureToFrame(info.width, info.height, FW, FH, aspect);
     pic.SetLoadSizeHint(hint.width(), hint.height());
     struct HintReset {
       TPicImage& p;
@@ -208,7 +228,7 @@ void TPictureConverter::ConvertPicture(const QString& sourceFile, const QString&
     const bool scaledDecode = hint.isValid() && (pic.BitmapWidth() != pic.InfoWidth() || pic.BitmapHeight() != pic.InfoHeight());
     const int W = scaledDecode ? pic.InfoWidth() : pic.BitmapWidth();
     const int H = scaledDecode ? pic.InfoHeight() : pic.BitmapHeight();
-    place = FitPictureToFrame(W, H, FW, FH);
+    place = FitPictureToFrame(W, H, FW, FH, aspect);
     // The component keeps showing the loaded picture; the frame takes an area-averaged copy.
     if (pic.BitmapWidth() != place.width() || pic.BitmapHeight() != place.height()) {
       px::Bitmap resized;
@@ -230,7 +250,7 @@ void TPictureConverter::ConvertPicture(const QString& sourceFile, const QString&
     if (!picture.isNull()) p.drawImage(place.topLeft(), picture);
     if (Captions)
       lastBand_ = DrawFrameCaption(p, QSize(FW, FH), FTextOffset, FPictureCaption, CaptionFont(), FTextColor,
-                                   FBackgroundColor);
+                                   FBackgroundColor, aspect);
   }
   lastFrame_ = frame;
   lastPictureRect_ = picture.isNull() ? QRect() : place;

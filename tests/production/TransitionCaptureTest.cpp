@@ -124,8 +124,10 @@ class TransitionCaptureTest : public ::testing::Test {
     conv.FTextColor = Qt::white;
     conv.FTextOffset = 10;
     conv.Captions = true;
-    ASSERT_TRUE(Picture(size.width() * 2, size.height() * 2, QColor(40, 70, 210), false).save(tmp.file("a.jpg"), "JPG", 95));
-    ASSERT_TRUE(Picture(size.width() * 2, size.height() * 2, QColor(225, 200, 40), true).save(tmp.file("b.jpg"), "JPG", 95));
+    // 4:3 pictures fill the frame shown on a 4:3 screen.
+    const int w = size.height() * 8 / 3, h = size.height() * 2;
+    ASSERT_TRUE(Picture(w, h, QColor(40, 70, 210), false).save(tmp.file("a.jpg"), "JPG", 95));
+    ASSERT_TRUE(Picture(w, h, QColor(225, 200, 40), true).save(tmp.file("b.jpg"), "JPG", 95));
     conv.FPictureCaption = "Erstes Bild";
     conv.ConvertPicture(tmp.file("a.jpg"), tmp.file("inp0001"));
     conv.FPictureCaption = "Zweites Bild";
