@@ -1,7 +1,8 @@
-// Every video kind keeps the pictures' shape as a player shows it: a circle in a 4:3 landscape,
-// a 3:4 portrait and the closing slide stays a circle, and a caption's letters are as wide as
-// the same text drawn with square pixels. The frames are taken from the product by ffmpeg and
-// scaled to the display shape ffprobe reports.
+// What the made video shows, frame by frame as ffmpeg decodes it: every video kind keeps the
+// pictures' shape as a player shows it (a circle in a 4:3 landscape, a 3:4 portrait and the
+// closing slide stays a circle, a caption's letters are as wide as the same text drawn with
+// square pixels, measured in frames scaled to the display shape ffprobe reports), and the
+// default transition changes gradually from one picture to the next.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -109,7 +110,7 @@ double Ratio(const QString& text) {
   return parts[0].toDouble() / parts[1].toDouble();
 }
 
-class DisplayShapeTest : public ::testing::Test {
+class ProductFramesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root = tmp.path() + "/Kalvora/";
@@ -163,7 +164,7 @@ class DisplayShapeTest : public ::testing::Test {
   kalvora::ScriptedPrompter prompter;
 };
 
-TEST_F(DisplayShapeTest, CirclesStayRoundAndLettersKeepTheirWidthInEveryKind) {
+TEST_F(ProductFramesTest, CirclesStayRoundAndLettersKeepTheirWidthInEveryKind) {
   struct Case {
     const char* name;
     bool pal;
@@ -209,6 +210,64 @@ TEST_F(DisplayShapeTest, CirclesStayRoundAndLettersKeepTheirWidthInEveryKind) {
     std::printf("%s caption: %.1f against %.1f drawn square, %.4f\n", c.name, ink, square, ink / square);
     EXPECT_NEAR(ink / square, 1.0, 0.03) << ink << " against " << square;
     QFile::remove(file);
+  }
+}
+
+// The video of the default settings (transitions on, the fixed effect 1 of the shipped effects
+// file): between every two pictures at least three frames that are neither picture.
+TEST_F(ProductFramesTest, TheDefaultTransitionIsGradualAtEveryChange) {
+  ASSERT_TRUE(QFile::copy(QString(KALVORA_SOURCE_DIR) + "/data/Effects.ini", app + "Effects.ini"));
+  const QColor colours[] = {QColor(40, 70, 210), QColor(225, 200, 40), QColor(30, 160, 60)};
+  QByteArray list;
+  for (int i = 0; i < 3; ++i) {
+    QImage img(800, 600, QImage::Format_RGB888);
+    img.fill(colours[i]);
+    ASSERT_TRUE(img.save(root + QString("Archive_0001/f%1.jpg").arg(i), "JPG", 95));
+    list += QString("f%1.jpg | Bild %1\r\n").arg(i).toUtf8();
+  }
+  ASSERT_TRUE(videotest::writeFile(root + "Archive_0001/Pictures.ini", list));
+  form->Frames.TransitionsOff = false;
+  ASSERT_EQ(form->Frames.EffectNumber, 1);
+  form->Run.SecondsPerPicture = "1";
+  form->Mode = "VCD";
+  form->HighQuality = true;
+  form->MakeVideo();
+  ASSERT_FALSE(form->Failed());
+
+  // Every frame, small.
+  constexpr int kW = 88, kH = 72;
+  QProcess ff;
+  ff.start("ffmpeg", {"-v", "error", "-i", form->ResultFile(), "-vf", QString("scale=%1:%2").arg(kW).arg(kH), "-f",
+                      "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_TRUE(ff.waitForFinished(120000) && ff.exitCode() == 0) << ff.readAllStandardError().toStdString();
+  const QByteArray raw = ff.readAllStandardOutput();
+  const int frameBytes = kW * kH * 3;
+  const int count = int(raw.size() / frameBytes);
+  ASSERT_GT(count, 100);
+  auto difference = [&](int a, int b) {
+    const auto* p = reinterpret_cast<const uchar*>(raw.constData()) + qsizetype(a) * frameBytes;
+    const auto* q = reinterpret_cast<const uchar*>(raw.constData()) + qsizetype(b) * frameBytes;
+    double sum = 0;
+    for (int i = 0; i < frameBytes; ++i) sum += std::abs(int(p[i]) - int(q[i]));
+    return sum / frameBytes;
+  };
+  // A picture is held for a second: a run of at least ten frames that hardly change.
+  std::vector<std::pair<int, int>> holds;
+  for (int start = 0; start < count;) {
+    int end = start;
+    while (end + 1 < count && difference(end + 1, start) < 2) ++end;
+    if (end - start + 1 >= 10) holds.emplace_back(start, end);
+    start = end + 1;
+  }
+  // The three pictures and the closing slide.
+  ASSERT_EQ(holds.size(), 4u);
+  for (size_t k = 0; k + 1 < holds.size(); ++k) {
+    const int from = holds[k].second, to = holds[k + 1].first;
+    int between = 0;
+    for (int f = from + 1; f < to; ++f) between += difference(f, from) > 4 && difference(f, to) > 4;
+    std::printf("change %zu: %d frames between the pictures, %d of them neither picture\n", k + 1, to - from - 1,
+                between);
+    EXPECT_GE(between, 3) << "change " << k + 1;
   }
 }
 
