@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QPainter;
 class QWidget;
@@ -139,6 +140,24 @@ class TPictureConverter {
   QFont CaptionFont() const;
 
  private:
+  // One frame in display order: a key frame or a grabbed transition frame.
+  struct DisplayFrame {
+    QString file;
+    bool key;
+  };
+  // The steps of ConvertPictures; a step that answers false met the abort flag.
+  void ReadPictureList();
+  bool ConvertListedPictures();
+  void ConvertClosingSlide();
+  bool CaptureTransitions(std::vector<int>& grabs);
+  std::vector<DisplayFrame> DisplayOrder(const std::vector<int>& grabs) const;
+  // Renames the frames to "Test_NNNN.jpg" (resampled for the SVCD encoder) and writes the
+  // repeat list.
+  bool NameInDisplayOrder(const std::vector<DisplayFrame>& order);
+  void ResampleForSvcd(const QString& frame, int k, int M);
+  bool IsAborted() const;
+  QString KeyFrame(int i) const;
+
   TPicImage& Picture();
   QString Text(int id, const char* german, const char* english) const;
   QString PictureListFile() const;
