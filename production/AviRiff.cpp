@@ -54,6 +54,32 @@ void AppendList(Bytes& to, const Bytes& list) {
   to.b += list.b;
 }
 
+// The start of a stream list: its "strh" with no handler (uncompressed), no flags, priority,
+// language or initial frames, starting at 0, of default quality, and the frame rectangle.
+void StreamHeader(Bytes& s, const char* type, uint32_t scale, uint32_t rate, uint32_t length, uint32_t buffer,
+                  uint32_t sampleSize, uint16_t width, uint16_t height) {
+  s.tag("strl");
+  s.tag("strh");
+  s.u32(56);
+  s.tag(type);
+  s.u32(0);
+  s.u32(0);
+  s.u16(0);
+  s.u16(0);
+  s.u32(0);
+  s.u32(scale);
+  s.u32(rate);
+  s.u32(0);
+  s.u32(length);
+  s.u32(buffer);
+  s.u32(0xFFFFFFFFu);
+  s.u32(sampleSize);
+  s.u16(0);
+  s.u16(0);
+  s.u16(width);
+  s.u16(height);
+}
+
 }  // namespace
 
 QByteArray Muxer::mainHeader() const {
@@ -102,26 +128,8 @@ QByteArray Muxer::superIndex(int stream) const {
 QByteArray Muxer::videoStreamList() const {
   const int64_t frameBytes = FrameBytes(video_.width, video_.height);
   Bytes s;
-  s.tag("strl");
-  s.tag("strh");
-  s.u32(56);
-  s.tag("vids");
-  s.u32(0);  // no handler: uncompressed
-  s.u32(0);
-  s.u16(0);
-  s.u16(0);
-  s.u32(0);
-  s.u32(uint32_t(video_.frameTimeMs));
-  s.u32(1000);
-  s.u32(0);
-  s.u32(Clamp32(video_.frameCount));
-  s.u32(Clamp32(frameBytes));
-  s.u32(0xFFFFFFFFu);
-  s.u32(0);
-  s.u16(0);
-  s.u16(0);
-  s.u16(uint16_t(video_.width));
-  s.u16(uint16_t(video_.height));
+  StreamHeader(s, "vids", uint32_t(video_.frameTimeMs), 1000, Clamp32(video_.frameCount), Clamp32(frameBytes), 0,
+               uint16_t(video_.width), uint16_t(video_.height));
   s.tag("strf");
   s.u32(40);
   s.u32(40);
@@ -138,23 +146,8 @@ QByteArray Muxer::videoStreamList() const {
 
 QByteArray Muxer::audioStreamList() const {
   Bytes s;
-  s.tag("strl");
-  s.tag("strh");
-  s.u32(56);
-  s.tag("auds");
-  s.u32(0);
-  s.u32(0);
-  s.u16(0);
-  s.u16(0);
-  s.u32(0);
-  s.u32(audio_.blockAlign);
-  s.u32(audio_.avgBytesPerSec);
-  s.u32(0);
-  s.u32(Clamp32(audio_.dataBytes / audio_.blockAlign));
-  s.u32(maxAudioChunk_);
-  s.u32(0xFFFFFFFFu);
-  s.u32(audio_.blockAlign);
-  s.zeros(8);
+  StreamHeader(s, "auds", audio_.blockAlign, audio_.avgBytesPerSec, Clamp32(audio_.dataBytes / audio_.blockAlign),
+               maxAudioChunk_, audio_.blockAlign, 0, 0);
   s.tag("strf");
   s.u32(uint32_t(audio_.waveFormat.size()));
   s.b += audio_.waveFormat;
