@@ -15,12 +15,12 @@ struct Range {
   enum Kind { Cut, Wipe, Box, Push, Blinds, Dissolve, Checker, Fade } kind;
 };
 constexpr Range kRanges[] = {
-    {1000, 1001, Range::Cut},        {2000, 2554, Range::Wipe},     {3000, 3005, Range::Box},
-    {4000, 4029, Range::Push},       {5000, 5263, Range::Blinds},   {6000, 6525, Range::Dissolve},
-    {7000, 7263, Range::Checker},    {8000, 8259, Range::Fade},     {9000, 9001, Range::Box},
-    {10000, 10003, Range::Push},     {11000, 11006, Range::Wipe},   {12000, 12009, Range::Blinds},
-    {13000, 13007, Range::Checker},  {14000, 14007, Range::Dissolve}, {15000, 15035, Range::Wipe},
-    {16000, 16035, Range::Fade},
+    {1000, 1000, Range::Cut},        {1001, 1001, Range::Fade},     {2000, 2554, Range::Wipe},
+    {3000, 3005, Range::Box},        {4000, 4029, Range::Push},     {5000, 5263, Range::Blinds},
+    {6000, 6525, Range::Dissolve},   {7000, 7263, Range::Checker},  {8000, 8259, Range::Fade},
+    {9000, 9001, Range::Box},        {10000, 10003, Range::Push},   {11000, 11006, Range::Wipe},
+    {12000, 12009, Range::Blinds},   {13000, 13007, Range::Checker}, {14000, 14007, Range::Dissolve},
+    {15000, 15035, Range::Wipe},     {16000, 16035, Range::Fade},
 };
 
 // A fixed scramble of a block position, so a dissolve block appears at one moment only.

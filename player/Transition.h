@@ -3,7 +3,7 @@
 //
 // Effect codes come in sixteen ranges; each range maps to one family, and the code's
 // offset in the range picks the direction or variant:
-//   1000-1001 cut              2000-2554 wipe       3000-3005 box out/in   4000-4029 push
+//   1000 cut, 1001 cross-fade  2000-2554 wipe       3000-3005 box out/in   4000-4029 push
 //   5000-5263 blinds           6000-6525 dissolve   7000-7263 checker      8000-8259 cross-fade
 //   9000-9001 box out/in       10000-10003 push     11000-11006 wipe       12000-12009 blinds
 //   13000-13007 checker        14000-14007 dissolve 15000-15035 wipe       16000-16035 cross-fade

@@ -45,16 +45,46 @@ bool Muxer::patch32(int64_t pos, uint32_t v) {
   return file_.seek(pos) && put(b.b) && file_.seek(back);
 }
 
-QByteArray Muxer::header() const {
+namespace {
+
+// A "LIST" chunk around its type and contents.
+void AppendList(Bytes& to, const Bytes& list) {
+  to.tag("LIST");
+  to.u32(uint32_t(list.b.size()));
+  to.b += list.b;
+}
+
+// The start of a stream list: its "strh" with no handler (uncompressed), no flags, priority,
+// language or initial frames, starting at 0, of default quality, and the frame rectangle.
+void StreamHeader(Bytes& s, const char* type, uint32_t scale, uint32_t rate, uint32_t length, uint32_t buffer,
+                  uint32_t sampleSize, uint16_t width, uint16_t height) {
+  s.tag("strl");
+  s.tag("strh");
+  s.u32(56);
+  s.tag(type);
+  s.u32(0);
+  s.u32(0);
+  s.u16(0);
+  s.u16(0);
+  s.u32(0);
+  s.u32(scale);
+  s.u32(rate);
+  s.u32(0);
+  s.u32(length);
+  s.u32(buffer);
+  s.u32(0xFFFFFFFFu);
+  s.u32(sampleSize);
+  s.u16(0);
+  s.u16(0);
+  s.u16(width);
+  s.u16(height);
+}
+
+}  // namespace
+
+QByteArray Muxer::mainHeader() const {
   const int64_t frameBytes = FrameBytes(video_.width, video_.height);
-  const int streams = hasAudio_ ? 2 : 1;
-  Bytes h;
-  h.tag("RIFF");
-  h.u32(firstRiffSize_);
-  h.tag("AVI ");
-  // hdrl is built apart so its size is known.
   Bytes l;
-  l.tag("hdrl");
   l.tag("avih");
   l.u32(56);
   l.u32(Clamp32(int64_t(video_.frameTimeMs) * 1000));
@@ -64,108 +94,99 @@ QByteArray Muxer::header() const {
   l.u32(0x10u | (hasAudio_ ? 0x100u : 0u) | (odml_ ? 0x800u : 0u));  // index, interleaved, trusted chunk types
   l.u32(Clamp32(odml_ ? firstFrames_ : video_.frameCount));
   l.u32(0);
-  l.u32(uint32_t(streams));
+  l.u32(hasAudio_ ? 2u : 1u);
   l.u32(Clamp32(std::max<int64_t>(frameBytes, maxAudioChunk_) + 8));
   l.u32(uint32_t(video_.width));
   l.u32(uint32_t(video_.height));
   l.zeros(16);
-  auto indx = [&](Bytes& s, int stream) {
-    s.tag("indx");
-    s.u32(uint32_t(24 + 16 * superCapacity_));
-    s.u16(4);
-    s.u8(0);
-    s.u8(0);  // an index of indexes
-    s.u32(uint32_t(super_[stream].size()));
-    s.tag(kChunkId[stream]);
-    s.zeros(12);
-    for (int i = 0; i < superCapacity_; ++i) {
-      if (i < int(super_[stream].size())) {
-        const SuperEntry& e = super_[stream][size_t(i)];
-        s.u64(uint64_t(e.pos));
-        s.u32(e.size);
-        s.u32(e.duration);
-      } else {
-        s.zeros(16);
-      }
+  return l.b;
+}
+
+QByteArray Muxer::superIndex(int stream) const {
+  Bytes s;
+  s.tag("indx");
+  s.u32(uint32_t(24 + 16 * superCapacity_));
+  s.u16(4);
+  s.u8(0);
+  s.u8(0);  // an index of indexes
+  s.u32(uint32_t(super_[stream].size()));
+  s.tag(kChunkId[stream]);
+  s.zeros(12);
+  for (int i = 0; i < superCapacity_; ++i) {
+    if (i < int(super_[stream].size())) {
+      const SuperEntry& e = super_[stream][size_t(i)];
+      s.u64(uint64_t(e.pos));
+      s.u32(e.size);
+      s.u32(e.duration);
+    } else {
+      s.zeros(16);
     }
-  };
-  {
-    Bytes s;
-    s.tag("strl");
-    s.tag("strh");
-    s.u32(56);
-    s.tag("vids");
-    s.u32(0);  // no handler: uncompressed
-    s.u32(0);
-    s.u16(0);
-    s.u16(0);
-    s.u32(0);
-    s.u32(uint32_t(video_.frameTimeMs));
-    s.u32(1000);
-    s.u32(0);
-    s.u32(Clamp32(video_.frameCount));
-    s.u32(Clamp32(frameBytes));
-    s.u32(0xFFFFFFFFu);
-    s.u32(0);
-    s.u16(0);
-    s.u16(0);
-    s.u16(uint16_t(video_.width));
-    s.u16(uint16_t(video_.height));
-    s.tag("strf");
-    s.u32(40);
-    s.u32(40);
-    s.u32(uint32_t(video_.width));
-    s.u32(uint32_t(video_.height));  // positive: rows bottom-up
-    s.u16(1);
-    s.u16(24);
-    s.u32(0);
-    s.u32(Clamp32(frameBytes));
-    s.zeros(16);
-    if (odml_) indx(s, 0);
-    l.tag("LIST");
-    l.u32(uint32_t(s.b.size()));
-    l.b += s.b;
   }
+  return s.b;
+}
+
+QByteArray Muxer::videoStreamList() const {
+  const int64_t frameBytes = FrameBytes(video_.width, video_.height);
+  Bytes s;
+  StreamHeader(s, "vids", uint32_t(video_.frameTimeMs), 1000, Clamp32(video_.frameCount), Clamp32(frameBytes), 0,
+               uint16_t(video_.width), uint16_t(video_.height));
+  s.tag("strf");
+  s.u32(40);
+  s.u32(40);
+  s.u32(uint32_t(video_.width));
+  s.u32(uint32_t(video_.height));  // positive: rows bottom-up
+  s.u16(1);
+  s.u16(24);
+  s.u32(0);
+  s.u32(Clamp32(frameBytes));
+  s.zeros(16);
+  if (odml_) s.b += superIndex(0);
+  return s.b;
+}
+
+QByteArray Muxer::audioStreamList() const {
+  Bytes s;
+  StreamHeader(s, "auds", audio_.blockAlign, audio_.avgBytesPerSec, Clamp32(audio_.dataBytes / audio_.blockAlign),
+               maxAudioChunk_, audio_.blockAlign, 0, 0);
+  s.tag("strf");
+  s.u32(uint32_t(audio_.waveFormat.size()));
+  s.b += audio_.waveFormat;
+  if (audio_.waveFormat.size() & 1) s.u8(0);
+  if (odml_) s.b += superIndex(1);
+  return s.b;
+}
+
+QByteArray Muxer::odmlList() const {
+  Bytes s;
+  s.tag("odml");
+  s.tag("dmlh");
+  s.u32(248);
+  s.u32(Clamp32(video_.frameCount));
+  s.zeros(244);
+  return s.b;
+}
+
+QByteArray Muxer::header() const {
+  // hdrl is built apart so its size is known.
+  Bytes l;
+  l.tag("hdrl");
+  l.b += mainHeader();
+  Bytes part;
+  part.b = videoStreamList();
+  AppendList(l, part);
   if (hasAudio_) {
-    Bytes s;
-    s.tag("strl");
-    s.tag("strh");
-    s.u32(56);
-    s.tag("auds");
-    s.u32(0);
-    s.u32(0);
-    s.u16(0);
-    s.u16(0);
-    s.u32(0);
-    s.u32(audio_.blockAlign);
-    s.u32(audio_.avgBytesPerSec);
-    s.u32(0);
-    s.u32(Clamp32(audio_.dataBytes / audio_.blockAlign));
-    s.u32(maxAudioChunk_);
-    s.u32(0xFFFFFFFFu);
-    s.u32(audio_.blockAlign);
-    s.zeros(8);
-    s.tag("strf");
-    s.u32(uint32_t(audio_.waveFormat.size()));
-    s.b += audio_.waveFormat;
-    if (audio_.waveFormat.size() & 1) s.u8(0);
-    if (odml_) indx(s, 1);
-    l.tag("LIST");
-    l.u32(uint32_t(s.b.size()));
-    l.b += s.b;
+    part.b = audioStreamList();
+    AppendList(l, part);
   }
   if (odml_) {
-    l.tag("LIST");
-    l.u32(4 + 8 + 248);
-    l.tag("odml");
-    l.tag("dmlh");
-    l.u32(248);
-    l.u32(Clamp32(video_.frameCount));
-    l.zeros(244);
+    part.b = odmlList();
+    AppendList(l, part);
   }
-  h.tag("LIST");
-  h.u32(uint32_t(l.b.size()));
-  h.b += l.b;
+  Bytes h;
+  h.tag("RIFF");
+  h.u32(firstRiffSize_);
+  h.tag("AVI ");
+  AppendList(h, l);
   h.tag("LIST");
   h.u32(firstMoviSize_);
   h.tag("movi");

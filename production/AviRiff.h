@@ -63,7 +63,14 @@ class Muxer {
   bool writeChunk(int stream, const char* data, int64_t size);
   bool closeSegment();
   bool startSegment();
+  // The file's headers: RIFF, hdrl (main header, stream lists, OpenDML list) and the movi
+  // list's start, built from the parts below.
   QByteArray header() const;
+  QByteArray mainHeader() const;
+  QByteArray videoStreamList() const;
+  QByteArray audioStreamList() const;
+  QByteArray odmlList() const;
+  QByteArray superIndex(int stream) const;
   bool put(const QByteArray& b);
   bool patch32(int64_t pos, uint32_t v);
 

@@ -37,24 +37,32 @@ int Round(double v) { return int(std::nearbyint(v)); }
 
 }  // namespace
 
-QRect FitPictureToFrame(int w, int h, int fw, int fh) {
+QRect FitPictureToFrame(int w, int h, int fw, int fh, double pixelAspect) {
   w = std::max(1, w);
   h = std::max(1, h);
-  int nw = w, nh = h;
-  if (w > fw || h > fh) {
+  const double aspect = pixelAspect > 0 ? pixelAspect : 1.0;
+  // The picture's width in frame columns: wider pixels need fewer of them.
+  const double columns = w / aspect;
+  double nw = columns, nh = h;
+  if (columns > fw || h > fh) {
     // Compare the picture's aspect with the frame's, so a picture a little wider than tall on a
     // wider frame is fitted by its height instead of being cut at top and bottom.
-    if (int64_t(w) * fh >= int64_t(h) * fw) {
+    if (columns * fh >= double(h) * fw) {
       nw = fw;
-      nh = Round(double(fw) * h / w);
+      nh = fw * double(h) / columns;
     } else {
       nh = fh;
-      nw = Round(double(fh) * w / h);
+      nw = fh * columns / h;
     }
   }
-  nw = std::clamp(nw, 1, std::max(1, fw));
-  nh = std::clamp(nh, 1, std::max(1, fh));
-  return QRect((fw - nw) / 2, (fh - nh) / 2, nw, nh);
+  const int iw = std::clamp(Round(nw), 1, std::max(1, fw));
+  const int ih = std::clamp(Round(nh), 1, std::max(1, fh));
+  return QRect((fw - iw) / 2, (fh - ih) / 2, iw, ih);
+}
+
+double FramePixelAspect(const QSize& frame, bool highQuality) {
+  if (!highQuality || frame.isEmpty()) return 1.0;
+  return 4.0 / 3.0 * frame.height() / frame.width();
 }
 
 QSize VideoFrameSize(bool pal, const QString& mode) {
@@ -72,22 +80,32 @@ void SplitPictureLine(const QString& line, QString& fileName, QString& caption) 
 }
 
 QRect DrawFrameCaption(QPainter& p, const QSize& frame, int offset, const QString& caption, const QFont& fontIn,
-                       const QColor& text, const QColor& back) {
+                       const QColor& text, const QColor& back, double pixelAspect) {
   const int FW = frame.width(), FH = frame.height();
+  const double aspect = pixelAspect > 0 ? pixelAspect : 1.0;
+  // The text is laid out on the frame as shown (DW pixels wide) and drawn squeezed by the
+  // pixel aspect onto the frame's columns.
+  const int DW = std::max(1, Round(FW * aspect));
+  auto squeeze = [&] {
+    if (aspect != 1.0) p.scale(1.0 / aspect, 1.0);
+  };
   QFont font = fontIn;
   QFontMetrics fm(font);
   const bool oneLine = !caption.contains(QLatin1Char('\n'));
-  if (oneLine && fm.horizontalAdvance(caption) <= FW) {
+  if (oneLine && fm.horizontalAdvance(caption) <= DW) {
     const int th = fm.height(), tw = fm.horizontalAdvance(caption);
     const QRect band(0, FH - th - offset, FW, th);
     p.fillRect(band, back);
+    p.save();
+    squeeze();
     p.setFont(font);
     p.setPen(text);
-    p.drawText(QRect((FW - tw) / 2, band.top(), tw, th), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
+    p.drawText(QRect((DW - tw) / 2, band.top(), tw, th), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
+    p.restore();
     return band;
   }
   constexpr int kMargin = 4;
-  const int width = std::max(1, FW - 2 * kMargin);
+  const int width = std::max(1, DW - 2 * kMargin);
   const int full = font.pixelSize() > 0 ? font.pixelSize() : 16;
   const int smallest = std::max(8, full * 2 / 3);
   auto fits = [&](const QFontMetrics& m) {
@@ -107,9 +125,10 @@ QRect DrawFrameCaption(QPainter& p, const QSize& frame, int offset, const QStrin
   p.fillRect(band, back);
   p.save();
   p.setClipRect(band);
+  squeeze();
   p.setFont(font);
   p.setPen(text);
-  p.drawText(band.adjusted(kMargin, 0, -kMargin, 0), flags, caption);
+  p.drawText(QRect(kMargin, top, width, height), flags, caption);
   p.restore();
   return band;
 }
@@ -188,6 +207,7 @@ QImage TPictureConverter::ClosingPicture() const {
 
 void TPictureConverter::ConvertPicture(const QString& sourceFile, const QString& targetBase) {
   const int FW = FFrameWidth, FH = FFrameHeight;
+  const double aspect = FramePixelAspect(QSize(FW, FH), HighQuality);
   QImage picture;
   QRect place;
   if (!sourceFile.isEmpty()) {
@@ -198,7 +218,7 @@ void TPictureConverter::ConvertPicture(const QString& sourceFile, const QString&
     px::FileInfo info;
     QRect hint;
     if (px::GetFileInfo(Native(sourceFile), info) == px::kOk && info.width > 0 && info.height > 0)
-      hint = FitPictureToFrame(info.width, info.height, FW, FH);
+      hint = FitPictureToFrame(info.width, info.height, FW, FH, aspect);
     pic.SetLoadSizeHint(hint.width(), hint.height());
     struct HintReset {
       TPicImage& p;
@@ -208,7 +228,7 @@ void TPictureConverter::ConvertPicture(const QString& sourceFile, const QString&
     const bool scaledDecode = hint.isValid() && (pic.BitmapWidth() != pic.InfoWidth() || pic.BitmapHeight() != pic.InfoHeight());
     const int W = scaledDecode ? pic.InfoWidth() : pic.BitmapWidth();
     const int H = scaledDecode ? pic.InfoHeight() : pic.BitmapHeight();
-    place = FitPictureToFrame(W, H, FW, FH);
+    place = FitPictureToFrame(W, H, FW, FH, aspect);
     // The component keeps showing the loaded picture; the frame takes an area-averaged copy.
     if (pic.BitmapWidth() != place.width() || pic.BitmapHeight() != place.height()) {
       px::Bitmap resized;
@@ -230,7 +250,7 @@ void TPictureConverter::ConvertPicture(const QString& sourceFile, const QString&
     if (!picture.isNull()) p.drawImage(place.topLeft(), picture);
     if (Captions)
       lastBand_ = DrawFrameCaption(p, QSize(FW, FH), FTextOffset, FPictureCaption, CaptionFont(), FTextColor,
-                                   FBackgroundColor);
+                                   FBackgroundColor, aspect);
   }
   lastFrame_ = frame;
   lastPictureRect_ = picture.isNull() ? QRect() : place;
@@ -250,26 +270,21 @@ void TPictureConverter::ConvertPicture(const QString& sourceFile, const QString&
   if (MemoAdd) MemoAdd(Text(12004, "Bild konvertiert:", "Picture converted:") + " " + QFileInfo(targetBase).fileName());
 }
 
-void TPictureConverter::ConvertPictures() {
-  if (ShowMemo) ShowMemo(false);
+bool TPictureConverter::IsAborted() const { return Aborted && Aborted(); }
+
+QString TPictureConverter::KeyFrame(int i) const { return FEncoderFolder + "inp" + Pad(i, 4) + "_Key.jpg"; }
+
+void TPictureConverter::ReadPictureList() {
   FPictureList.clear();
   kalvora::StringList list;
   list.loadFromFile(kalvora::ResolveNoCase(PictureListFile()));
-  for (const QString& line : list.lines())
-    if (!line.trimmed().isEmpty()) FPictureList << line;
-  const QString prepare = Text(12005, "Bilder für das Video vorbereiten", "Preparing the pictures for the video");
-  if (SetStatus) SetStatus(prepare);
-  if (MemoAdd) MemoAdd(prepare);
-  Log("START: Convert pictures for video");
-  const QString folder = FArchiveRoot + FArchiveFolder + "/";
-  auto aborted = [this] { return Aborted && Aborted(); };
   // Only the lines the main window lists become pictures; the others are named in the log.
-  QStringList accepted;
-  for (const QString& line : std::as_const(FPictureList)) {
+  for (const QString& line : list.lines()) {
+    if (line.trimmed().isEmpty()) continue;
     QString name, caption;
     SplitPictureLine(line, name, caption);
     if (kalvora::IsPlainFileName(name)) {
-      accepted << line;
+      FPictureList << line;
       continue;
     }
     const QString left = Text(12015, "Bild ausgelassen (nicht im Ordner der Diashow):", "Picture left out (not in the slideshow's folder):") +
@@ -277,11 +292,14 @@ void TPictureConverter::ConvertPictures() {
     Log("     " + left);
     if (MemoAdd) MemoAdd(left);
   }
-  FPictureList = accepted;
-  const int N = int(FPictureList.size());
-  pictureCount_ = N;
+  pictureCount_ = int(FPictureList.size());
+}
+
+bool TPictureConverter::ConvertListedPictures() {
+  const QString folder = FArchiveRoot + FArchiveFolder + "/";
+  const int N = pictureCount_;
   for (int i = 1; i <= N; ++i) {
-    if (aborted()) return;
+    if (IsAborted()) return false;
     if (ProgressStep) ProgressStep();
     QString name, caption;
     SplitPictureLine(FPictureList[i - 1], name, caption);
@@ -295,89 +313,117 @@ void TPictureConverter::ConvertPictures() {
                            name + "\n" + e.message());
     }
   }
+  return true;
+}
 
-  // The closing slide: German gets TessaroImage, every other language ENImage.
+void TPictureConverter::ConvertClosingSlide() {
+  // German gets TessaroImage, every other language ENImage.
   FPictureCaption.clear();
   const QImage closing = ClosingPicture();
   const QString temp = FEncoderFolder + "Temp.jpg";
+  const QString target = FEncoderFolder + "inp" + Pad(pictureCount_ + 1, 4);
   if (!closing.isNull() && closing.save(temp, "JPG", 95)) {
-    ConvertPicture(temp, FEncoderFolder + "inp" + Pad(N + 1, 4));
+    ConvertPicture(temp, target);
   } else {
-    ConvertPicture(QString(), FEncoderFolder + "inp" + Pad(N + 1, 4));
+    ConvertPicture(QString(), target);
   }
+}
+
+bool TPictureConverter::CaptureTransitions(std::vector<int>& grabs) {
+  const int N = pictureCount_;
+  grabs.assign(size_t(N + 2), 0);
+  if (TransitionsOff) return true;
+  for (int i = 1; i <= N; ++i) {
+    if (IsAborted()) return false;
+    TCaptureJob job;
+    job.FirstPicture = KeyFrame(i);
+    job.SecondPicture = KeyFrame(i + 1);
+    job.EffectNumber = EffectNumber;
+    job.EffectsFile = FAppDir + "Effects.ini";
+    job.FrameBaseName = FEncoderFolder + "inp" + Pad(i, 4);
+    job.Beside = ProgressWindow;
+    grabs[size_t(i)] = RunCapture ? RunCapture(job) : RunCaptureWindow(job);
+    if (ProgressStep) ProgressStep();
+    const QString s = QString("Calculate slides: Picture %1 of %2").arg(i).arg(N);
+    if (SetStatus) SetStatus(s);
+    Log(s);
+    QCoreApplication::processEvents();
+  }
+  return true;
+}
+
+std::vector<TPictureConverter::DisplayFrame> TPictureConverter::DisplayOrder(const std::vector<int>& grabs) const {
+  // Built from the numbers, not from sorted names: key frame 1, its transition frames, key
+  // frame 2, ..., the closing slide last.
+  const int N = pictureCount_;
+  std::vector<DisplayFrame> order;
+  for (int i = 1; i <= N + 1; ++i) {
+    order.push_back({KeyFrame(i), true});
+    for (int g = 1; i <= N && g <= grabs[size_t(i)]; ++g) {
+      const QString f = FEncoderFolder + "inp" + Pad(i, 4) + Pad(g, 3) + ".jpg";
+      if (QFile::exists(f)) order.push_back({f, false});
+    }
+  }
+  return order;
+}
+
+void TPictureConverter::ResampleForSvcd(const QString& frame, int k, int M) {
+  const QString s = Text(12006, "Bild für SVCD anpassen", "Adjusting picture for SVCD") + QString(" %1/%2").arg(k + 1).arg(M);
+  if (MemoAdd) MemoAdd(s);
+  if (SetStatus) SetStatus(s);
+  if (Repaint) Repaint();
+  const QSize size = SvcdEncoderSize(Pal);
+  TPicImage& pic = Picture();
+  pic.SetPaintSizeMode(smFit);
+  pic.Load(frame, 0, 1, 1);
+  if (pic.BitmapWidth() != size.width() || pic.BitmapHeight() != size.height()) {
+    pic.Size(size.width(), size.height(), 2);
+    pic.Save(frame, px::kFormatJpeg422, 24, 4, 0);
+  }
+}
+
+bool TPictureConverter::NameInDisplayOrder(const std::vector<DisplayFrame>& order) {
+  const int M = int(order.size());
+  const int count = std::max(1, Round(SecondsFromText(FSecondsPerPicture) * 25));
+  QStringList repeat;
+  for (int k = 0; k < M; ++k) {
+    // The SVCD frames are resized one by one: an abort stops here too.
+    if (IsAborted()) return false;
+    const QString name = "Test_" + Pad(k, 4) + ".jpg";
+    const QString target = FEncoderFolder + name;
+    if (order[size_t(k)].key) repeat << name + "*" + QString::number(k == M - 1 ? 100 : count);
+    QFile::remove(target);
+    if (!QFile::rename(order[size_t(k)].file, target)) WriteFailed("Rename", target, px::kWriteError);
+    if (ShowMemo) ShowMemo(true);
+    if (ShowPicture) ShowPicture(false);
+    if (Mode == "SVCD") ResampleForSvcd(target, k, M);
+  }
+  kalvora::StringList nno(repeat);
+  if (!kalvora::WriteFileAtomic(FEncoderFolder + "Test_quantity.nno", nno.text().toUtf8()))
+    WriteFailed("Save", FEncoderFolder + "Test_quantity.nno", px::kWriteError);
+  return true;
+}
+
+void TPictureConverter::ConvertPictures() {
+  if (ShowMemo) ShowMemo(false);
+  const QString prepare = Text(12005, "Bilder für das Video vorbereiten", "Preparing the pictures for the video");
+  if (SetStatus) SetStatus(prepare);
+  if (MemoAdd) MemoAdd(prepare);
+  Log("START: Convert pictures for video");
+  ReadPictureList();
+  if (!ConvertListedPictures()) return;
+  ConvertClosingSlide();
   if (SetStatus) SetStatus("Calculate slides");
   if (Repaint) Repaint();
 
   if (HighQuality) {
     if (ShowPicture) ShowPicture(false);
-    std::vector<int> grabs(size_t(N + 2), 0);
-    if (!TransitionsOff) {
-      for (int i = 1; i <= N; ++i) {
-        if (aborted()) return;
-        TCaptureJob job;
-        job.FirstPicture = FEncoderFolder + "inp" + Pad(i, 4) + "_Key.jpg";
-        job.SecondPicture = FEncoderFolder + "inp" + Pad(i + 1, 4) + "_Key.jpg";
-        job.EffectNumber = EffectNumber;
-        job.EffectsFile = FAppDir + "Effects.ini";
-        job.FrameBaseName = FEncoderFolder + "inp" + Pad(i, 4);
-        job.Beside = ProgressWindow;
-        grabs[size_t(i)] = RunCapture ? RunCapture(job) : RunCaptureWindow(job);
-        if (ProgressStep) ProgressStep();
-        const QString s = QString("Calculate slides: Picture %1 of %2").arg(i).arg(N);
-        if (SetStatus) SetStatus(s);
-        Log(s);
-        QCoreApplication::processEvents();
-      }
-    }
-    QFile::remove(temp);
-
-    // The display order is built from the numbers, not from sorted names: key frame 1, its
-    // transition frames, key frame 2, ..., the closing slide last.
-    struct Item {
-      QString file;
-      bool key;
-    };
-    std::vector<Item> order;
-    for (int i = 1; i <= N + 1; ++i) {
-      order.push_back({FEncoderFolder + "inp" + Pad(i, 4) + "_Key.jpg", true});
-      for (int g = 1; i <= N && g <= grabs[size_t(i)]; ++g) {
-        const QString f = FEncoderFolder + "inp" + Pad(i, 4) + Pad(g, 3) + ".jpg";
-        if (QFile::exists(f)) order.push_back({f, false});
-      }
-    }
+    std::vector<int> grabs;
+    if (!CaptureTransitions(grabs)) return;
+    QFile::remove(FEncoderFolder + "Temp.jpg");
+    const std::vector<DisplayFrame> order = DisplayOrder(grabs);
     if (ShowPicture) ShowPicture(true);
-    const int M = int(order.size());
-    const int count = std::max(1, Round(SecondsFromText(FSecondsPerPicture) * 25));
-    QStringList repeat;
-    for (int k = 0; k < M; ++k) {
-      // The SVCD frames are resized one by one: an abort stops here too.
-      if (aborted()) return;
-      const QString name = "Test_" + Pad(k, 4) + ".jpg";
-      const QString target = FEncoderFolder + name;
-      if (order[size_t(k)].key) repeat << name + "*" + QString::number(k == M - 1 ? 100 : count);
-      QFile::remove(target);
-      if (!QFile::rename(order[size_t(k)].file, target)) WriteFailed("Rename", target, px::kWriteError);
-      if (ShowMemo) ShowMemo(true);
-      if (ShowPicture) ShowPicture(false);
-      if (Mode == "SVCD") {
-        const QString s = Text(12006, "Bild für SVCD anpassen", "Adjusting picture for SVCD") +
-                          QString(" %1/%2").arg(k + 1).arg(M);
-        if (MemoAdd) MemoAdd(s);
-        if (SetStatus) SetStatus(s);
-        if (Repaint) Repaint();
-        const QSize size = SvcdEncoderSize(Pal);
-        TPicImage& pic = Picture();
-        pic.SetPaintSizeMode(smFit);
-        pic.Load(target, 0, 1, 1);
-        if (pic.BitmapWidth() != size.width() || pic.BitmapHeight() != size.height()) {
-          pic.Size(size.width(), size.height(), 2);
-          pic.Save(target, px::kFormatJpeg422, 24, 4, 0);
-        }
-      }
-    }
-    kalvora::StringList nno(repeat);
-    if (!kalvora::WriteFileAtomic(FEncoderFolder + "Test_quantity.nno", nno.text().toUtf8()))
-      WriteFailed("Save", FEncoderFolder + "Test_quantity.nno", px::kWriteError);
+    if (!NameInDisplayOrder(order)) return;
     if (ShowPicture) ShowPicture(true);
   }
   Log("FERTIG: Bilder für Video konvertieren");

@@ -17,15 +17,22 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QPainter;
 class QWidget;
 class TPicImage;
 
-// Where a W x H picture lands on a FW x FH frame: pictures larger than the frame in either
-// direction are scaled to fit (by the width when the picture is at least as wide in aspect as
-// the frame, else by the height) and centred; smaller pictures keep their size, centred.
-QRect FitPictureToFrame(int width, int height, int frameWidth, int frameHeight);
+// Where a W x H picture of square pixels lands on a FW x FH frame whose pixels are shown
+// `pixelAspect` times as wide as high: the picture is measured in frame columns (W / pixelAspect)
+// and rows (H). One larger than the frame in either direction is scaled to fit (by the width
+// when it is at least as wide in aspect as the frame, else by the height) and centred; a smaller
+// one keeps its size as shown, centred. So the picture keeps its shape on the screen.
+QRect FitPictureToFrame(int width, int height, int frameWidth, int frameHeight, double pixelAspect = 1.0);
+
+// How wide a frame pixel is shown against its height: an MPEG frame fills a 4:3 screen whatever
+// its pixel count; the AVI stores no shape, so a player shows its pixels square.
+double FramePixelAspect(const QSize& frame, bool highQuality);
 
 // The frame size of a video: PAL VCD 352 x 288, NTSC VCD 352 x 240, PAL SVCD 576 x 480,
 // NTSC SVCD 480 x 480.
@@ -41,9 +48,11 @@ void SplitPictureLine(const QString& line, QString& fileName, QString& caption);
 // Draws a caption into the band along the bottom of a frame (its bottom edge `offset` pixels
 // above the frame's) and returns the band. A caption of one line that fits is one centred line
 // in the band of the font's height; a longer one or one with line breaks is drawn smaller (down
-// to two thirds of the size) and wrapped, so it stays inside the frame.
+// to two thirds of the size) and wrapped, so it stays inside the frame. The letters are laid out
+// at the frame's width as shown and drawn `pixelAspect` times narrower, so they keep their shape
+// on the screen.
 QRect DrawFrameCaption(QPainter& p, const QSize& frame, int offset, const QString& caption, const QFont& font,
-                       const QColor& text, const QColor& back);
+                       const QColor& text, const QColor& back, double pixelAspect = 1.0);
 
 // Seconds per picture as typed ("2.5" or "2,5"); 0 when it is not a number.
 double SecondsFromText(const QString& text);
@@ -131,6 +140,24 @@ class TPictureConverter {
   QFont CaptionFont() const;
 
  private:
+  // One frame in display order: a key frame or a grabbed transition frame.
+  struct DisplayFrame {
+    QString file;
+    bool key;
+  };
+  // The steps of ConvertPictures; a step that answers false met the abort flag.
+  void ReadPictureList();
+  bool ConvertListedPictures();
+  void ConvertClosingSlide();
+  bool CaptureTransitions(std::vector<int>& grabs);
+  std::vector<DisplayFrame> DisplayOrder(const std::vector<int>& grabs) const;
+  // Renames the frames to "Test_NNNN.jpg" (resampled for the SVCD encoder) and writes the
+  // repeat list.
+  bool NameInDisplayOrder(const std::vector<DisplayFrame>& order);
+  void ResampleForSvcd(const QString& frame, int k, int M);
+  bool IsAborted() const;
+  QString KeyFrame(int i) const;
+
   TPicImage& Picture();
   QString Text(int id, const char* german, const char* english) const;
   QString PictureListFile() const;

@@ -104,7 +104,7 @@ TEST(TransitionTest, OddInputs) {
 
 TEST(TransitionTest, EffectCodesMapToFamilies) {
   struct Case { int code; Family f; } cases[] = {
-      {1000, Family::Cut},          {1001, Family::Cut},          {2000, Family::WipeFromLeft},
+      {1000, Family::Cut},          {1001, Family::Crossfade},        {2000, Family::WipeFromLeft},
       {2001, Family::WipeFromRight}, {2554, Family::WipeFromTop}, {3000, Family::BoxOut},
       {3001, Family::BoxIn},        {4003, Family::PushFromBottom}, {5000, Family::BlindsHorizontal},
       {5001, Family::BlindsVertical}, {6525, Family::Dissolve},   {7000, Family::Checker},
@@ -118,6 +118,22 @@ TEST(TransitionTest, EffectCodesMapToFamilies) {
     EffectLine line;
     line.code = c.code;
     EXPECT_EQ(int(LookForEffect(line).family), int(c.f)) << c.code;
+  }
+}
+
+// The shipped effects file: every line is a transition that takes its time, none a cut.
+TEST(TransitionTest, EveryShippedLineChangesGradually) {
+  const QList<EffectLine> lines = ReadEffects(QString(KALVORA_SOURCE_DIR) + "/data/Effects.ini");
+  ASSERT_EQ(lines.size(), 127);
+  // A picture of a screen's size: the largest checker cells are 256 pixels.
+  const QImage from = Solid(Qt::red, 800, 600), to = Solid(Qt::blue, 800, 600);
+  for (int i = 0; i < lines.size(); ++i) {
+    const TransitionLook look = LookForEffect(lines[i]);
+    EXPECT_NE(int(look.family), int(Family::Cut)) << "line " << i + 1;
+    EXPECT_GT(TransitionMsForEffect(lines[i], 10000), 0) << "line " << i + 1;
+    const QImage part = ComposeTransition(from, to, look, 0.3);
+    EXPECT_GT(DistanceTo(part, from), 0) << "line " << i + 1;
+    EXPECT_GT(DistanceTo(part, to), 0) << "line " << i + 1;
   }
 }
 

@@ -1,6 +1,6 @@
-// The real capture window with the real paint effects: every transition line of the shipped
-// effects file, and one line per effect family at every other capture size, must give frames
-// that pass from the first key frame to the second (never over a blank or grey surface).
+// The real capture window with the real paint effects: every line of the shipped effects file,
+// and one line per effect family at every other capture size, must give frames that pass
+// gradually from the first key frame to the second (never over a blank or grey surface).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -85,6 +85,19 @@ Mix Measure(const QImage& frameIn, const QImage& firstIn, const QImage& secondIn
   return m;
 }
 
+// Mean difference per colour channel of two pictures of one size.
+double MeanDifference(const QImage& aIn, const QImage& bIn) {
+  const QImage a = aIn.convertToFormat(QImage::Format_RGB888), b = bIn.convertToFormat(QImage::Format_RGB888);
+  if (a.size() != b.size() || a.isNull()) return 0;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const uchar* p = a.constScanLine(y);
+    const uchar* q = b.constScanLine(y);
+    for (int x = 0; x < 3 * a.width(); ++x) sum += std::abs(int(p[x]) - int(q[x]));
+  }
+  return sum / (3.0 * a.width() * a.height());
+}
+
 // A picture of a gentle two-way gradient around a base colour, so that shifted, zoomed or
 // averaged parts of it still look like it at their place.
 QImage Picture(int w, int h, QColor base, bool turned) {
@@ -124,8 +137,10 @@ class TransitionCaptureTest : public ::testing::Test {
     conv.FTextColor = Qt::white;
     conv.FTextOffset = 10;
     conv.Captions = true;
-    ASSERT_TRUE(Picture(size.width() * 2, size.height() * 2, QColor(40, 70, 210), false).save(tmp.file("a.jpg"), "JPG", 95));
-    ASSERT_TRUE(Picture(size.width() * 2, size.height() * 2, QColor(225, 200, 40), true).save(tmp.file("b.jpg"), "JPG", 95));
+    // 4:3 pictures fill the frame shown on a 4:3 screen.
+    const int w = size.height() * 8 / 3, h = size.height() * 2;
+    ASSERT_TRUE(Picture(w, h, QColor(40, 70, 210), false).save(tmp.file("a.jpg"), "JPG", 95));
+    ASSERT_TRUE(Picture(w, h, QColor(225, 200, 40), true).save(tmp.file("b.jpg"), "JPG", 95));
     conv.FPictureCaption = "Erstes Bild";
     conv.ConvertPicture(tmp.file("a.jpg"), tmp.file("inp0001"));
     conv.FPictureCaption = "Zweites Bild";
@@ -181,21 +196,21 @@ class TransitionCaptureTest : public ::testing::Test {
     EXPECT_GT(middle.share, 0.1) << label << " middle frame";
     EXPECT_LT(middle.share, 0.9) << label << " middle frame";
     EXPECT_GT(mix.back().share, mix.front().share + 0.02) << label << " stands still";
+    // A gradual change: frames that are neither picture yet (JPEG noise stays far below 4).
+    int between = 0;
+    for (const QImage& f : frames) between += MeanDifference(f, first) > 4 && MeanDifference(f, second) > 4;
+    EXPECT_GE(between, 3) << label << " is a cut";
   }
 
-  // Line numbers (1-based) of the transition lines (all but the plain paint; the cross-fade
-  // 1001 is one of them), and the first line of every family.
-  std::vector<int> transitionLines() const {
+  // Line numbers (1-based) of every shipped line, and the first line of every family.
+  std::vector<int> shippedLines() const {
     std::vector<int> out;
-    for (int i = 0; i < lines.count(); ++i) {
-      const int code = ParseEffectLine(lines[i]).PaintEffect;
-      if (code != 1000) out.push_back(i + 1);
-    }
+    for (int i = 0; i < lines.count(); ++i) out.push_back(i + 1);
     return out;
   }
   std::vector<int> oneLinePerFamily() const {
     std::map<int, int> first;
-    for (int n : transitionLines()) first.emplace(ParseEffectLine(lines[n - 1]).PaintEffect / 1000, n);
+    for (int n : shippedLines()) first.emplace(ParseEffectLine(lines[n - 1]).PaintEffect / 1000, n);
     std::vector<int> out;
     for (auto [family, n] : first) out.push_back(n);
     return out;
@@ -209,10 +224,12 @@ class TransitionCaptureTest : public ::testing::Test {
   int usedIndex = -1;
 };
 
-TEST_F(TransitionCaptureTest, EveryTransitionLineRunsFromTheFirstKeyFrameToTheSecond) {
+TEST_F(TransitionCaptureTest, EveryShippedLineRunsGraduallyFromTheFirstKeyFrameToTheSecond) {
   makeKeyFrames(QSize(352, 288));
-  const std::vector<int> numbers = transitionLines();
+  const std::vector<int> numbers = shippedLines();
   ASSERT_GT(numbers.size(), 100u);
+  // No line is the plain paint, a cut.
+  for (int n : numbers) EXPECT_NE(ParseEffectLine(lines[n - 1]).PaintEffect, 1000) << "line " << n;
   for (int n : numbers) expectPassage(capture(n), QString("line %1 (%2)").arg(n).arg(lines[n - 1]));
 }
 
@@ -241,20 +258,18 @@ TEST_F(TransitionCaptureTest, TheRandomChoiceIsATransitionToo) {
   }
 }
 
-TEST_F(TransitionCaptureTest, ThePlainPaintLinesStayCuts) {
+TEST_F(TransitionCaptureTest, ThePlainPaintIsACut) {
   makeKeyFrames(QSize(352, 288));
-  int seen = 0;
-  for (int i = 0; i < lines.count(); ++i) {
-    if (ParseEffectLine(lines[i]).PaintEffect != 1000) continue;
-    ++seen;
+  effectsFile = tmp.file("Plain.ini");
+  ASSERT_TRUE(testsupport::writeBytes(effectsFile, "1000;0;4;8;0\r\n1000;9;32;24;0\r\n"));
+  for (int line = 1; line <= 2; ++line) {
     // Whatever is grabbed already shows the second key frame whole.
-    for (const QImage& f : capture(i + 1)) {
+    for (const QImage& f : capture(line)) {
       const Mix m = Measure(f, first, second);
-      EXPECT_GT(m.share, 0.95) << lines[i].toStdString();
-      EXPECT_GT(m.explained, 0.95) << lines[i].toStdString();
+      EXPECT_GT(m.share, 0.95) << line;
+      EXPECT_GT(m.explained, 0.95) << line;
     }
   }
-  EXPECT_GT(seen, 0);
 }
 
 // The effect line's delay paces a transition for a person watching it; the capture renders

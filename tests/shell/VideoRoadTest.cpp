@@ -2,6 +2,7 @@
 // captions full of markup characters, the longest the edit takes and one with a line break,
 // run through the video wizard to a high-quality PAL VCD; the product is checked with ffprobe,
 // frames extracted by ffmpeg and vcdimager.
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -231,9 +232,16 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
     EXPECT_GT(lumaDeviation(decoded[i]), 8.0) << files[i].toStdString();
     EXPECT_LT(greyShare(decoded[i]), 0.3) << files[i].toStdString();
   }
-  // The video ends on the closing slide, above its (empty) caption band.
-  const QImage closing = QImage(KALVORA_RECOM_DIR "TessaroImage_VCD.jpg")
-                             .scaled(352, 288, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // The video ends on the closing slide, above its (empty) caption band. On the 4:3 screen a
+  // PAL VCD pixel is 12/11 as wide as high: the 704 x 576 slide fills the 288 rows and
+  // 288 x 704 / 576 x 11 / 12 = 322.7 columns, centred on black.
+  QImage closing(352, 288, QImage::Format_RGB888);
+  closing.fill(Qt::black);
+  {
+    QPainter p(&closing);
+    p.drawImage(QPoint(14, 0), QImage(KALVORA_RECOM_DIR "TessaroImage_VCD.jpg")
+                                   .scaled(323, 288, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  }
   const QRect closingBand = DVDForm->Frames.LastCaptionBand();
   ASSERT_TRUE(closingBand.isValid());
   EXPECT_LT(meanDifference(decoded.last(), closing, QRect(0, 0, 352, closingBand.top())), 6.0);
@@ -248,7 +256,7 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
       img.fill(Qt::magenta);
       QPainter p(&img);
       band = DrawFrameCaption(p, img.size(), conv.FTextOffset, text, conv.CaptionFont(), conv.FTextColor,
-                              conv.FBackgroundColor);
+                              conv.FBackgroundColor, 12.0 / 11.0);
       return img;
     };
     QRect band, storedBand;
