@@ -124,15 +124,7 @@ class ProductFramesTest : public ::testing::Test {
                                      ("quer.jpg | " + kCaption + "\r\nhoch.jpg | \r\n").toUtf8()));
     ASSERT_TRUE(videotest::writeFile(app + "empty.wav", videotest::waveBytes(1.0)));
 
-    form = std::make_unique<TDVDForm>();
-    form->TakeFromMainWindow = false;
-    form->Run.AppDir = app;
-    form->Run.EncoderFolder = enc;
-    form->Run.VideoFolder = video;
-    form->Run.ArchiveRoot = root;
-    form->Run.ArchiveFolder = "Archive_0001";
-    form->Run.DiashowTitle = "Kreise";
-    form->Run.SecondsPerPicture = "2";
+    form = videotest::standaloneVideoForm(app, enc, video, root, "Kreise");
     form->Frames.TransitionsOff = true;
     // The closing slide: a circle on a square picture.
     form->Frames.TessaroImage = CirclePicture(800, 800, 400);

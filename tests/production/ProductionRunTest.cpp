@@ -94,15 +94,7 @@ class ProductionRunTest : public ::testing::Test {
     music = base + "Musik/Titel eins.mp3";
     ASSERT_TRUE(QFile::copy(mp3, music));
 
-    form = std::make_unique<TDVDForm>();
-    form->TakeFromMainWindow = false;
-    form->Run.AppDir = app;
-    form->Run.EncoderFolder = enc;
-    form->Run.VideoFolder = video;
-    form->Run.ArchiveRoot = root;
-    form->Run.ArchiveFolder = "Archive_0001";
-    form->Run.DiashowTitle = QString::fromUtf8("Urlaub Köln 2004!");
-    form->Run.SecondsPerPicture = "2";
+    form = videotest::standaloneVideoForm(app, enc, video, root, QString::fromUtf8("Urlaub Köln 2004!"));
     form->Run.AudioFiles = {music};
     form->Frames.TransitionsOff = false;
     form->Frames.RunCapture = [this](const TCaptureJob& job) {

@@ -10,11 +10,30 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "PcmWave.h"
+#include "fDVD.h"
 
 namespace videotest {
 
 // A RIFF WAVE of 16-bit PCM with a slow ramp, `seconds` long.
+// The video window on its own (not fed by the main window), for a run of Archive_0001 under root
+// with the program, work and video folders given, two seconds a picture.
+inline std::unique_ptr<TDVDForm> standaloneVideoForm(const QString& app, const QString& enc, const QString& video,
+                                                     const QString& root, const QString& title) {
+  auto form = std::make_unique<TDVDForm>();
+  form->TakeFromMainWindow = false;
+  form->Run.AppDir = app;
+  form->Run.EncoderFolder = enc;
+  form->Run.VideoFolder = video;
+  form->Run.ArchiveRoot = root;
+  form->Run.ArchiveFolder = "Archive_0001";
+  form->Run.DiashowTitle = title;
+  form->Run.SecondsPerPicture = "2";
+  return form;
+}
+
 inline QByteArray waveBytes(double seconds, int rate = 44100, int channels = 2) {
   const qint64 frames = qint64(seconds * rate);
   QByteArray data(qsizetype(frames * channels * 2), '\0');
