@@ -251,7 +251,8 @@ TEST(PictureNameRules, CopyNamesKeepTheExtension) {
     const char* name;
     const char* copy;
   } cases[] = {{"a.jpg", "a_1.jpg"}, {"a.b.jpg", "a.b_1.jpg"}, {"..jpg", "_1.jpg"}, {"ohne", "ohne_1"}};
-  for (const Case& c : cases) EXPECT_EQ(TMainForm::UniqueCopyName(d + c.name), d + c.copy) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(TMainForm::UniqueCopyName(d + c.name).toStdString(), (d + c.copy).toStdString()) << c.name;
   shelltest::writeText(d + "_1.jpg", "");
-  EXPECT_EQ(TMainForm::UniqueCopyName(d + "..jpg"), d + "_2.jpg");
+  EXPECT_EQ(TMainForm::UniqueCopyName(d + "..jpg").toStdString(), (d + "_2.jpg").toStdString());
 }
