@@ -1,5 +1,6 @@
 #include "fPicEffects.h"
 
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -128,6 +129,8 @@ editor::EditSession* TPicEffectsForm::session() const {
 void TPicEffectsForm::showEvent(QShowEvent* event) {
   TForm::showEvent(event);
   FormActivate();
+  // The previews took the picture's shape: centred with that size.
+  if (!event->spontaneous()) kalvora::CentreOnScreen(this);
 }
 
 // The editor's picture as it is now; the working copy when no editor view is at hand.

@@ -1,8 +1,14 @@
 #include "EffectsLayout.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSlider>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace kalvora {
 
@@ -42,6 +48,24 @@ void AddPreviewRow(QBoxLayout* layout, QWidget* parent, const std::function<QWid
   pictures->addLayout(left, 1);
   pictures->addLayout(right, 1);
   layout->addLayout(pictures, 1);
+}
+
+void FixLabelWidth(QLabel* label, const QStringList& texts) {
+  const QFontMetrics metrics(label->font());
+  int widest = 0;
+  for (const QString& t : texts) widest = std::max(widest, metrics.horizontalAdvance(t));
+  const QMargins m = label->contentsMargins();
+  label->setFixedWidth(widest + 2 * label->margin() + m.left() + m.right());
+}
+
+void CentreOnScreen(QWidget* dialog) {
+  if (dialog->layout()) dialog->layout()->activate();
+  const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The frame as far as the window system has told it; move() places the frame.
+  const QSize size = dialog->frameGeometry().size();
+  dialog->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
 }
 
 }  // namespace kalvora

@@ -2,6 +2,7 @@
 // The pieces the effect dialogs are laid out from: named bars, labels and panels, and the row of
 // the two captioned pictures ("Original", "Vorschau") above the bars.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,5 +23,13 @@ QWidget* NamedPanel(QWidget* parent, const char* name);
 // children keep the order the dialog lists them in.
 void AddPreviewRow(QBoxLayout* layout, QWidget* parent, const std::function<QWidget*()>& makeOriginal,
                    const std::function<QWidget*()>& makePreview);
+
+// Makes label as wide as the widest of texts in its font, so that a bar beside it keeps its
+// place whatever value the label shows.
+void FixLabelWidth(QLabel* label, const QStringList& texts);
+
+// Lays the dialog out for what it shows now and centres it on its screen: wherever it was
+// before and whatever size the last showing had, it opens at the same place.
+void CentreOnScreen(QWidget* dialog);
 
 }  // namespace kalvora

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -18,6 +19,7 @@
 #include "Bitmap24Qt.h"
 #include "EffectsLayout.h"
 #include "FxDrawImage.h"
+#include "ScrollBarStyle.h"
 
 namespace kalvora {
 
@@ -96,6 +98,8 @@ TPainterEffectsF::TPainterEffectsF(QWidget* parent) : QDialog(parent) {
   ETree->setRootIsDecorated(false);
   ETree->setMouseTracking(true);
   ETree->setMinimumHeight(120);
+  // The style's own handle, a near-white gradient on a light track, hardly shows.
+  UseListScrollBarStyle(ETree->verticalScrollBar());
   for (int index : TreeIndexes) {
     auto* item = new QTreeWidgetItem(ETree, {u(TFxDrawImage::EffectTable()[std::size_t(index)].treeLabel)});
     item->setData(0, Qt::UserRole, index);
@@ -206,18 +210,54 @@ void TPainterEffectsF::showModeless() {
 
 void TPainterEffectsF::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (event->spontaneous()) return;
+  FormShow();
+  CentreOnScreen(this);
 }
 
 void TPainterEffectsF::FormShow() {
   if (host_) showScaled(Image1, host_->Picture());
-  SelectedEffect = -1;
-  ETree->clearSelection();
-  ETree->setCurrentItem(nullptr);
+  fixAdjustLabelWidths();
+  showChosenEffect();
   setAdjustBars(0, 250, 0);
   FAdjustDirty = true;
   UpdateAdjustPreview();
   SaveBitBtn->setEnabled(false);
+}
+
+// The tree opens at the effect chosen before, or at the first one, chosen with its strength
+// range: the bar shows it as the hint says. The preview waits for the bar or a click.
+void TPainterEffectsF::showChosenEffect() {
+  QTreeWidgetItem* chosen = ETree->topLevelItem(0);
+  for (int row = 0; row < ETree->topLevelItemCount(); ++row)
+    if (ETree->topLevelItem(row)->data(0, Qt::UserRole).toInt() == SelectedEffect) chosen = ETree->topLevelItem(row);
+  if (!chosen) return;
+  ETree->setCurrentItem(chosen);
+  const int index = chosen->data(0, Qt::UserRole).toInt();
+  if (index != SelectedEffect) {
+    SelectedEffect = index;
+    setEffectRange(index);
+  }
+  if (chosen == ETree->topLevelItem(0)) ETree->scrollToTop();
+  else ETree->scrollToItem(chosen, QAbstractItemView::PositionAtCenter);
+}
+
+void TPainterEffectsF::setEffectRange(int effectIndex) {
+  const FxEffectInfo& info = TFxDrawImage::EffectTable()[std::size_t(effectIndex)];
+  QSignalBlocker block(EBar);
+  EBar->setMinimum(info.barMin);
+  EBar->setMaximum(info.barMax);
+  EBar->setValue(info.barStart);
+}
+
+// One width for the three labels, the widest any position gives: the bars beside them stay put.
+void TPainterEffectsF::fixAdjustLabelWidths() {
+  QStringList texts;
+  for (int v = -255; v <= 255; ++v) {
+    texts << u("Helligkeit: ") + QString::number(v) << u("Kontrast: ") + QString::number(v);
+    if (v >= -250 && v <= 250) texts << u("Farbe: ") + QString::number(v);
+  }
+  for (QLabel* l : {HelligkeitLabel, KontrastLabel, FarbeLabel}) FixLabelWidth(l, texts);
 }
 
 void TPainterEffectsF::setAdjustBars(int brightness, int color, int contrast) {
@@ -271,13 +311,7 @@ void TPainterEffectsF::EListClick(int effectIndex) {
   if (effectIndex < 0 || effectIndex >= TFxDrawImage::EffectCount) return;
   SelectedEffect = effectIndex;
   SaveBitBtn->setEnabled(true);
-  const FxEffectInfo& info = TFxDrawImage::EffectTable()[std::size_t(effectIndex)];
-  {
-    QSignalBlocker block(EBar);
-    EBar->setMinimum(info.barMin);
-    EBar->setMaximum(info.barMax);
-    EBar->setValue(info.barStart);
-  }
+  setEffectRange(effectIndex);
   EBarChange();
 }
 

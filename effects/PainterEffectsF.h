@@ -101,6 +101,9 @@ class TPainterEffectsF : public QDialog, public FxEffectsDialog {
   QSlider* slider(Bar bar) const;
   QWidget* panel(Panel p) const;
   void adjustBarChange(QSlider* bar);
+  void showChosenEffect();
+  void fixAdjustLabelWidths();
+  void setEffectRange(int effectIndex);
   void setAdjustBars(int brightness, int color, int contrast);
   void readAdjustBars();
   void writePrev();

@@ -106,7 +106,13 @@ TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", p
   connect(RadioButton_Frei, &QRadioButton::clicked, this, [this] {
     SizePanel->show();
     fitHeight();
-    Edit1Change();
+    // Nothing typed yet: 13 cm for now, and the message waits for a text or OK.
+    if (Edit1->text().trimmed().isEmpty()) {
+      if (MainForm) MainForm->FPrintWidth = kDefaultWidth;
+    } else {
+      Edit1Change();
+    }
+    Edit1->setFocus();
   });
   connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
   connect(SaveBitBtn, &QPushButton::clicked, this, [this] { SaveBitBtnClick(); });
@@ -137,19 +143,19 @@ void TPrintSizeWizard::fitHeight() {
   resize(width(), std::max(h, minimumSizeHint().height()));
 }
 
+// Any text that gives no width, an empty one too, falls back to 13 cm and says so.
 void TPrintSizeWizard::Edit1Change() {
   if (!MainForm) return;
-  const QString text = Edit1->text();
-  if (text.trimmed().isEmpty()) {  // being retyped: no number yet, no message
-    MainForm->FPrintWidth = kDefaultWidth;
-    return;
-  }
-  if (const auto cm = ParsePrintWidthCm(text, LanguageIsEnglish())) {
+  if (const auto cm = ParsePrintWidthCm(Edit1->text(), LanguageIsEnglish())) {
     FWidthCm = *cm;
     MainForm->FPrintWidth = PrintWidthForCm(*cm);
     return;
   }
   MainForm->FPrintWidth = kDefaultWidth;
+  informNoNumber();
+}
+
+void TPrintSizeWizard::informNoNumber() {
   shellwin::Inform(LanguageIsEnglish()
                        ? QString::fromUtf8("Not a valid number! Enter a width above 0 in centimetres, with a point "
                                            "as the decimal separator.")
@@ -158,6 +164,12 @@ void TPrintSizeWizard::Edit1Change() {
 }
 
 void TPrintSizeWizard::SaveBitBtnClick() {
+  // The free size with nothing typed would print at 13 cm unasked.
+  if (RadioButton_Frei->isChecked() && Edit1->text().trimmed().isEmpty()) {
+    informNoNumber();
+    Edit1->setFocus();
+    return;
+  }
   if (MainForm) {
     MainForm->FPrintInfoText = TextCheckBox->isChecked();
     MainForm->FPrintHeadline = HeadLineCheckBox->isChecked();

@@ -51,6 +51,7 @@ class TPrintSizeWizard : public TForm {
  private:
   void apply(int width, const char* paper, bool showPanel);
   void fitHeight();
+  void informNoNumber();
 };
 
 extern TPrintSizeWizard* PrintSizeWizard;

@@ -13,14 +13,11 @@ constexpr qsizetype kRoomToReplace = 8;
 
 qsizetype utf8Size(const QString& s) { return s.toUtf8().size(); }
 
-// A name for a text too long to be one: lead, then as many characters of text as fit (its end
-// when fromEnd, else its start), "_", a SHA-256 of key and ".jpg", in at most maxBytes bytes.
-QString hashedName(const QString& lead, const QString& text, bool fromEnd, const QString& key, qsizetype maxBytes) {
-  const QString tail =
-      "_" + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex()) + ".jpg";
+// As many whole characters of text as fit in maxBytes of UTF-8: its end when fromEnd, else its start.
+QString fitUtf8(const QString& text, qsizetype maxBytes, bool fromEnd) {
   const QList<uint> chars = text.toUcs4();
   QString kept;
-  qsizetype bytes = utf8Size(lead) + tail.size();
+  qsizetype bytes = 0;
   for (qsizetype k = 0; k < chars.size(); ++k) {
     const qsizetype i = fromEnd ? chars.size() - 1 - k : k;
     const QString c = QString::fromUcs4(reinterpret_cast<const char32_t*>(&chars[i]), 1);
@@ -30,7 +27,15 @@ QString hashedName(const QString& lead, const QString& text, bool fromEnd, const
     else kept += c;
     bytes += n;
   }
-  return lead + kept + tail;
+  return kept;
+}
+
+// A name for a text too long to be one: lead, then as many characters of text as fit (its end
+// when fromEnd, else its start), "_", a SHA-256 of key and ".jpg", in at most maxBytes bytes.
+QString hashedName(const QString& lead, const QString& text, bool fromEnd, const QString& key, qsizetype maxBytes) {
+  const QString tail =
+      "_" + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex()) + ".jpg";
+  return lead + fitUtf8(text, maxBytes - utf8Size(lead) - tail.size(), fromEnd) + tail;
 }
 
 // "_THUMB_" + mark + file name; the hashed form where that is too long for a file name.
@@ -55,7 +60,9 @@ QString NumberedThumbnailName(int n, const QString& fileName) { return thumbnail
 
 QString ThumbnailPictureName(const QString& thumbnailName, bool* oldNumbered) {
   if (oldNumbered) *oldNumbered = false;
-  if (!thumbnailName.startsWith("_THUMB", Qt::CaseInsensitive)) return QString();
+  // Only the upper-case mark the thumbnail names are made with: "Strand_THUMB.jpg" and
+  // "_thumb_a.jpg" are pictures.
+  if (!thumbnailName.startsWith(QLatin1String("_THUMB"))) return QString();
   const QString rest = thumbnailName.mid(6);
   if (rest.startsWith('_')) return rest.mid(1);
   qsizetype i = 0;
@@ -96,10 +103,25 @@ bool IsConvertedCopyName(const QString& fileName) {
   return false;
 }
 
+bool IsThumbnailName(const QString& fileName) { return !ThumbnailPictureName(fileName).isEmpty(); }
+
+QString FitFileName(const QString& lead, const QString& base, const QString& mark, const QString& extension) {
+  const qsizetype fixed = utf8Size(lead) + utf8Size(mark);
+  const qsizetype room = kMaxNameBytes - fixed - utf8Size(extension);
+  if (room >= 0) return lead + fitUtf8(base, room, false) + mark + extension;
+  // An extension too long to leave room: its start goes, lead and mark stay.
+  return lead + mark + fitUtf8(extension, kMaxNameBytes - fixed, true);
+}
+
 QString SlideshowPictureName(const QString& fileName) {
   QString name = fileName;
   for (QChar& c : name)
     if (c == '|' || c == '\n' || c == '\r') c = '_';
-  if (name.startsWith("_THUMB", Qt::CaseInsensitive)) name.prepend('P');
-  return name;
+  // Also a name that is one in another letter case: it must not meet a thumbnail name on a
+  // file system that ignores case.
+  if (!IsThumbnailName(name.toUpper())) return name;
+  // Too long for the "P": the base gives way, the extension after the last point stays.
+  qsizetype dot = name.lastIndexOf('.');
+  if (dot <= 0) dot = name.size();
+  return FitFileName("P", name.left(dot), QString(), name.mid(dot));
 }

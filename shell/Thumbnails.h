@@ -15,9 +15,16 @@ QString SlideshowThumbnailName(const QString& fileName);
 // the caller picks an n that no file holds.
 QString NumberedThumbnailName(int n, const QString& fileName);
 // The picture a thumbnail file names ("" when the name is no thumbnail name): the rest behind
-// "_THUMB_" (for a hashed name, a name no picture has). oldNumbered tells whether it has the form "_THUMB" + n + "_" + name that earlier
-// versions made after an edit (then the picture is the name behind the number).
+// "_THUMB_" (for a hashed name, a name no picture has). oldNumbered tells whether it has the
+// form "_THUMB" + n + "_" + name that earlier versions made after an edit (then the picture is
+// the name behind the number). The mark counts in upper case only, as the names are made.
 QString ThumbnailPictureName(const QString& thumbnailName, bool* oldNumbered = nullptr);
+// True for a thumbnail the program made; every other file of a slideshow is a picture to it:
+// the one rule for the list, the viewer and the exports.
+bool IsThumbnailName(const QString& fileName);
+// lead + base + mark + extension in at most 255 bytes of UTF-8, the file systems' limit: the
+// base is shortened at its end (whole characters) so that the extension stays.
+QString FitFileName(const QString& lead, const QString& base, const QString& mark, const QString& extension);
 // The JPEG copies a source picture is converted to ("x.bmp" gives "x_bmp.jpg"): one for each of
 // ".TIF", ".GIF", ".JPEG", ".BMP" and ".PNG" found in the upper-cased name, in that order.
 QStringList ConvertedCopyNames(const QString& fileName);
@@ -27,5 +34,6 @@ bool IsSourcePictureName(const QString& fileName);
 // True when a file name is one of those converted copies.
 bool IsConvertedCopyName(const QString& fileName);
 // A file name usable in the slideshow folder and in Pictures.ini: "|" and line breaks become
-// "_", and a name that would look like a thumbnail gets a leading "P".
+// "_", and a name that would look like a thumbnail in any letter case gets a leading "P" (its
+// base shortened where the name would pass 255 bytes).
 QString SlideshowPictureName(const QString& fileName);

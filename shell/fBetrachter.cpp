@@ -15,6 +15,7 @@
 #include "ProgramWindows.h"
 #include "Prompter.h"
 #include "StringHelpers.h"
+#include "Thumbnails.h"
 #include "fMain.h"
 
 TBetrachterForm* BetrachterForm = nullptr;
@@ -37,7 +38,7 @@ QStringList ViewerPictureList(const QString& folder) {
   const QString prefix = AddTrailingBackslash(folder);
   QStringList files;
   for (const QString& name : kalvora::FindFiles(folder, "*.jpg"))
-    if (!name.contains("_THUMB")) files << name;
+    if (!IsThumbnailName(name)) files << name;
   // The slideshow's own order first: the viewer pages through the slideshow as it plays.
   QStringList out;
   for (const auto& line : pictureLines(folder)) {

@@ -50,8 +50,8 @@ class TBetrachterForm : public TForm {
   void LayoutButtons();
 };
 
-// Full paths of the pictures the viewer shows for a slideshow folder: its "*.jpg" files whose
-// names do not contain "_THUMB", in the slideshow's order (Pictures.ini), then any others.
+// Full paths of the pictures the viewer shows for a slideshow folder: its "*.jpg" files that
+// are no thumbnails (IsThumbnailName), in the slideshow's order (Pictures.ini), then any others.
 QStringList ViewerPictureList(const QString& folder);
 // The captions of a slideshow folder's pictures by file name (decoded, as Pictures.ini has them).
 QHash<QString, QString> ViewerCaptions(const QString& folder);

@@ -275,7 +275,8 @@ class TMainForm : public QMainWindow {
   static QString MakeDosName(const QString& name);
 
   // Thumbnails and list items.
-  // A free file path beside path: base + "_" + n + "." + extension, n = 1, 2, ...
+  // A free file path beside path: base + "_" + n + extension, n = 1, 2, ..., the extension being
+  // what follows the last point; the base is shortened where the name would pass 255 bytes.
   // taken: also counts a path as taken (besides an existing file).
   static QString UniqueCopyName(const QString& path, const std::function<bool(const QString&)>& taken = {});
   // The first n for which the numbered thumbnail of the picture fileName is free: no file has
@@ -407,6 +408,7 @@ class TMainForm : public QMainWindow {
   void BKGColorButtonClick();
   void TextcolorButtonClick();
   void TipsCheckBoxClick();
+  void ShowTipsState();
   void Allgemein1Click();
   void Uebernehmen2BitBtnClick();
   void LeaveGeneralSettings();

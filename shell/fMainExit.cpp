@@ -1,10 +1,12 @@
 // The handlers of the settings pages, window activation and the end of the program.
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -34,11 +36,13 @@ void TMainForm::SecEditExit() {
   if (text.contains('.')) text = ExtractWordN(1, text, ".");
   bool ok = false;
   const int seconds = text.trimmed().toInt(&ok);
-  // Zero or negative seconds would make a slideshow without time: they count as unreadable.
-  if (!ok || seconds < 1) text = "3";
-  else text = QString::number(seconds);
+  // Zero seconds would make a slideshow without time: like a text that is no whole number, they
+  // give way to 3, and the user is told.
+  const bool unreadable = !ok || seconds < 1;
+  text = unreadable ? QStringLiteral("3") : QString::number(seconds);
   SecEdit->setText(text);
   FSecondsPerPicture = text;
+  if (unreadable) Inform(Text(10033, "Die Sekunden pro Bild müssen eine ganze Zahl ab 1 sein. Es gelten jetzt 3 Sekunden."));
 }
 
 void TMainForm::BKGColorButtonClick() {
@@ -60,9 +64,18 @@ void TMainForm::TipsCheckBoxClick() {
   // These are this start's tips: the activation after the window closes shows none again.
   FTipsShown_ = true;
   ShowModal("TipForm");
+  ShowTipsState();
+}
+
+// Ticked while the tips come at the start, whatever the last click on the box was.
+void TMainForm::ShowTipsState() {
+  if (!TipsCheckBox) return;
+  QSignalBlocker block(TipsCheckBox);
+  TipsCheckBox->setChecked(!QFileInfo::exists(FAppDir + "NoTip.ini"));
 }
 
 void TMainForm::Allgemein1Click() {
+  ShowTipsState();
   const int general = PageControl1->indexOf(TabSheet2);
   if (PageControl1->currentIndex() != general) FGeneralReturnPage_ = PageControl1->currentIndex();
   PageControl1->setTabVisible(general, true);
@@ -124,6 +137,7 @@ void TMainForm::FormActivate() {
   if (!FindProgramWindow("TipForm")) return;
   FTipsShown_ = true;
   ShowModal("TipForm");
+  ShowTipsState();
 }
 
 void TMainForm::changeEvent(QEvent* event) {

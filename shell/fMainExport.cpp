@@ -15,6 +15,7 @@
 #include "ShellFileOps.h"
 #include "SlideshowEntries.h"
 #include "StringHelpers.h"
+#include "Thumbnails.h"
 #include "fMain.h"
 
 using namespace shellwin;
@@ -61,7 +62,7 @@ bool copyTickedShows(const QString& root, const QString& to, bool picturesOnly, 
     if (!makeFolder(target)) return false;
     const QString source = root + folder + "/";
     if (picturesOnly)
-      copyFiles(source, target, "*.jpg", [](const QString& n) { return !n.contains("_THUMB"); }, failed);
+      copyFiles(source, target, "*.jpg", [](const QString& n) { return !IsThumbnailName(n); }, failed);
     else
       copyFiles(source, target, "*.*", all, failed);
     copied << folder;

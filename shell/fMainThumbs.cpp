@@ -20,17 +20,15 @@
 QString TMainForm::UniqueCopyName(const QString& path, const std::function<bool(const QString&)>& taken) {
   const QString folder = AddTrailingBackslash(DirectoryPart(path));
   const QString name = FileNamePart(path);
+  // Split at points, empty words not counted: "..jpg" keeps ".jpg" and gives "_1.jpg".
   QStringList words = name.split('.', Qt::SkipEmptyParts);
-  QString base, extension;
-  if (words.size() >= 2) {
+  QString base = name, extension;
+  if (!words.isEmpty() && name.contains('.')) {
     extension = "." + words.takeLast();
     base = words.join('.');
-  } else {
-    // A name without a point keeps itself as the base and gets no extension.
-    base = name;
   }
   for (int n = 1;; ++n) {
-    const QString candidate = folder + base + "_" + QString::number(n) + extension;
+    const QString candidate = folder + FitFileName(QString(), base, "_" + QString::number(n), extension);
     if (!QFileInfo::exists(candidate) && !(taken && taken(candidate))) return candidate;
   }
 }

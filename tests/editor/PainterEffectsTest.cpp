@@ -1,7 +1,14 @@
 // The effect host's painter-effects dialog driven from the editor: its three faces, the tree of
 // 21 effects with their ranges, OK as one step, cancel changing nothing.
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <cstdlib>
 
 #include "Bitmap24Qt.h"
 #include "EditorFixture.h"
@@ -61,9 +68,11 @@ TEST_F(PainterEffectsTest, TreeNodesRangesAndPreviews) {
     EXPECT_TRUE(d->EffectPanel->isVisible());
     EXPECT_FALSE(d->HelligkeitPanel->isVisible());
     EXPECT_FALSE(d->SaveBitBtn->isEnabled());
-    // A bar change without a chosen node does nothing.
+    // The first effect is chosen with its range: the bar shows it, as the hint above it says.
+    EXPECT_EQ(d->SelectedEffect, kTree[0].index);
+    EXPECT_EQ(d->EBar->maximum(), kTree[0].max);
     d->EBar->setValue(d->EBar->value() == 1 ? 2 : 1);
-    EXPECT_FALSE(d->SaveBitBtn->isEnabled());
+    EXPECT_TRUE(d->SaveBitBtn->isEnabled());
     ASSERT_EQ(d->ETree->topLevelItemCount(), 21);
     const QImage original = d->DrawImage()->Picture().convertToFormat(QImage::Format_RGB888);
     EXPECT_EQ(original.width(), 199);  // the editor's preview of the picture
@@ -92,6 +101,86 @@ TEST_F(PainterEffectsTest, TreeNodesRangesAndPreviews) {
   EXPECT_EQ(editor->FUndoIndex(), 0);
   EXPECT_TRUE(snapshots().isEmpty());
   EXPECT_EQ(viewImage(view()), makeImage(160, 120));
+}
+
+// The tree opens at the first effect, or at the one chosen before, selected and in sight, and
+// its scroll handle stands out from the track.
+TEST_F(PainterEffectsTest, TheTreeOpensAtTheChosenEffectWithAVisibleHandle) {
+  open("bild.png", makeImage(160, 120), px::kFormatPng);
+  const auto inSight = [](TPainterEffectsF* d, int row) {
+    return d->ETree->viewport()->rect().contains(d->ETree->visualItemRect(d->ETree->topLevelItem(row)));
+  };
+  runModal(editor->Image17, [&](TPainterEffectsF* d) {
+    QApplication::processEvents();
+    QScrollBar* bar = d->ETree->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible()) << "the tree shows all effects: nothing to scroll";
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(d->ETree->currentItem(), d->ETree->topLevelItem(0));
+    EXPECT_TRUE(d->ETree->topLevelItem(0)->isSelected());
+    EXPECT_TRUE(inSight(d, 0));
+    EXPECT_GE(testsupport::ScrollHandleContrast(bar), 3.0);
+    clickNode(d, 17);  // "XGrün", far down
+  });
+  runModal(editor->Image17, [&](TPainterEffectsF* d) {
+    QApplication::processEvents();
+    EXPECT_EQ(d->ETree->currentItem(), d->ETree->topLevelItem(17));
+    EXPECT_TRUE(d->ETree->topLevelItem(17)->isSelected());
+    EXPECT_TRUE(inSight(d, 17));
+    EXPECT_EQ(d->SelectedEffect, kTree[17].index);
+    EXPECT_FALSE(d->SaveBitBtn->isEnabled());
+  });
+}
+
+// The brightness, contrast and colour bars keep their place whatever their labels say, and each
+// face opens centred on the screen, the same place every time.
+TEST_F(PainterEffectsTest, BarsStayPutAndTheDialogOpensInOnePlace) {
+  open("bild.png", makeImage(160, 120), px::kFormatPng);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QMap<QString, QRect> placed;
+  for (int round = 0; round < 2; ++round) {
+    for (TImageButton* button : {editor->Image14, editor->Image17}) {
+      runModal(button, [&](TPainterEffectsF* d) {
+        QApplication::processEvents();
+        const QRect g = d->geometry();
+        const QRectF frame = d->frameGeometry().toRectF();
+        EXPECT_LE(std::abs(frame.center().x() - screen.toRectF().center().x()), 1.0) << g.x() << "," << g.y();
+        EXPECT_LE(std::abs(frame.center().y() - screen.toRectF().center().y()), 1.0) << g.x() << "," << g.y();
+        const QString face = button->objectName();
+        if (placed.contains(face)) {
+          EXPECT_EQ(g, placed[face]) << face.toStdString();
+        }
+        placed[face] = g;
+        // Moved away by the user: the next opening is in the same place again.
+        d->move(g.topLeft() + QPoint(37, 23));
+        if (button != editor->Image14) return;
+        QSlider* bars[] = {d->HelligkeitTrackBar, d->KontrastTrackBar, d->FarbeTrackBar};
+        const auto tracks = [&] {
+          QList<QRect> out;
+          for (QSlider* b : bars) out << QRect(b->mapTo(d, QPoint(0, 0)), b->size());
+          return out;
+        };
+        const QList<QRect> before = tracks();
+        // "Helligkeit: 0" to "Helligkeit: 10", and the widest texts each label can show.
+        struct Move {
+          QSlider* bar;
+          int value;
+          const char* label;
+        } moves[] = {{d->HelligkeitTrackBar, 10, "Helligkeit: 10"}, {d->HelligkeitTrackBar, -255, "Helligkeit: -255"},
+                     {d->KontrastTrackBar, -255, "Kontrast: -255"}, {d->FarbeTrackBar, 0, "Farbe: -250"}};
+        for (const Move& m : moves) {
+          m.bar->setValue(m.value);
+          QApplication::processEvents();
+          const QLabel* label = m.bar == d->HelligkeitTrackBar ? d->HelligkeitLabel
+                                : m.bar == d->KontrastTrackBar ? d->KontrastLabel
+                                                               : d->FarbeLabel;
+          EXPECT_EQ(label->text(), m.label);
+          // The whole text is shown.
+          EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+          EXPECT_EQ(tracks(), before) << m.label;
+        }
+      });
+    }
+  }
 }
 
 TEST_F(PainterEffectsTest, EffectOkIsOneStepOnTheWholePicture) {

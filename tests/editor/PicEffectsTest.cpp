@@ -1,6 +1,11 @@
 // The colour balance, grey, sepia and sharpness dialog driven through its controls inside the
 // editor: bar positions to operations and captions, OK as one step, cancel changing nothing.
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSlider>
 #include <QTimer>
+
+#include <cstdlib>
 
 #include "EditorFixture.h"
 #include "ModalRun.h"
@@ -216,6 +221,47 @@ TEST_F(PicEffectsTest, PreviewsSitRightAboveTheBars) {
         }
         // The window is no higher than its content.
         EXPECT_LE(form->height(), form->sizeHint().height());
+      });
+    }
+  }
+}
+
+// Colour balance and sharpness open centred on the screen, with the size the picture's shape
+// gives, whatever picture came before and wherever the user moved the dialog; the bars keep
+// their place as their captions change.
+TEST_F(PicEffectsTest, OpensCentredAndItsBarsStayPut) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QMap<QString, QRect> placed;
+  for (QSize size : {QSize(862, 574), QSize(574, 862), QSize(862, 574)}) {
+    SCOPED_TRACE(size.height());
+    if (editor->isVisible()) editor->close();
+    open(QString("bild%1.png").arg(size.height()), makeImage(size.width(), size.height()), px::kFormatPng);
+    for (TImageButton* button : {editor->Image15, editor->Image16}) {
+      runDialog(button, [&] {
+        QApplication::processEvents();
+        const QRect g = form->geometry();
+        const QRectF frame = form->frameGeometry().toRectF();
+        EXPECT_LE(std::abs(frame.center().x() - screen.toRectF().center().x()), 1.0) << g.x() << "," << g.y();
+        EXPECT_LE(std::abs(frame.center().y() - screen.toRectF().center().y()), 1.0) << g.x() << "," << g.y();
+        const QString key = button->objectName() + QString::number(size.height());
+        if (placed.contains(key)) {
+          EXPECT_EQ(g, placed[key]);
+        }
+        placed[key] = g;
+        QList<QSlider*> bars{form->SharpenTrackBar};
+        if (button == editor->Image15) bars = {form->RedTrackBar, form->GreenTrackBar, form->BlueTrackBar};
+        const auto tracks = [&] {
+          QList<QRect> out;
+          for (QSlider* b : bars) out << QRect(b->mapTo(form, QPoint(0, 0)), b->size());
+          return out;
+        };
+        const QList<QRect> before = tracks();
+        for (QSlider* b : bars) {
+          b->setValue(b->minimum());
+          QApplication::processEvents();
+          EXPECT_EQ(tracks(), before) << b->objectName().toStdString();
+        }
+        form->move(g.topLeft() + QPoint(41, 29));
       });
     }
   }

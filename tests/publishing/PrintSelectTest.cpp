@@ -135,12 +135,14 @@ TEST_F(PrintSelectTest, SizeWizardChoicesAndTheFreeWidth) {
     const char* text;
     int width;
     bool message;
-  } typed[] = {{"13", 495, false}, {"20", 762, false}, {"7,5", 286, false}, {"x", 495, true},
-               {"7.5", 495, true},  {"0", 495, true},    {"-3", 495, true},   {"1e9", 495, true}};
+  } typed[] = {{"13", 495, false}, {"20", 762, false}, {"7,5", 286, false}, {"x", 495, true}, {"7.5", 495, true},
+               {"0", 495, true},    {"-3", 495, true},   {"1e9", 495, true},  {"", 495, true}};
   for (const Typed& t : typed) {
+    QTest::keyClicks(w->Edit1, "20");  // a valid width before, so that "" is a change back to 13 cm
     prompter = kalvora::ScriptedPrompter();
-    w->Edit1->clear();
-    QTest::keyClicks(w->Edit1, t.text);
+    w->Edit1->selectAll();
+    if (*t.text) QTest::keyClicks(w->Edit1, t.text);
+    else QTest::keyClick(w->Edit1, Qt::Key_Backspace);
     EXPECT_EQ(mf->FPrintWidth, t.width) << t.text;
     EXPECT_EQ(!prompter.messageTexts().isEmpty(), t.message) << t.text;
     if (t.message) {
@@ -150,12 +152,26 @@ TEST_F(PrintSelectTest, SizeWizardChoicesAndTheFreeWidth) {
   EXPECT_EQ(ParsePrintWidthCm("7.5", true).value_or(0), 7.5);  // English reads the point
   EXPECT_FALSE(ParsePrintWidthCm("7,5", true).has_value());
 
+  // OK with the free size and no width typed says so and keeps the wizard open.
+  modal.handlers["PrintSizeWizard"] = [&](QWidget*) {
+    click(w->RadioButton_Frei);
+    EXPECT_TRUE(prompter.messageTexts().isEmpty()) << "a message before anything was typed";
+    w->SaveBitBtn->click();
+    EXPECT_TRUE(w->isVisible());
+    w->AbortBitBtn->click();
+  };
+  w->Edit1->clear();
+  w->hide();
+  prompter = kalvora::ScriptedPrompter();
+  EXPECT_EQ(w->ShowModal(), kalvora::mrCancel);
+  ASSERT_EQ(prompter.messageTexts().size(), 1);
+  EXPECT_TRUE(prompter.messageTexts()[0].startsWith(QString::fromUtf8("Keine gültige Zahl!")));
+
   // Cancel keeps what the clicks set; OK also stores the two options.
   modal.handlers["PrintSizeWizard"] = [&](QWidget*) {
     click(w->DINA4RadioButton);
     w->AbortBitBtn->click();
   };
-  w->hide();
   EXPECT_EQ(w->ShowModal(), kalvora::mrCancel);
   EXPECT_TRUE(modal.leftOpen.isEmpty()) << "the cancel button left the wizard open";
   EXPECT_EQ(mf->FPrintWidth, 686);

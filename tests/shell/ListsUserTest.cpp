@@ -141,42 +141,7 @@ TEST_F(ListsUserTest, TheSlideshowListScrollBarShowsItsHandle) {
   EXPECT_TRUE(list->styleSheet().isEmpty());
   QScrollBar* bar = list->verticalScrollBar();
   KV_WAIT_FOR(bar->isVisible(), 60000);
-  QStyleOptionSlider opt;
-  opt.initFrom(bar);
-  opt.subControls = QStyle::SC_All;
-  opt.orientation = bar->orientation();
-  opt.minimum = bar->minimum();
-  opt.maximum = bar->maximum();
-  opt.sliderPosition = bar->sliderPosition();
-  opt.sliderValue = bar->value();
-  opt.singleStep = bar->singleStep();
-  opt.pageStep = bar->pageStep();
-  opt.upsideDown = bar->invertedAppearance();
-  const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
-  const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
-  ASSERT_TRUE(slider.isValid());
-  ASSERT_GT(groove.height(), slider.height() + 10);
-  const QImage img = bar->grab().toImage();
-  // Mean relative luminance of the pixels well inside r (sRGB, as WCAG defines it).
-  auto luminance = [&](const QRect& r) {
-    auto linear = [](int c) {
-      const double v = c / 255.0;
-      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    double sum = 0;
-    int n = 0;
-    for (int y = r.top() + 3; y <= r.bottom() - 3; ++y)
-      for (int x = r.left() + 4; x <= r.right() - 4; ++x, ++n) {
-        const QRgb p = img.pixel(x, y);
-        sum += 0.2126 * linear(qRed(p)) + 0.7152 * linear(qGreen(p)) + 0.0722 * linear(qBlue(p));
-      }
-    return n ? sum / n : 0.0;
-  };
-  // The groove below the handle (the handle is at the top).
-  const QRect free(groove.left(), slider.bottom() + 4, groove.width(), groove.bottom() - slider.bottom() - 4);
-  const double handle = luminance(slider), track = luminance(free);
-  const double contrast = (std::max(handle, track) + 0.05) / (std::min(handle, track) + 0.05);
-  EXPECT_GE(contrast, 3.0) << "handle " << handle << ", track " << track;
+  EXPECT_GE(testsupport::ScrollHandleContrast(bar), 3.0);
 }
 
 // "<" on the picture shown in the preview puts the preview, its status line and caption away;

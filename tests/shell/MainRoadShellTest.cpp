@@ -203,15 +203,30 @@ TEST_F(MainRoadShellTest, NochmalZeigenShowsTheTwoPreviewPictures) {
     EXPECT_TRUE(QFileInfo(QString(KALVORA_SOURCE_DIR) + "/data/" + f).isFile()) << f;
 }
 
-TEST_F(MainRoadShellTest, SecondsTakeNoLetters) {
+// Whole seconds from 1 up: a fraction is cut off; zero and a text that is no whole number give
+// way to 3 with one message that says why.
+TEST_F(MainRoadShellTest, SecondsTakeNoLettersAndNoZero) {
   openSlideshow("Archive_0003");
   mf->SecEdit->clear();
   QTest::keyClicks(mf->SecEdit, "abc");
   EXPECT_EQ(mf->SecEdit->text(), "");
-  QTest::keyClicks(mf->SecEdit, "2,5");
-  EXPECT_EQ(mf->SecEdit->text(), "2,5");
-  mf->SecEditExit();
-  EXPECT_EQ(mf->SecEdit->text(), "2");
+  const QString told = GetLanguageText(10033);
+  ASSERT_TRUE(told.startsWith(QString::fromUtf8("Die Sekunden pro Bild müssen eine ganze Zahl"))) << told.toStdString();
+  struct Case {
+    const char* typed;
+    const char* kept;
+    bool message;
+  } cases[] = {{"2,5", "2", false}, {"7", "7", false}, {"0", "3", true}, {"0,5", "3", true}, {",", "3", true}};
+  for (const Case& c : cases) {
+    prompter = kalvora::ScriptedPrompter();
+    mf->SecEdit->selectAll();
+    QTest::keyClicks(mf->SecEdit, c.typed);
+    EXPECT_EQ(mf->SecEdit->text(), c.typed);
+    QTest::keyClick(mf->SecEdit, Qt::Key_Return);  // leaving the field as Return does
+    EXPECT_EQ(mf->SecEdit->text(), c.kept) << c.typed;
+    EXPECT_EQ(mf->FSecondsPerPicture, c.kept) << c.typed;
+    EXPECT_EQ(prompter.messageTexts(), c.message ? QStringList{told} : QStringList{}) << c.typed;
+  }
 }
 
 TEST_F(MainRoadShellTest, PictureColumnsKeepTheirWidthWhenAPictureIsSelected) {

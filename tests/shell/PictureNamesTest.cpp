@@ -1,7 +1,9 @@
 // Picture names through the real windows: every name the folder read lists is added, saved,
 // opened again and played under the name the file has.
 #include <QImage>
+#include <QListWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "ProductionFixture.h"
 #include "Show.h"
 #include "StringHelpers.h"
+#include "Thumbnails.h"
 #include "fBetrachter.h"
 
 using prodtest::ProductionTest;
@@ -173,4 +176,83 @@ TEST_F(PictureNamesTest, APictureWithANameOf254BytesShowsItsThumbnailMadeOnce) {
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_FALSE(messageContains(GetLanguageText(10351)));
+}
+
+// Only a name the program made is a thumbnail; a long name added a second time gets a copy
+// name of at most 255 bytes, and a name that looks like a thumbnail in any letter case gets
+// its "P" without passing 255 bytes. Every one of them shows in the viewer and goes into the
+// picture-only CD.
+TEST_F(PictureNamesTest, LongNamesAndNamesLikeThumbnailsAreCopiedShownAndExported) {
+  // "ä" takes two bytes of UTF-8, so that a cut must keep whole characters.
+  const QString longName = "x" + QString(125, QChar(0xE4)) + ".jpg";        // 1 + 250 + 4 bytes
+  const QString thumbLike = "_thumb_" + QString(122, QChar(0xE4)) + ".jpg";  // 7 + 244 + 4 bytes
+  ASSERT_EQ(longName.toUtf8().size(), 255);
+  ASSERT_EQ(thumbLike.toUtf8().size(), 255);
+  // Worked out by hand: the base gives way so that "_1" or "P" fits, the ".jpg" stays.
+  const QStringList expected = sorted({"a.jpg", "Strand_THUMB.jpg", "Strand_THUMB_1.jpg", "P_thumb_a.jpg",
+                                       "P_thumb_a_1.jpg", longName, "x" + QString(124, QChar(0xE4)) + "_1.jpg",
+                                       "P_thumb_" + QString(121, QChar(0xE4)) + ".jpg",
+                                       "P_thumb_" + QString(120, QChar(0xE4)) + "_1.jpg"});
+  openWithButton("Archive_0003");
+  readSource({"Strand_THUMB.jpg", "_thumb_a.jpg", longName, thumbLike});
+  mf->SpeedButton2->click();  // ">>" twice: each picture once more, under a free name
+  mf->SpeedButton2->click();
+  EXPECT_EQ(prompter.messageTexts(), QStringList{});
+  EXPECT_EQ(names(mf->DiashowListBox), expected);
+  const QString folder = root + "Archive_0003/";
+  for (const QString& name : expected) {
+    EXPECT_TRUE(QFileInfo(folder + name).isFile()) << name.toStdString();
+    EXPECT_LE(name.toUtf8().size(), 255);
+  }
+
+  // The viewer pages through every picture, and through no thumbnail.
+  QStringList seen;
+  modal.handlers["BetrachterForm"] = [&](QWidget* w) {
+    auto* viewer = static_cast<TBetrachterForm*>(w);
+    for (int i = 0; i < viewer->PicturesListBox->count(); ++i)
+      seen << QFileInfo(viewer->PicturesListBox->item(i)->text()).fileName();
+    QTest::keyClick(viewer->PicImage1, Qt::Key_Escape);
+  };
+  mf->PageControl1->setCurrentIndex(0);
+  selectArchive("Archive_0003");
+  mf->BetrachterBitBtn->click();
+  EXPECT_EQ(sorted(seen), expected);
+
+  // The CD for the photo lab holds every picture and no thumbnail.
+  modal.handlers["ExportForm"] = [](QWidget* w) {
+    auto* list = w->findChild<QListWidget*>("CheckListBox");
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text().startsWith("Archive_0003 ")) list->item(i)->setCheckState(Qt::Checked);
+    prodtest::ModalDriver::finish(w, kalvora::mrOk);
+  };
+  mf->FotolaborBitBtn->click();
+  EXPECT_EQ(QDir(mf->FExportFolder + "Archive_0003").entryList(QDir::Files, QDir::Name), expected);
+}
+
+TEST(PictureNameRules, ThumbnailsAreTheNamesTheProgramMakes) {
+  struct Case {
+    const char* name;
+    bool thumbnail;
+  } cases[] = {{"_THUMB_a.jpg", true},      {"_THUMB_1a.jpg", true},    {"_THUMB12_a.jpg", true},
+               {"Strand_THUMB.jpg", false}, {"_thumb_a.jpg", false},    {"_Thumb_a.jpg", false},
+               {"a_THUMB_b.jpg", false},    {"_THUMBx.jpg", false},     {"a.jpg", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsThumbnailName(c.name), c.thumbnail) << c.name;
+  // What the thumbnail names are made as counts as one.
+  EXPECT_TRUE(IsThumbnailName(SlideshowThumbnailName("Strand_THUMB.jpg")));
+  EXPECT_TRUE(IsThumbnailName(NumberedThumbnailName(3, "_thumb_a.jpg")));
+}
+
+// Copy names beside a file: the extension after the last point stays; empty words between
+// points do not count.
+TEST(PictureNameRules, CopyNamesKeepTheExtension) {
+  QTemporaryDir dir;
+  const QString d = dir.path() + "/";
+  struct Case {
+    const char* name;
+    const char* copy;
+  } cases[] = {{"a.jpg", "a_1.jpg"}, {"a.b.jpg", "a.b_1.jpg"}, {"..jpg", "_1.jpg"}, {"ohne", "ohne_1"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(TMainForm::UniqueCopyName(d + c.name).toStdString(), (d + c.copy).toStdString()) << c.name;
+  shelltest::writeText(d + "_1.jpg", "");
+  EXPECT_EQ(TMainForm::UniqueCopyName(d + "..jpg").toStdString(), (d + "_2.jpg").toStdString());
 }

@@ -124,15 +124,25 @@ TEST_F(SettingsPagesTest, TipsSwitchedBackOnStayOn) {
       QTest::mouseClick(tip->CheckBox1, Qt::LeftButton, {}, QPoint(6, tip->CheckBox1->height() / 2));
     QTest::mouseClick(tip->CloseBitBtn, Qt::LeftButton);
   };
+  // The page's box says whether the tips come at the start.
+  for (bool tipsOn : {true, false, true}) {
+    if (tipsOn) QFile::remove(appDir + "NoTip.ini");
+    else writeText(appDir + "NoTip.ini", "");
+    mf->Allgemein1->trigger();
+    EXPECT_EQ(mf->TipsCheckBox->isChecked(), tipsOn);
+    QTest::mouseClick(mf->Uebernehmen2BitBtn, Qt::LeftButton);
+  }
   mf->Allgemein1->trigger();
   // Switched off: ticked and closed.
   QTest::mouseClick(mf->TipsCheckBox, Qt::LeftButton, {}, QPoint(6, mf->TipsCheckBox->height() / 2));
   ASSERT_TRUE(QFileInfo::exists(appDir + "NoTip.ini"));
+  EXPECT_FALSE(mf->TipsCheckBox->isChecked());
   // Switched back on: the box of the tip window starts unticked, and closing keeps tips on.
   tickBeforeClosing = false;
   QTest::mouseClick(mf->TipsCheckBox, Qt::LeftButton, {}, QPoint(6, mf->TipsCheckBox->height() / 2));
   EXPECT_EQ(tickedOnOpening, (QList<bool>{false, false}));
   EXPECT_FALSE(QFileInfo::exists(appDir + "NoTip.ini"));
+  EXPECT_TRUE(mf->TipsCheckBox->isChecked());
   // Each click shows the window once; closing it does not bring it back.
   QCoreApplication::processEvents();
   mf->FormActivate();

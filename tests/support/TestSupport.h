@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class QScrollBar;
+
 namespace testsupport {
 
 // A temporary folder removed after the test; path() ends without a separator.
@@ -34,6 +36,11 @@ class FakeHome {
   TempFolder tmp_;
   QByteArray oldHome_, oldData_, oldConfig_, oldCache_;
 };
+
+// The contrast of a scroll bar's handle against its free track as drawn (WCAG 2.1 relative
+// luminance, 1 to 21; user interface parts need 3 to be made out). The handle must be at the
+// top or left, with at least 10 pixels of track behind it; 0 when it is not.
+double ScrollHandleContrast(QScrollBar* bar);
 
 }  // namespace testsupport
 
