@@ -6,8 +6,8 @@
 // video without sound, an empty frame part a video of the built-in frames only. Each input
 // thus reaches the sound reader and the frame writer on its own bytes.
 //
-// At exit the target prints how many inputs reached each stage, so a replay of the corpus shows
-// that the frame writer runs on it.
+// At exit the target prints how many inputs reached each stage; the corpus replay fails when no
+// input reaches the frame writer (fuzz/reach.txt).
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -19,6 +19,7 @@
 #include <exception>
 
 #include "AviWriter.h"
+#include "fuzz_reach.h"
 
 namespace {
 
@@ -105,8 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     written = false;
     if (e.Message().isEmpty()) std::terminate();
   }
-  if (enteredVideo) ++counts.reachedVideo;
-  if (fromFile && secondFrame) ++counts.fileFrameWritten;
+  if (enteredVideo) {
+    ++counts.reachedVideo;
+    FuzzReached("WriteVideo");
+  }
+  if (fromFile && secondFrame) {
+    ++counts.fileFrameWritten;
+    FuzzReached("frame-file-written");
+  }
   if (QFile::exists(dir + "AWTemp.avi")) std::terminate();  // the work file never stays
   if (written) {
     // A reported success left a whole AVI behind.
@@ -115,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray head = out.read(12);
     if (head.size() != 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ") std::terminate();
     ++counts.aviWritten;
+    FuzzReached("avi-written");
   }
   QFile::remove(dir + "out.avi");
   return 0;

@@ -5,6 +5,7 @@
 
 #include "GifScan.h"
 #include "PictureStore.h"
+#include "fuzz_reach.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QByteArray bytes("GIF89a");
   bytes.append(reinterpret_cast<const char*>(data), qsizetype(size));
   const auto frames = kalvora::gifscan::ScanFrames(bytes);
+  if (!frames.empty()) FuzzReached("frames-found");
   int w = 0, h = 0;
   kalvora::gifscan::ScreenSize(bytes, w, h);
   if (w < 0 || h < 0) std::abort();

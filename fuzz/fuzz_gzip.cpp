@@ -10,6 +10,7 @@
 #include "KvGzip.h"
 #include "KvScratchStreams.h"
 #include "fuzz_output_cap.h"
+#include "fuzz_reach.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t declared = 0;
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kv::TKvGzipItem item;
     item.ReadHeader(s);
     kv::KvGunzip(s, &out);
+    FuzzReached("member-inflated");
   } catch (const std::exception&) {
   }
   try {

@@ -7,6 +7,7 @@
 #include "ID3v1.h"
 #include "ID3v2.h"
 #include "MPEGaudio.h"
+#include "fuzz_reach.h"
 
 using namespace kalvora::audio;
 
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)m.Encoder();
   (void)m.Frames();
   if (m.Valid()) {
+    FuzzReached("frame-valid");
     if (m.BitRate() < 8 || m.BitRate() > 448 || m.SampleRate() < 8000 || m.SampleRate() > 48000) std::terminate();
     if (m.Frame().Position + m.Frame().Size > qint64(size)) std::terminate();
     if (!(m.Duration() >= 0.1)) std::terminate();

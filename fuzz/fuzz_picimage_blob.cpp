@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "fuzz_picimage_common.h"
+#include "fuzz_reach.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzPicImageApp();
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int st = img.LoadBlobBytes(&field);
   if (st != 1 && img.IsAllocated()) abort();
   if (st == 1 && img.IsAllocated()) {
+    FuzzReached("picture-loaded");
     QByteArray out;
     if (img.SaveBlobBytes(out) != 1) return 0;
     TPicImage again;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "fuzz_picimage_common.h"
+#include "fuzz_reach.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzPicImageApp();
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   img.SetEnableMethodErrors(false);
   int st = img.Load(path, 0, 1, -1);
   if (st == 1 && (!img.IsAllocated() || img.BitmapWidth() <= 0)) abort();
+  if (st == 1) FuzzReached("picture-loaded");
   if (st != 1 && img.IsAllocated()) abort();
   img.SetEnableMethodErrors(true);
   try {

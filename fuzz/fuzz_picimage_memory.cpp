@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "fuzz_picimage_common.h"
+#include "fuzz_reach.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzPicImageApp();
@@ -9,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   img.SetEnableMethodErrors(false);
   int st = img.LoadMemory(data, qsizetype(size), 0, 1);
   if (st != 1 && img.IsAllocated()) abort();
+  if (st == 1) FuzzReached("picture-loaded");
   img.StartFeedLoad(0, 0, -1);
   size_t half = size / 2;
   img.FeedLoad(data, qsizetype(half));

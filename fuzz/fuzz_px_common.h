@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PxFile.h"
+#include "fuzz_reach.h"
 
 inline int FuzzPxLoader(const uint8_t* data, size_t size, const uint8_t* magic, size_t magicSize) {
   static bool once = [] {
@@ -30,6 +31,7 @@ inline int FuzzPxLoader(const uint8_t* data, size_t size, const uint8_t* magic, 
   for (const px::Bitmap& b : list.items) {
     // Touch first and last row so a wrong size shows up under ASan.
     if (b.allocated()) {
+      FuzzReached("picture-decoded");
       volatile uint8_t s = b.scanLine(0)[0];
       s = b.scanLine(b.height - 1)[b.rowBytes() - 1];
       (void)s;

@@ -12,6 +12,7 @@
 #include "KvGzip.h"
 #include "KvTar.h"
 #include "fuzz_output_cap.h"
+#include "fuzz_reach.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void gzippedTar(const uint8_t* data, size_t size) {
       try {
         g.ExtractItemToStreamAt(i, &out);
         if (out.Most() != want) std::abort();
+        FuzzReached("gzipped-entry-extracted");
       } catch (const std::exception&) {
       }
       try {
@@ -57,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (e.HeaderPos <= last || e.Size < 0 || e.DataPos + e.Size > int64_t(size)) std::abort();
       last = e.HeaderPos;
       scanned.push_back(e);
+      FuzzReached("entry-listed");
     }
   } catch (const std::exception&) {
     scanFailed = true;

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "waveio.h"
+#include "fuzz_reach.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   av_log_set_level(AV_LOG_QUIET);
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n < 0 || n > 4000) std::terminate();
         if (n == 0) break;
         total += n;
+        FuzzReached("samples-read");
       }
       if (total > reader.Length()) std::terminate();
       if (reader.Length() > 0) reader.SetPosition(reader.Length() / 2);

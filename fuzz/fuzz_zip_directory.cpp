@@ -14,6 +14,7 @@
 #include "KvUnzip.h"
 #include "KvZip.h"
 #include "fuzz_output_cap.h"
+#include "fuzz_reach.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One scratch file per process, removed when the process ends.
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       try {
         kv::TKvBitBucketStream bucket(32768);
         a.ExtractItemToStreamAt(i, &bucket);
+        FuzzReached("entry-extracted");
       } catch (const kv::EKvException&) {
       } catch (const kv::EKvFilerError&) {
       }

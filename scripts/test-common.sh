@@ -38,19 +38,27 @@ build_fuzz() {
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# One fuzz target: replays each corpus input, then the fixed-seed pass. Prints "<passed> <failed>"
-# as its last line; the log holds the rest.
+# One fuzz target: replays each corpus input, checks that the corpus reaches the stages
+# fuzz/reach.txt lists for the target, then the fixed-seed pass. Prints "<passed> <failed>" as its
+# last line; the log holds the rest.
 fuzz_one() {  # fuzz_one <binary> <corpus> <work>
-  local f="$1" corpus="$2" work="$3" ok=0 bad=0
+  local f="$1" corpus="$2" work="$3" ok=0 bad=0 name stage
+  name="$(basename "$f")"
   # A hang still shows; a slow input on a loaded machine does not trip the limit.
   local opts=(-timeout=60 -rss_limit_mb=2048)
+  : >"$work/reached"
   if [ -d "$corpus" ]; then
     for input in "$corpus"/*; do
       [ -f "$input" ] || continue
-      if "$f" "${opts[@]}" "$input" >>"$work/log" 2>&1; then ok=$((ok + 1))
+      if KALVORA_FUZZ_REACH="$work/reached" "$f" "${opts[@]}" "$input" >>"$work/log" 2>&1; then ok=$((ok + 1))
       else bad=$((bad + 1)); echo "corpus input failed: $input" >>"$work/log"; fi
     done
   fi
+  while read -r target stage; do
+    [ "$target" = "$name" ] || continue
+    if grep -qxF "$stage" "$work/reached"; then ok=$((ok + 1))
+    else bad=$((bad + 1)); echo "no corpus input reaches the stage $stage" >>"$work/log"; fi
+  done < <(grep -v '^\s*#' "$root/fuzz/reach.txt")
   # New inputs go to a scratch folder; the committed corpus is only read.
   mkdir -p "$work/new"
   if "$f" "${opts[@]}" -seed=1 -runs="$fuzz_runs" -max_len=4096 -artifact_prefix="$work/" \
