@@ -75,4 +75,23 @@ inline bool have(const char* tool) {
 
 inline int run(const std::string& cmd) { return std::system(cmd.c_str()); }
 
+inline bool onCI() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci && std::string(ci) != "false" && std::string(ci) != "0";
+}
+
+}  // namespace ziptest
+
+// An outside tool the test compares with: missing, the test fails in CI (which installs
+// scripts/packages.txt) and is skipped with the reason elsewhere.
+#define KV_NEED_TOOL(tool)                                                                        \
+  do {                                                                                            \
+    if (!ziptest::have(tool)) {                                                                   \
+      if (ziptest::onCI()) FAIL() << tool << " is missing (scripts/packages.txt installs it)";    \
+      GTEST_SKIP() << tool << " is not installed";                                                \
+    }                                                                                             \
+  } while (0)
+
+namespace ziptest {
+
 }  // namespace ziptest
