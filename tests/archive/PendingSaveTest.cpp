@@ -44,9 +44,9 @@ std::vector<uint8_t> output(const std::string& cmd) {
 
 bool toolsFor(Kind k) {
   switch (k) {
-    case kZip: return have("zip") && have("unzip");
-    case kTar: case kTgz: return have("tar");
-    case kCab: return have("gcab") && KvCabinetBackend();
+    case kZip: return useTool("zip") && useTool("unzip");
+    case kTar: case kTgz: return useTool("tar");
+    case kCab: return useTool("gcab") && KvCabinetBackend();
   }
   return false;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // File helpers for the archive tests (std only, so the library stays Qt-free); a small disk
 // of its own is tests/support/SmallDisk.h.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,16 +83,21 @@ inline bool onCI() {
   return ci && *ci && std::string(ci) != "false" && std::string(ci) != "0";
 }
 
+// Whether the outside tool a check compares with is there. Missing, the check fails in CI
+// (which installs scripts/packages.txt) and is left out with the reason elsewhere.
+inline bool useTool(const char* tool) {
+  if (have(tool)) return true;
+  if (onCI()) ADD_FAILURE() << tool << " is missing (scripts/packages.txt installs it)";
+  else std::fprintf(stderr, "%s is not installed: its check is left out\n", tool);
+  return false;
+}
+
 }  // namespace ziptest
 
-// An outside tool the test compares with: missing, the test fails in CI (which installs
-// scripts/packages.txt) and is skipped with the reason elsewhere.
-#define KV_NEED_TOOL(tool)                                                                        \
-  do {                                                                                            \
-    if (!ziptest::have(tool)) {                                                                   \
-      if (ziptest::onCI()) FAIL() << tool << " is missing (scripts/packages.txt installs it)";    \
-      GTEST_SKIP() << tool << " is not installed";                                                \
-    }                                                                                             \
+// The same at the start of a test whose every check needs the tool.
+#define KV_NEED_TOOL(tool)                                          \
+  do {                                                              \
+    if (!ziptest::useTool(tool)) GTEST_SKIP() << tool << " is missing"; \
   } while (0)
 
 namespace ziptest {
