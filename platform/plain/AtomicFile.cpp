@@ -176,9 +176,13 @@ Failure FailureOfErrno(int error) {
   }
 }
 
-File::File(std::string target, unsigned flags) : target_(std::move(target)), flags_(flags), dirFd_(AT_FDCWD) {}
+File::File(std::string target, unsigned flags) : target_(std::move(target)), flags_(flags), dirFd_(AT_FDCWD) {
+  if (flags_ & kPrivate) allowed_ = 0700;
+}
 
-File::File(int dirFd, std::string name, unsigned flags) : target_(std::move(name)), flags_(flags), dirFd_(dirFd) {}
+File::File(int dirFd, std::string name, unsigned flags) : target_(std::move(name)), flags_(flags), dirFd_(dirFd) {
+  if (flags_ & kPrivate) allowed_ = 0700;
+}
 
 File::~File() {
   if (!committed_) Cancel();

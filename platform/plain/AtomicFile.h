@@ -41,6 +41,8 @@ enum Flags : unsigned {
   // A new file (nothing replaced) is linked in without flushing it first: for files that can be
   // made again (thumbnails, converted copies), written by the thousand.
   kNoSyncOfNewFile = 2u,
+  // Owner-only (LimitMode(0700)): for files that hold a password.
+  kPrivate = 4u,
 };
 
 class File {
