@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::vector<uint8_t>> filesBelow(const std::string& dir) {
-  std::map<std::string, std::vector<uint8_t>> out;
-  for (auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = readFile(e.path().string());
-  return out;
-}
 
 // The sources in the order given to the writer: an empty file between others, two of one size.
 const std::vector<std::pair<std::string, std::vector<uint8_t>>>& sources() {
@@ -72,7 +66,7 @@ TEST(CabEntries, EmptyFileAndEqualSizesExtractAsGcabDoes) {
     const std::string cab = makeCab(d, withGcab);
     fs::create_directories(d / "gcab");
     ASSERT_EQ(run("cd " + d / "gcab" + " && gcab -x " + cab + " >/dev/null"), 0);
-    const auto expected = filesBelow(d / "gcab");
+    const auto expected = filesIn(d / "gcab");
     ASSERT_EQ(expected.size(), sources().size());
 
     TKvCabArchive c(cab, fmOpenRead);
@@ -86,11 +80,11 @@ TEST(CabEntries, EmptyFileAndEqualSizesExtractAsGcabDoes) {
     fs::create_directories(d / "run");
     c.SetBaseDirectory(d / "run");
     c.ExtractFiles("*");
-    EXPECT_EQ(filesBelow(d / "run"), expected);
+    EXPECT_EQ(filesIn(d / "run"), expected);
     fs::create_directories(d / "single");
     c.SetBaseDirectory(d / "single");
     for (int i = 0; i < c.Count(); ++i) c.ExtractAt(i, "");
-    EXPECT_EQ(filesBelow(d / "single"), expected);
+    EXPECT_EQ(filesIn(d / "single"), expected);
     for (int i = 0; i < c.Count(); ++i) {
       KvMemoryStream m;
       c.ExtractItemToStreamAt(i, &m);
@@ -140,7 +134,7 @@ TEST(CabEntries, AnExtractionRunReadsTheCabinetOnce) {
   const int opens = opensDuring(d / "viele.cab", [&] { c.ExtractFiles("*"); });
   EXPECT_LE(opens, 2);
   ASSERT_GE(opens, 1);  // the watch sees the pass
-  EXPECT_EQ(filesBelow(d / "out"), filesBelow(d / "gcab"));
+  EXPECT_EQ(filesIn(d / "out"), filesIn(d / "gcab"));
 }
 
 }  // namespace

@@ -40,15 +40,6 @@ void writeTgz(const std::string& path, int64_t zeros, const std::vector<std::pai
   writeZeroBomb(path, tarHeader("gross.bin", zeros), zeros, std::nullopt, suffix);
 }
 
-// Bytes this process has read through system calls so far.
-int64_t bytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  int64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return -1;
-}
 
 TEST(GzippedTarRun, TheWriterOfTheTestArchivesMakesWhatGzipAndTarRead) {
   if (!useTool("gzip") || !useTool("tar")) GTEST_SKIP() << "no gzip or tar to check with";

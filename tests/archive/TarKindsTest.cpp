@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The regular files below dir with their bytes.
-std::map<std::string, std::vector<uint8_t>> filesBelow(const std::string& dir) {
-  std::map<std::string, std::vector<uint8_t>> out;
-  for (auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = readFile(e.path().string());
-  return out;
-}
 
 struct Extracted {
   std::map<std::string, std::vector<uint8_t>> files;
@@ -52,7 +45,7 @@ Extracted throughUnzipper(const std::string& archive, const std::string& out) {
   u.z.SetBaseDirectory(out);
   u.z.ExtractFiles("*");
   r.failures = u.failures;
-  r.files = filesBelow(out);
+  r.files = filesIn(out);
   return r;
 }
 
@@ -100,7 +93,7 @@ TEST(TarKinds, SparseEntriesAreUnhandledAndTheOthersExtracted) {
     // GNU tar restores all three; the sparse one with its holes.
     fs::create_directories(d / "gnu");
     ASSERT_EQ(run("tar -xf " + tar + " -C " + d / "gnu"), 0);
-    auto expected = filesBelow(d / "gnu");
+    auto expected = filesIn(d / "gnu");
     ASSERT_EQ(expected.size(), 3u);
     ASSERT_EQ(expected["loch.bin"], readFile(d / "src/loch.bin"));
     expected.erase("loch.bin");
@@ -134,7 +127,7 @@ TEST(TarKinds, OldHardLinkWithASizeKeepsTheEntriesAfterIt) {
 
   fs::create_directories(d / "gnu");
   ASSERT_EQ(run("tar -xf " + d / "alt.tar" + " -C " + d / "gnu"), 0);
-  auto expected = filesBelow(d / "gnu");
+  auto expected = filesIn(d / "gnu");
   ASSERT_EQ(expected.size(), 3u);  // the link is made as a second name of a.txt
   expected.erase("verweis.txt");
 

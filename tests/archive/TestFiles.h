@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,24 @@ inline bool have(const char* tool) {
 }
 
 inline int run(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+// Every file below a folder, relative name → bytes.
+inline std::map<std::string, std::vector<uint8_t>> filesIn(const std::string& dir) {
+  std::map<std::string, std::vector<uint8_t>> m;
+  for (auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) m[std::filesystem::relative(e.path(), dir).string()] = readFile(e.path().string());
+  return m;
+}
+
+// Bytes this process has read through system calls so far.
+inline int64_t bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
 
 inline bool onCI() {
   const char* ci = std::getenv("CI");

@@ -27,15 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Bytes this process has read through read() and its kin.
-int64_t bytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  int64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return -1;
-}
 
 std::string partOf(const std::string& dir, int i) {
   if (i == 0) return dir + "/x.zip";
