@@ -165,7 +165,8 @@ TKvArchive::TKvArchive(const std::string& fileName, uint16_t mode) : Mode(mode) 
 
 void TKvArchive::reopenStream(const std::string& name, int mediaKind, uint16_t mode) {
   stream_.reset();
-  auto s = std::make_unique<TKvSpanStream>(name, SpanSizeLimit, mediaKind, mode);
+  // A new archive's file is touched only by the save that replaces it.
+  auto s = std::make_unique<TKvSpanStream>(name, SpanSizeLimit, mediaKind, mode, true);
   s->OnRequestImage = [this](int n, std::string& nm, bool& abort) { DoMediaRequest(n, nm, abort); };
   s->OnProgress = [this](int p, bool& abort) { DoMediaProgress(p, abort); };
   s->Spanned = Spanned;

@@ -86,9 +86,60 @@ void TKvCabArchive::LoadArchive() {
   IsDirty = false;
 }
 
+bool TKvCabArchive::extractRunInOnePass(const std::string& fileMask, const std::string& exclusionMask) {
+  std::vector<int> indices;
+  int64_t total = 0;
+  for (int i = 0; i < Count(); ++i) {
+    auto* item = static_cast<TKvCabItem*>(Items(i));
+    if (!item->MatchesMaskList(fileMask) || item->MatchesMaskList(exclusionMask)) continue;
+    // A picked item with a change to save is saved before its work, which lists the cabinet anew.
+    if (item->Action != iaNone || item->Index < 0) return false;
+    indices.push_back(item->Index);
+    total += item->UncompressedSize();
+  }
+  if (indices.size() < 2) return false;
+  KvCabBackend& b = backend();
+  PrivateDir dir(TempDirectory);
+  // The picked entries wait in the temporary folder together: when they do not fit there,
+  // each item goes alone.
+  int64_t room = KvClusterFreeBytes(dir.path);
+  if (room >= 0 && total > room) return false;
+  bool ok;
+  try {
+    ok = b.ExtractEach(ArchiveName(), indices, dir.path);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  struct Pass {
+    TKvCabArchive& a;
+    Pass(TKvCabArchive& x, const std::string& folder, bool failed) : a(x) {
+      a.passFolder_ = folder;
+      a.passFailed_ = failed;
+    }
+    ~Pass() { a.passFolder_.clear(); }
+  } pass(*this, dir.path, !ok);
+  eachItemOfRun(fileMask, exclusionMask, [this](int i) { ExtractAt(i, ""); });
+  return true;
+}
+
 void TKvCabArchive::ExtractItemToStreamAt(int index, KvStream* stream) {
   if (index < 0 || index >= Count()) throw EKvException("Index out of range");
   auto* item = static_cast<TKvCabItem*>(Items(index));
+  if (!passFolder_.empty()) {
+    // The run's pass wrote the entry already; one it did not write failed with the pass.
+    const std::string done = passFolder_ + "/" + std::to_string(item->Index);
+    struct stat st;
+    if (::stat(done.c_str(), &st) == 0) {
+      {
+        KvFileStream in(done, fmOpenRead);
+        if (in.Size() != item->UncompressedSize()) throw EKvFDICopyError();
+        stream->CopyFrom(in, 0);
+      }
+      ::unlink(done.c_str());
+      return;
+    }
+    if (passFailed_) throw EKvFDICopyError();
+  }
   KvCabBackend& b = backend();
   PrivateDir dir(TempDirectory);
   // The entry passes through the temporary folder whole: refused before a byte is written

@@ -30,8 +30,14 @@ class TKvCabArchive : public TKvArchive {
 
   int CompressionType = kCabMSZip;  // kCabNoCompression, kCabMSZip, kCabLZX
 
+ protected:
+  bool extractRunInOnePass(const std::string& fileMask, const std::string& exclusionMask) override;
+
  private:
   KvCabBackend& backend();
+  // The folder of an extraction run's one pass, entry i as <folder>/<i>; empty outside one.
+  std::string passFolder_;
+  bool passFailed_ = false;
 };
 
 }  // namespace kv

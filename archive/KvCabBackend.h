@@ -29,6 +29,9 @@ class KvCabBackend {
   virtual std::vector<KvCabEntry> List(const std::string& cabinet) = 0;
   // Writes entry index (listing order) to targetFile; EKvFDICopyError on failure.
   virtual void ExtractOne(const std::string& cabinet, int index, const std::string& targetFile) = 0;
+  // Writes each entry of indices (listing order) to folder/<index> in one pass over the
+  // cabinet; false when the pass failed (the entries written before stay).
+  virtual bool ExtractEach(const std::string& cabinet, const std::vector<int>& indices, const std::string& folder);
   // A new cabinet with one folder; EKvFCIAddFileError for a method it cannot write.
   virtual void Write(const std::string& cabinet, const std::vector<KvCabInput>& files, int compression) = 0;
 };

@@ -1,6 +1,10 @@
 // The cabinet backend on libgcab.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "KvCabBackend.h"
 #include "KvErrors.h"
@@ -55,16 +59,39 @@ void eachFile(GCabCabinet* cab, F f) {
   }
 }
 
-struct Pick {
-  int want, seen = 0;
-};
+// The entries to extract, found by the library's file object: its callbacks come in the order
+// of the data, which need not be the order of the listing.
+using Wanted = std::unordered_map<GCabFile*, std::string>;
 
-gboolean pickOne(GCabFile* file, gpointer data) {
-  auto* p = static_cast<Pick*>(data);
-  bool take = p->seen++ == p->want;
-  // Whatever its stored name, the entry lands under a fixed name in our own folder.
-  if (take) gcab_file_set_extract_name(file, "entry.bin");
-  return take;
+gboolean pickWanted(GCabFile* file, gpointer data) {
+  auto* wanted = static_cast<Wanted*>(data);
+  auto it = wanted->find(file);
+  if (it == wanted->end()) return FALSE;
+  // Whatever its stored name, the entry lands under a name of ours in our own folder.
+  gcab_file_set_extract_name(file, it->second.c_str());
+  return TRUE;
+}
+
+// Extracts the entries at the listing positions to folder/<position>; false when the pass failed.
+bool extractInto(const std::string& cabinet, const std::vector<int>& indices, const std::string& folder) {
+  Loaded l;
+  load(l, cabinet);
+  std::vector<GCabFile*> files;
+  eachFile(l.cab.get(), [&](GCabFile* f) { files.push_back(f); });
+  Wanted wanted;
+  for (int i : indices)
+    if (i >= 0 && size_t(i) < files.size()) wanted[files[size_t(i)]] = std::to_string(i);
+  GPtr<GFile> d(g_file_new_for_path(folder.c_str()));
+  GError* err = nullptr;
+  bool ok = gcab_cabinet_extract_simple(l.cab.get(), d.get(), pickWanted, &wanted, nullptr, &err);
+  g_clear_error(&err);
+  // An empty entry owns no data, so the pass may not make its file.
+  for (auto& [file, name] : wanted)
+    if (gcab_file_get_size(file) == 0) {
+      const std::string path = folder + "/" + name;
+      if (std::FILE* f = std::fopen(path.c_str(), "ab")) std::fclose(f);
+    }
+  return ok;
 }
 
 class GcabBackend : public KvCabBackend {
@@ -88,17 +115,17 @@ class GcabBackend : public KvCabBackend {
   }
 
   void ExtractOne(const std::string& cabinet, int index, const std::string& targetFile) override {
-    Loaded l;
-    load(l, cabinet);
     std::string dir = targetFile.substr(0, targetFile.find_last_of('/'));
-    GPtr<GFile> d(g_file_new_for_path(dir.c_str()));
-    Pick p{index};
-    GError* err = nullptr;
-    bool ok = gcab_cabinet_extract_simple(l.cab.get(), d.get(), pickOne, &p, nullptr, &err);
-    g_clear_error(&err);
-    std::string got = dir + "/entry.bin";
-    if (!ok || p.seen <= index) throw EKvFDICopyError();
+    std::string got = dir + "/" + std::to_string(index);
+    if (!extractInto(cabinet, {index}, dir) || ::access(got.c_str(), F_OK) != 0) {
+      ::unlink(got.c_str());
+      throw EKvFDICopyError();
+    }
     if (got != targetFile && std::rename(got.c_str(), targetFile.c_str()) != 0) throw EKvFDICopyError();
+  }
+
+  bool ExtractEach(const std::string& cabinet, const std::vector<int>& indices, const std::string& folder) override {
+    return extractInto(cabinet, indices, folder);
   }
 
   void Write(const std::string& cabinet, const std::vector<KvCabInput>& files, int compression) override {
@@ -146,6 +173,18 @@ GcabBackend& gcabBackend() {
 
 }  // namespace
 #endif
+
+bool KvCabBackend::ExtractEach(const std::string& cabinet, const std::vector<int>& indices, const std::string& folder) {
+  bool ok = true;
+  for (int i : indices) {
+    try {
+      ExtractOne(cabinet, i, folder + "/" + std::to_string(i));
+    } catch (const std::exception&) {
+      ok = false;
+    }
+  }
+  return ok;
+}
 
 namespace {
 bool replaced = false;

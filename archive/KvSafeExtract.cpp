@@ -1,7 +1,6 @@
 #include "KvSafeExtract.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,21 +132,14 @@ bool KvSafeTargetIsReadOnly(const std::string& baseDir, const KvSafeName& name) 
   });
 }
 
-KvSafeFileWriter::KvSafeFileWriter(const std::string& baseDir, const KvSafeName& name, bool createDirs)
-    : final_(name.file) {
+KvSafeFileWriter::KvSafeFileWriter(const std::string& baseDir, const KvSafeName& name, bool createDirs) {
   full_ = KvEnsureTrailingSlash(baseDir) + name.Relative();
   dirFd_ = walk(baseDir, name.folders, createDirs);
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    uint32_t r = 0;
-    if (::getrandom(&r, sizeof r, 0) != sizeof r) r = uint32_t(attempt * 7919 + ::getpid());
-    char n[40];
-    std::snprintf(n, sizeof n, ".kvx%08x.tmp", r);
-    fd_ = ::openat(dirFd_, n, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ >= 0) tmp_ = n;
-    else if (errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    int e = errno;
+  // A new file can be extracted again: only a replaced one is flushed before it takes the name.
+  file_ = std::make_unique<atomicfile::File>(dirFd_, name.file, atomicfile::kNoSyncOfNewFile);
+  if (!file_->Open()) {
+    const int e = file_->error();
+    file_.reset();
     ::close(dirFd_);
     dirFd_ = -1;
     throw EKvFileCreateError("Cannot create file " + full_ + ": " + std::strerror(e), e);
@@ -155,16 +147,17 @@ KvSafeFileWriter::KvSafeFileWriter(const std::string& baseDir, const KvSafeName&
 }
 
 KvSafeFileWriter::~KvSafeFileWriter() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!done_ && !tmp_.empty() && dirFd_ >= 0) ::unlinkat(dirFd_, tmp_.c_str(), 0);
+  file_.reset();
   if (dirFd_ >= 0) ::close(dirFd_);
 }
 
-int64_t KvSafeFileWriter::Write(const void* buffer, int64_t count) { return KvWriteFd(fd_, buffer, count); }
+int64_t KvSafeFileWriter::Write(const void* buffer, int64_t count) {
+  return KvWriteFd(file_->Descriptor(), buffer, count);
+}
 
 int64_t KvSafeFileWriter::Seek(int64_t offset, int origin) {
   int whence = origin == soCurrent ? SEEK_CUR : origin == soEnd ? SEEK_END : SEEK_SET;
-  return ::lseek(fd_, offset, whence);
+  return ::lseek(file_->Descriptor(), offset, whence);
 }
 
 void KvSafeFileWriter::Commit(int64_t mtime, bool readOnly) {
@@ -172,23 +165,16 @@ void KvSafeFileWriter::Commit(int64_t mtime, bool readOnly) {
     struct timespec ts[2];
     ts[0].tv_sec = ts[1].tv_sec = time_t(mtime);
     ts[0].tv_nsec = ts[1].tv_nsec = 0;
-    ::futimens(fd_, ts);
+    if (::futimens(file_->Descriptor(), ts) != 0) {
+      const int e = errno;
+      throw EKvFileCreateError("Cannot set the time of " + full_ + ": " + std::strerror(e), e);
+    }
   }
-  if (readOnly) {
-    struct stat st;
-    if (::fstat(fd_, &st) == 0) ::fchmod(fd_, st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
-  }
-  if (::close(fd_) != 0) {
-    fd_ = -1;
-    throw EKvStreamWriteError(std::string("Stream write error: ") + std::strerror(errno), errno);
-  }
-  fd_ = -1;
-  // rename replaces a planted link itself, never what it points to.
-  if (::renameat(dirFd_, tmp_.c_str(), dirFd_, final_.c_str()) != 0) {
-    int e = errno;
+  if (readOnly) file_->LimitMode(~0222u);
+  if (!file_->Commit()) {
+    const int e = file_->error();
     throw EKvFileCreateError("Cannot create file " + full_ + ": " + std::strerror(e), e);
   }
-  done_ = true;
 }
 
 }  // namespace kv

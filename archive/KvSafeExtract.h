@@ -3,9 +3,11 @@
 // safe or refused, folders are walked without following links, and a file appears
 // under its name only when it is complete.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "KvStream.h"
 
 namespace kv {
@@ -22,8 +24,9 @@ struct KvSafeName {
 KvSafeName KvSanitizeStoredName(const std::string& stored, bool restorePath);
 
 // Writes one file below base: the folders are opened with O_NOFOLLOW (created with
-// createDirs, else EKvNoSuchDirectory), the data goes to a temporary file that
-// Commit renames over the target; destroyed uncommitted, it leaves nothing behind.
+// createDirs, else EKvNoSuchDirectory), the data goes through the atomic writer in the
+// innermost folder; a replaced file keeps its mode, a link in the target's place is replaced
+// itself. Destroyed uncommitted, it leaves nothing behind.
 class KvSafeFileWriter : public KvStream {
  public:
   KvSafeFileWriter(const std::string& baseDir, const KvSafeName& name, bool createDirs);
@@ -31,13 +34,13 @@ class KvSafeFileWriter : public KvStream {
   int64_t Read(void*, int64_t) override { return 0; }
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, int origin) override;
-  // Sets time (Unix seconds, -1 leaves it) and read-only, then renames into place.
+  // Sets time (Unix seconds, -1 leaves it) and read-only, then puts the file in place.
   void Commit(int64_t mtime, bool readOnly);
   std::string FullName() const { return full_; }
  private:
-  int dirFd_ = -1, fd_ = -1;
-  std::string tmp_, final_, full_;
-  bool done_ = false;
+  int dirFd_ = -1;
+  std::unique_ptr<atomicfile::File> file_;
+  std::string full_;
 };
 
 // Makes the folders of a folder entry below base, never through a link.

@@ -9,13 +9,15 @@
 
 namespace kv {
 
-TKvSpanStream::TKvSpanStream(const std::string& fileName, int64_t partSizeLimit, int mediaKind, uint16_t mode)
+TKvSpanStream::TKvSpanStream(const std::string& fileName, int64_t partSizeLimit, int mediaKind, uint16_t mode,
+                             bool keepFile)
     : kind_(mediaKind), limit_(partSizeLimit), name_(fileName), baseName_(fileName), openMode_(mode) {
   mode_ = (mode == fmCreate || (mode & 3) != fmOpenRead) ? 1 : 0;
   if (KvPathKind(fileName) != 2) throw EKvException("Full Path Required");
   bool ok = mediumOk(fileName);
   if (mode_ == 1 && !ok) throw EKvException("Invalid Media");
-  openCurrent(mode);
+  if (keepFile && mode == fmCreate) file_ = std::make_unique<KvMemoryStream>();
+  else openCurrent(mode);
 }
 
 void TKvSpanStream::openCurrent(uint16_t mode) {

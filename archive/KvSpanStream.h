@@ -14,7 +14,10 @@ enum : int { mkRemovableDisks = 0, mkNumberedFiles = 1 };
 
 class TKvSpanStream : public KvStream {
  public:
-  TKvSpanStream(const std::string& fileName, int64_t partSizeLimit, int mediaKind, uint16_t mode);
+  // With mode fmCreate and keepFile the stream starts empty and the file is left as it is:
+  // a new archive's file changes only when its save commits.
+  TKvSpanStream(const std::string& fileName, int64_t partSizeLimit, int mediaKind, uint16_t mode,
+                bool keepFile = false);
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, int origin) override;
@@ -56,7 +59,7 @@ class TKvSpanStream : public KvStream {
   std::string name_, baseName_;
   int64_t writtenInPart_ = 0;
   int64_t free_ = 0;
-  std::unique_ptr<KvFileStream> file_;
+  std::unique_ptr<KvStream> file_;
   uint16_t openMode_;
   int64_t writtenTotal_ = 0;
 };

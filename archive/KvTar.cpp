@@ -27,10 +27,13 @@ std::string fieldText(const uint8_t* p, int width) {
   return std::string(reinterpret_cast<const char*>(p), size_t(n));
 }
 
-// The "path" record of a pax header, if any.
-std::string paxPath(const std::string& data) {
+}  // namespace
+
+// What a pax header tells the entry after it: its path, and whether the entry is a GNU sparse
+// file (its data holds only the parts that are not holes, or a map before them).
+void KvTarPax::Take(const std::string& data) {
   size_t i = 0;
-  std::string path;
+  std::string sparseName;
   while (i < data.size()) {
     size_t sp = data.find(' ', i);
     if (sp == std::string::npos) break;
@@ -38,11 +41,18 @@ std::string paxPath(const std::string& data) {
     if (len <= 0 || i + size_t(len) > data.size() || size_t(len) <= sp - i) break;
     std::string rec = data.substr(sp + 1, size_t(len) - (sp - i) - 1);
     if (!rec.empty() && rec.back() == '\n') rec.pop_back();
-    if (rec.rfind("path=", 0) == 0) path = rec.substr(5);
+    if (rec.rfind("path=", 0) == 0) Path = rec.substr(5);
+    if (rec.rfind("GNU.sparse.", 0) == 0) {
+      Sparse = true;
+      if (rec.rfind("GNU.sparse.name=", 0) == 0) sparseName = rec.substr(16);
+    }
     i += size_t(len);
   }
-  return path;
+  // The 1.0 form stores the entry as GNUSparseFile.NNN/name: the real name is in the header.
+  if (!sparseName.empty()) Path = sparseName;
 }
+
+namespace {
 
 }  // namespace
 
@@ -125,11 +135,14 @@ bool readHeader(const uint8_t* b, int64_t pos, KvTarEntry& e) {
   if (!KvTarGetNumber(b + 136, 12, mtime)) mtime = 0;
   if (!KvTarGetNumber(b + 100, 8, mode)) mode = 0644;
   e.Type = char(b[156]);
+  // Old programs put the linked file's size into a hard link's header, with no data after it.
+  if (e.Type == '1') size = 0;
   e.Size = size;
   e.MTime = mtime;
   e.Mode = uint32_t(mode) & 07777;
   e.HeaderPos = pos;
   e.DataPos = pos + 512;
+  if (e.Type == 'S') e.ExtensionBlocks = b[482] ? 1 : 0;
   if (e.Type == 'L' || e.Type == 'x') {
     if (size > kMaxLongName) throw EKvException(kInvalidTar);
     return true;
@@ -140,16 +153,18 @@ bool readHeader(const uint8_t* b, int64_t pos, KvTarEntry& e) {
 }
 
 // A long-name or pax record's data: the name for the entry that follows.
-void takeSpecial(char type, const std::string& data, std::string& longName, std::string& pax) {
+void takeSpecial(char type, const std::string& data, std::string& longName, KvTarPax& pax) {
   if (type == 'L') longName = data.substr(0, data.find('\0'));
-  else pax = paxPath(data);
+  else pax.Take(data);
 }
 
-void applyNames(KvTarEntry& e, std::string& longName, std::string& pax) {
+void applyNames(KvTarEntry& e, std::string& longName, KvTarPax& pax) {
   if (!longName.empty()) e.Name = longName;
-  if (!pax.empty()) e.Name = pax;
+  if (!pax.Path.empty()) e.Name = pax.Path;
+  // A sparse file's data is not its content: it is offered as an entry of a kind not handled.
+  if (pax.Sparse) e.Type = 'S';
   longName.clear();
-  pax.clear();
+  pax = KvTarPax();
 }
 
 // Counts an entry's name against the listing's bound.
@@ -161,7 +176,8 @@ void countName(const KvTarEntry& e, int64_t& total, int64_t most) {
 }  // namespace
 
 bool KvTarScanner::Next(KvTarEntry& e) {
-  std::string longName, pax;
+  std::string longName;
+  KvTarPax pax;
   for (;;) {
     if (pos_ + 512 > size_) return false;
     uint8_t b[512];
@@ -170,6 +186,13 @@ bool KvTarScanner::Next(KvTarEntry& e) {
     if (allZero(b)) return false;
     KvTarEntry h;
     bool special = readHeader(b, pos_, h);
+    // An old GNU sparse header continues its map in blocks before the data.
+    for (bool more = h.ExtensionBlocks != 0; more; h.DataPos += 512) {
+      if (h.DataPos + 512 > size_) throw EKvException(kInvalidTar);
+      s_.Seek(h.DataPos, soBeginning);
+      if (s_.Read(b, 512) != 512) throw EKvException(kInvalidTar);
+      more = b[504] != 0;
+    }
     if (h.Size > size_ - h.DataPos) throw EKvException(kInvalidTar);
     int64_t next = h.DataPos + roundUp512(h.Size);
     if (special) {
@@ -222,6 +245,15 @@ int64_t KvTarStreamLister::Write(const void* buffer, int64_t count) {
 
 void KvTarStreamLister::header() {
   fill_ = 0;
+  if (extension_) {
+    // A block of an old GNU sparse map: the entry's data follows the last one.
+    extension_ = block_[504] != 0;
+    if (!extension_) {
+      dataLeft_ = pendingData_;
+      skip_ = roundUp512(pendingData_);
+    }
+    return;
+  }
   if (allZero(block_)) {
     ended_ = true;
     return;
@@ -242,6 +274,11 @@ void KvTarStreamLister::header() {
   }
   dataLeft_ = h.Size;
   skip_ = roundUp512(h.Size);
+  if (h.ExtensionBlocks) {
+    extension_ = true;
+    pendingData_ = h.Size;
+    skip_ = dataLeft_ = 0;
+  }
 }
 
 int64_t KvTarStreamLister::Seek(int64_t offset, int origin) {
@@ -252,7 +289,8 @@ int64_t KvTarStreamLister::Seek(int64_t offset, int origin) {
     special_ = 0;
     collected_.clear();
     longName_.clear();
-    pax_.clear();
+    pax_ = KvTarPax();
+    extension_ = false;
     ended_ = false;
   }
   return pos_;

@@ -20,7 +20,15 @@ struct KvTarEntry {
   uint32_t Mode = 0644;
   int64_t HeaderPos = 0;
   int64_t DataPos = 0;
+  int ExtensionBlocks = 0;  // an old GNU sparse header's map goes on after it
   bool IsRegular() const { return Type == '0' || Type == 0 || Type == '7'; }
+};
+
+// What a pax header ('x') says about the entry after it.
+struct KvTarPax {
+  std::string Path;
+  bool Sparse = false;  // GNU.sparse.* keys: the data is not the file's content
+  void Take(const std::string& data);
 };
 
 // Names of all entries of one listing together, at most: a small gzipped file can hold
@@ -63,7 +71,10 @@ class KvTarStreamLister : public KvStream {
   int64_t skip_ = 0, dataLeft_ = 0;  // bytes of the current entry still to pass, data among them
   int64_t nameBytes_ = 0;
   char special_ = 0;                 // 'L' or 'x' while such a record's data is collected
-  std::string collected_, longName_, pax_;
+  std::string collected_, longName_;
+  KvTarPax pax_;
+  bool extension_ = false;  // the next block continues an old GNU sparse map
+  int64_t pendingData_ = 0;  // the data of the entry whose map goes on
   bool ended_ = false;
 };
 

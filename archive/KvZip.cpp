@@ -1,6 +1,8 @@
 #include "KvZip.h"
 #include "KvZipWrite.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -148,12 +150,14 @@ int64_t FindEndRecord(KvStream& stream) {
     if (stream.Read(rec, 22) == 22 && rd32(rec) == kSigEnd && rd16(rec + 20) == 0) {
       answer = size - 22;
     } else {
-      // Backwards through the whole file in growing windows that overlap by 3 bytes.
+      // Backwards in growing windows that overlap by 3 bytes, through the last 65,557 bytes
+      // only: the record (22 bytes) with the longest comment it can carry.
       std::vector<uint8_t> buf;
       int64_t window = 512;
       int64_t end = size;
-      while (answer < 0 && end >= 22) {
-        int64_t start = std::max<int64_t>(0, end - window);
+      const int64_t first = std::max<int64_t>(0, size - (22 + 65535));
+      while (answer < 0 && end >= first + 22) {
+        int64_t start = std::max<int64_t>(first, end - window);
         buf.resize(size_t(end - start));
         stream.Seek(start, soBeginning);
         int64_t got = stream.Read(buf.data(), int64_t(buf.size()));
@@ -165,7 +169,7 @@ int64_t FindEndRecord(KvStream& stream) {
             break;
           }
         }
-        if (start == 0) break;
+        if (start == first) break;
         end = start + 21;
         window = std::min<int64_t>(window * 2, 65536);
       }
@@ -477,14 +481,35 @@ void TKvZipArchive::LoadArchive() {
 }
 
 int64_t TKvZipArchive::DataLimitFor(const TKvZipItem* item) const {
-  if (Spanned) return INT64_MAX;
   std::pair<uint16_t, uint32_t> key(item->DiskNumberStart(), item->RelativeOffset());
   auto lo = std::lower_bound(offsets_.begin(), offsets_.end(), key);
   auto hi = std::upper_bound(offsets_.begin(), offsets_.end(), key);
   if (hi - lo > 1) return -1;  // two entries share one header
+  if (Spanned) return spannedDataLimit(key.first, hi == offsets_.end() ? nullptr : &*hi);
   int64_t limit = EndRecord.DirectoryOffset > item->RelativeOffset() ? int64_t(EndRecord.DirectoryOffset)
                                                                         : EndRecordPosition;
   if (hi != offsets_.end() && hi->first == key.first) limit = std::min<int64_t>(limit, hi->second);
+  return limit;
+}
+
+int64_t TKvZipArchive::spannedDataLimit(uint16_t disk, const std::pair<uint16_t, uint32_t>* next) const {
+  // The data runs from its part into the next ones, up to the next header or the directory.
+  uint16_t endDisk = EndRecord.StartDiskNumber;
+  int64_t endOffset = EndRecord.DirectoryOffset;
+  if (next && (next->first < endDisk || (next->first == endDisk && next->second < endOffset))) {
+    endDisk = next->first;
+    endOffset = next->second;
+  }
+  if (endDisk < disk) return -1;
+  // Parts on removable disks, or named by the user, can be measured only when they are asked for.
+  if (OnRemovableDrive || (OnRequestImage && !NumberedParts)) return INT64_MAX;
+  int64_t limit = endOffset;
+  for (int k = disk; k < endDisk; ++k) {
+    struct ::stat st;
+    const std::string name = partName(k);
+    if (name.empty() || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return INT64_MAX;
+    limit += st.st_size;
+  }
   return limit;
 }
 

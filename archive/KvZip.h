@@ -137,6 +137,8 @@ class TKvZipArchive : public TKvArchive {
   friend class KvZipWriter;
   void getNextDisk(int diskNumber, bool& abort);
   std::string partName(int n) const;
+  // DataLimitFor in a spanned set: from the start of the entry's part, next is the header after it.
+  int64_t spannedDataLimit(uint16_t disk, const std::pair<uint16_t, uint32_t>* next) const;
   std::vector<std::pair<uint16_t, uint32_t>> offsets_;  // (disk, local header offset), sorted
 };
 

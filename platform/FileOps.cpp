@@ -92,8 +92,8 @@ void SaveFile::cancelWriting() {
   file_.Cancel();
 }
 
-bool WriteFileAtomic(const QString& path, const QByteArray& data, WriteFailure* why) {
-  return report(why, atomicfile::Write(nativePath(path), data.constData(), std::size_t(data.size())));
+bool WriteFileAtomic(const QString& path, const QByteArray& data, WriteFailure* why, unsigned flags) {
+  return report(why, atomicfile::Write(nativePath(path), data.constData(), std::size_t(data.size()), flags));
 }
 
 bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why) {

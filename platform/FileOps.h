@@ -54,8 +54,8 @@ class SaveFile : public QIODevice {
 };
 
 // Writes data to path through a temporary file in the same folder renamed over the old file.
-// On failure why (when given) says what went wrong.
-bool WriteFileAtomic(const QString& path, const QByteArray& data, WriteFailure* why = nullptr);
+// On failure why (when given) says what went wrong. flags: atomicfile's (kPrivate).
+bool WriteFileAtomic(const QString& path, const QByteArray& data, WriteFailure* why = nullptr, unsigned flags = 0);
 
 // Copies src over dst (through a temporary file in dst's folder), keeping the modification
 // time and permissions. False when src is missing or dst cannot be written.

@@ -272,7 +272,7 @@ QString IniFile::text() const {
 
 bool IniFile::updateFile() {
   if (memoryOnly_) return true;
-  const bool ok = WriteFileAtomic(fileName_, text().toUtf8(), &failure_);
+  const bool ok = WriteFileAtomic(fileName_, text().toUtf8(), &failure_, private_ ? atomicfile::kPrivate : 0u);
   if (ok) dirty_ = false;
   return ok;
 }

@@ -59,6 +59,9 @@ class IniFile {
   bool pending() const { return dirty_; }
   // Why the last write failed; WriteFailure::None after one that worked.
   WriteFailure lastFailure() const { return failure_; }
+  // The file is written owner-only, from its making on (it holds a password); a disk that cannot
+  // keep it so fails the write with WriteFailure::ModeNotKept.
+  void setPrivate(bool on) { private_ = on; }
 
   // Groups many writes into one file write, made when the outermost batch ends.
   class Batch {
@@ -107,6 +110,7 @@ class IniFile {
   int batchDepth_ = 0;
   bool dirty_ = false;
   bool memoryOnly_ = false;
+  bool private_ = false;
   WriteFailure failure_ = WriteFailure::None;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "IniFile.h"
+#include "PublishingTexts.h"
 
 namespace gallery {
 
@@ -56,14 +57,6 @@ Identity DefaultIdentity() {
   return {QStringLiteral("Kalvora Bildergalerie"), QStringLiteral("Pixelwerk"), QStringLiteral("Bilder im Internet")};
 }
 
-void ProtectIniFile(const QString& iniPath) {
-  if (!QFileInfo::exists(iniPath)) {
-    QFile f(iniPath);
-    if (f.open(QIODevice::WriteOnly)) f.close();
-  }
-  QFile::setPermissions(iniPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 Settings LoadSettings(const QString& iniPath) {
   const kalvora::IniFile ini(iniPath);
   Settings s;
@@ -82,9 +75,9 @@ Settings LoadSettings(const QString& iniPath) {
   return s;
 }
 
-bool SaveSettings(const QString& iniPath, const Settings& s) {
-  ProtectIniFile(iniPath);
+kalvora::WriteFailure SaveSettings(const QString& iniPath, const Settings& s) {
   kalvora::IniFile ini(iniPath);
+  ini.setPrivate(true);
   {
     kalvora::IniFile::Batch batch(ini);
     ini.writeString(kSection, "SmallPicX", QString::number(s.smallPicX));
@@ -97,9 +90,13 @@ bool SaveSettings(const QString& iniPath, const Settings& s) {
     ini.writeBool(kSection, "FilenameVisible", s.filenameVisible);
     ini.writeBool(kSection, "ShapeVisible", s.shapeVisible);
   }
-  const bool ok = !ini.pending();
-  QFile::setPermissions(iniPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  return ok;
+  return ini.pending() ? ini.lastFailure() : kalvora::WriteFailure::None;
+}
+
+QString NotSavedReason(kalvora::WriteFailure why) {
+  if (why != kalvora::WriteFailure::ModeNotKept) return QString();
+  return PublishingText("Auf diesem Datenträger kann die Datei nicht nur für Sie lesbar gespeichert werden.",
+                        "On this disk the file cannot be kept readable for you alone.");
 }
 
 QString ColorToHtml(uint32_t color) {

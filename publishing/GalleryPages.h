@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "FileOps.h"
+
 namespace gallery {
 
 // Texts of the program's identity written into the templates.
@@ -46,10 +48,11 @@ constexpr int kMaxPicProRow = 99;
 // sizes and the row length) gives its default, so no later division can be by zero. The pair
 // of colours the earlier defaults wrote (text 4 on background 0) reads as the readable default.
 Settings LoadSettings(const QString& iniPath);
-// Writes the section; the file keeps owner-only permissions (it also holds the FTP password).
-bool SaveSettings(const QString& iniPath, const Settings& s);
-// Creates the file owner-only when missing and takes read rights from group and others.
-void ProtectIniFile(const QString& iniPath);
+// Writes the section; the file is owner-only from its making (it also holds the FTP password).
+// Answers why it could not be written, WriteFailure::None when it was.
+kalvora::WriteFailure SaveSettings(const QString& iniPath, const Settings& s);
+// The line a message about Gallery.ini not saved adds for the reason; empty when it needs none.
+QString NotSavedReason(kalvora::WriteFailure why);
 
 // "#RRGGBB" from a Windows colour value.
 QString ColorToHtml(uint32_t color);

@@ -178,24 +178,18 @@ void TFTPForm::LoadSettings() {
   Edit5->setText(ini.readString(kSection, "ServerDir"));
 }
 
-bool TFTPForm::SaveSettings() {
-  const QString path = FAppDir + "Gallery.ini";
-  gallery::ProtectIniFile(path);
-  bool ok = true;
+kalvora::WriteFailure TFTPForm::SaveSettings() {
+  kalvora::IniFile ini(FAppDir + "Gallery.ini");
+  ini.setPrivate(true);
   {
-    kalvora::IniFile ini(path);
-    {
       kalvora::IniFile::Batch batch(ini);
       ini.writeString(kSection, "host", FHost);
       ini.writeString(kSection, "port", FPort);
       ini.writeString(kSection, "user-ID", FUserID);
       ini.writeString(kSection, "password", FPassword);
-      ini.writeString(kSection, "ServerDir", FServerDir);
-    }
-    ok = !ini.pending();
+    ini.writeString(kSection, "ServerDir", FServerDir);
   }
-  gallery::ProtectIniFile(path);
-  return ok;
+  return ini.pending() ? ini.lastFailure() : kalvora::WriteFailure::None;
 }
 
 QString TFTPForm::CommandText(const Command& c) {
@@ -232,10 +226,12 @@ void TFTPForm::BuildUploadList() {
 
 void TFTPForm::BitBtn1Click() {
   // The upload still runs with what was typed; the user learns it is not kept.
-  if (!SaveSettings())
-    inform(kalvora::MsgKind::Warning,
-           PublishingText("Die Zugangsdaten konnten nicht gespeichert werden:",
-                          "The access data could not be saved:") + "\n" + FAppDir + "Gallery.ini");
+  if (const kalvora::WriteFailure why = SaveSettings(); why != kalvora::WriteFailure::None) {
+    QString text = PublishingText("Die Zugangsdaten konnten nicht gespeichert werden:",
+                                  "The access data could not be saved:") + "\n" + FAppDir + "Gallery.ini";
+    if (const QString reason = gallery::NotSavedReason(why); !reason.isEmpty()) text += "\n" + reason;
+    inform(kalvora::MsgKind::Warning, text);
+  }
   if (FRunning) {
     // Pressed while connected: stop the transfer, keep the window open.
     session_->Abort();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVector>
 
+#include "FileOps.h"
 #include "Form.h"
 #include "FtpSession.h"
 
@@ -50,7 +51,7 @@ class TFTPForm : public TForm {
   void FormActivate();
   void BitBtn1Click();
   void LoadSettings();
-  bool SaveSettings();  // false when Gallery.ini could not be written
+  kalvora::WriteFailure SaveSettings();  // why Gallery.ini could not be written, None when it was
   // The upload records for the gallery folder's files (names starting with "." are left out).
   void BuildUploadList();
   // The command line text of a record, as the log shows it.

@@ -234,7 +234,7 @@ void THTMLForm::paintPanels() {
   }
 }
 
-bool THTMLForm::SaveSettings() { return gallery::SaveSettings(FAppDir + "Gallery.ini", CurrentSettings()); }
+kalvora::WriteFailure THTMLForm::SaveSettings() { return gallery::SaveSettings(FAppDir + "Gallery.ini", CurrentSettings()); }
 
 void THTMLForm::BKGColorButtonClick() {
   if (auto c = kalvora::CurrentPrompter().color(toQColor(FBKGColor))) {
@@ -264,9 +264,12 @@ bool THTMLForm::BitBtn1Click() {
     return false;
   }
   // The gallery is still made with the settings shown; the user learns they are not kept.
-  if (!SaveSettings())
-    inform(PublishingText("Die Einstellungen der Internetseite konnten nicht gespeichert werden:",
-                          "The settings of the web page could not be saved:") + "\n" + FAppDir + "Gallery.ini");
+  if (const kalvora::WriteFailure why = SaveSettings(); why != kalvora::WriteFailure::None) {
+    QString text = PublishingText("Die Einstellungen der Internetseite konnten nicht gespeichert werden:",
+                                  "The settings of the web page could not be saved:") + "\n" + FAppDir + "Gallery.ini";
+    if (const QString reason = gallery::NotSavedReason(why); !reason.isEmpty()) text += "\n" + reason;
+    inform(text);
+  }
 
   gallery::RunInput in;
   in.galleryFolder = FGalleryFolder.isEmpty() ? FAppDir + "gallery" : FGalleryFolder;

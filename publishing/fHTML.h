@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <cstdint>
 
+#include "FileOps.h"
 #include "Form.h"
 #include "GalleryBuilder.h"
 #include "Placeholders.h"
@@ -79,7 +80,7 @@ class THTMLForm : public TForm {
 
   gallery::Settings CurrentSettings() const;
   void LoadSettings();
-  bool SaveSettings();  // false when Gallery.ini could not be written
+  kalvora::WriteFailure SaveSettings();  // why Gallery.ini could not be written, None when it was
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -13,6 +13,7 @@ QString WriteFailureReason(kalvora::WriteFailure why) {
     case F::Denied: return Text(10233, "keine Berechtigung zum Schreiben");
     case F::NoFolder: return Text(10234, "der Ordner fehlt");
     case F::NotAFile: return Text(10235, "an ihrer Stelle steht ein Ordner oder eine besondere Datei");
+    case F::ModeNotKept: return Text(10237, "der Datenträger lässt die Zugriffsrechte der Datei nicht setzen");
     case F::WriteError: break;
   }
   return Text(10236, "Schreibfehler");

@@ -74,13 +74,21 @@ std::string resolveLink(const std::string& path) {
   return out;
 }
 
-// Failure::None when target may be replaced (or made); exists tells whether it is there.
-Failure checkTarget(const std::string& target, bool& exists, int& error) {
+// Failure::None when target may be replaced (or made); exists tells whether it is there. In a
+// folder open as dirFd a link in the target's place counts as no file: it is replaced itself.
+Failure checkTarget(int dirFd, const std::string& target, bool& exists, int& error) {
   exists = false;
+  const bool inFolder = dirFd != AT_FDCWD;
   struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) {
+  if (::fstatat(dirFd, target.c_str(), &st, inFolder ? AT_SYMLINK_NOFOLLOW : 0) != 0 ||
+      (inFolder && S_ISLNK(st.st_mode))) {
+    if (inFolder && S_ISLNK(st.st_mode)) errno = ENOENT;
     error = errno;
     if (errno != ENOENT) return FailureOfErrno(errno);
+    if (inFolder) {
+      error = 0;
+      return Failure::None;
+    }
     // A new file: its folder must be there.
     if (::stat(folderOf(target).c_str(), &st) != 0) return Failure::NoFolder;
     if (!S_ISDIR(st.st_mode)) {
@@ -101,7 +109,7 @@ Failure checkTarget(const std::string& target, bool& exists, int& error) {
     error = EACCES;
     return Failure::ReadOnly;
   }
-  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (::faccessat(dirFd, target.c_str(), W_OK, AT_EACCESS) != 0) {
     error = errno;
     return errno == EROFS ? Failure::ReadOnly : FailureOfErrno(errno);
   }
@@ -109,8 +117,12 @@ Failure checkTarget(const std::string& target, bool& exists, int& error) {
 }
 
 // Gives fd the permissions (and, where allowed, the owner) of the file it replaces, or what a new
-// file gets; flushes it when asked. The errno value of a failed flush, else 0.
-int settle(int fd, const struct stat* replaced, bool sync) {
+// file gets, within allowed; flushes it when asked. The errno value of a failed flush, else 0;
+// kept false when the file holds a write bit or a read bit for others that it should not.
+// madeWithUmask: fd was made with 0666 less the umask, the mode a new file gets.
+int settle(int fd, const struct stat* replaced, bool sync, unsigned allowed, bool& kept, bool madeWithUmask = false) {
+  kept = true;
+  mode_t wanted;
   if (replaced) {
     // The owner first: a change of owner clears the permission bits' special meaning.
     if (replaced->st_uid != ::geteuid() || replaced->st_gid != ::getegid()) {
@@ -120,19 +132,29 @@ int settle(int fd, const struct stat* replaced, bool sync) {
       }
     }
     // Set-user and set-group bits are not carried onto new content.
-    ::fchmod(fd, replaced->st_mode & 01777);
+    wanted = replaced->st_mode & 01777;
   } else {
-    ::fchmod(fd, 0666 & ~processUmask());
+    struct stat made {};
+    wanted = madeWithUmask && ::fstat(fd, &made) == 0 ? made.st_mode & 0666 : 0666 & ~processUmask();
+  }
+  wanted &= mode_t(allowed);
+  // A file system may refuse the change or ignore it: what counts is the mode the file has.
+  const bool changed = ::fchmod(fd, wanted) == 0;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if ((st.st_mode & 07777 & ~wanted & 0266) != 0) {
+    kept = false;
+    return changed ? EPERM : errno;
   }
   if (sync && ::fdatasync(fd) != 0 && errno != EINVAL) return errno;
   return 0;
 }
 
-// A name in dir that no entry has yet (at the moment of asking).
+// A name in dir ("" for the folder of a descriptor) that no entry has yet (at the moment of asking).
 std::string freshName(const std::string& dir, const std::string& base) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::minstd_rand random{std::random_device{}()};
-  std::string name = dir + "/." + base + ".";
+  std::string name = (dir.empty() ? std::string() : dir + "/") + "." + base + ".";
   for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
   return name;
 }
@@ -154,7 +176,13 @@ Failure FailureOfErrno(int error) {
   }
 }
 
-File::File(std::string target, unsigned flags) : target_(std::move(target)), flags_(flags) {}
+File::File(std::string target, unsigned flags) : target_(std::move(target)), flags_(flags), dirFd_(AT_FDCWD) {
+  if (flags_ & kPrivate) allowed_ = 0700;
+}
+
+File::File(int dirFd, std::string name, unsigned flags) : target_(std::move(name)), flags_(flags), dirFd_(dirFd) {
+  if (flags_ & kPrivate) allowed_ = 0700;
+}
 
 File::~File() {
   if (!committed_) Cancel();
@@ -171,15 +199,19 @@ bool File::fail(Failure why, int error) {
 bool File::Open() {
   if (open_ || committed_ || Failed()) return open_ && !Failed();
   if (target_.empty() || target_.back() == '/') return fail(Failure::NotAFile, EISDIR);
-  target_ = resolveLink(target_);
-  dir_ = folderOf(target_);
+  const bool inFolder = dirFd_ != AT_FDCWD;
+  if (inFolder && target_.find('/') != std::string::npos) return fail(Failure::NotAFile, EINVAL);
+  if (!inFolder) target_ = resolveLink(target_);
+  dir_ = inFolder ? std::string() : folderOf(target_);
   bool exists = false;
   int error = 0;
-  if (const Failure refused = checkTarget(target_, exists, error); refused != Failure::None) return fail(refused, error);
+  if (const Failure refused = checkTarget(dirFd_, target_, exists, error); refused != Failure::None)
+    return fail(refused, error);
 #ifdef O_TMPFILE
-  // Without a name nothing is left behind whatever happens; linking it in needs /proc.
+  // Without a name nothing is left behind whatever happens; linking it in needs /proc. No one
+  // else can open it before the commit gives it its mode.
   if (!(flags_ & kNamed) && ::access("/proc/self/fd", X_OK) == 0) {
-    fd_ = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd_ = ::openat(dirFd_, inFolder ? "." : dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       unnamed_ = open_ = true;
       return true;
@@ -187,12 +219,25 @@ bool File::Open() {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(FailureOfErrno(errno), errno);
   }
 #endif
-  std::string name = dir_ + "/." + baseOf(target_) + ".XXXXXX";
-  std::vector<char> buffer(name.begin(), name.end());
-  buffer.push_back('\0');
-  fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd_ < 0) return fail(FailureOfErrno(errno), errno);
-  temp_ = buffer.data();
+  if (inFolder) {
+    for (int tries = 0; tries < 100 && fd_ < 0; ++tries) {
+      temp_ = freshName(dir_, baseOf(target_));
+      fd_ = ::openat(dirFd_, temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+      const int e = errno;
+      temp_.clear();
+      return fail(FailureOfErrno(e), e);
+    }
+  } else {
+    std::string name = dir_ + "/." + baseOf(target_) + ".XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd_ < 0) return fail(FailureOfErrno(errno), errno);
+    temp_ = buffer.data();
+  }
   if (flags_ & kNamed) {
     // Its writer opens it by name and may put a file of its own in its place.
     ::close(fd_);
@@ -213,13 +258,13 @@ bool File::Write(const void* data, std::size_t size) {
 // temporary name that the rename then moves over the target.
 bool File::linkIn() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  if (::access(target_.c_str(), F_OK) != 0) {
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (::faccessat(dirFd_, target_.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::linkat(AT_FDCWD, self.c_str(), dirFd_, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
     if (errno != EEXIST) return fail(FailureOfErrno(errno), errno);
   }
   for (int tries = 0; tries < 100; ++tries) {
     const std::string name = freshName(dir_, baseOf(target_));
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::linkat(AT_FDCWD, self.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temp_ = name;
       return true;
     }
@@ -235,17 +280,20 @@ bool File::Commit() {
     return false;
   }
   struct stat replaced {};
-  const bool replacing = ::stat(target_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  const int statFlags = dirFd_ != AT_FDCWD ? AT_SYMLINK_NOFOLLOW : 0;
+  const bool replacing = ::fstatat(dirFd_, target_.c_str(), &replaced, statFlags) == 0 && S_ISREG(replaced.st_mode);
   const bool named = fd_ < 0;
-  const int fd = named ? ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : fd_;
+  const int fd = named ? ::openat(dirFd_, temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : fd_;
   if (fd < 0) {
     fail(FailureOfErrno(errno), errno);
     Cancel();
     return false;
   }
-  if (const int error = settle(fd, replacing ? &replaced : nullptr, replacing || !(flags_ & kNoSyncOfNewFile))) {
+  bool kept = true;
+  if (const int error = settle(fd, replacing ? &replaced : nullptr, replacing || !(flags_ & kNoSyncOfNewFile),
+                               allowed_, kept, unnamed_)) {
     if (named) ::close(fd);
-    fail(FailureOfErrno(error), error);
+    fail(kept ? FailureOfErrno(error) : Failure::ModeNotKept, error);
     Cancel();
     return false;
   }
@@ -257,12 +305,12 @@ bool File::Commit() {
   if (::close(fd) != 0) {
     const int error = errno;
     // A new file linked in under its own name goes again: its content is not sure.
-    if (temp_.empty()) ::unlink(target_.c_str());
+    if (temp_.empty()) ::unlinkat(dirFd_, target_.c_str(), 0);
     fail(FailureOfErrno(error), error);
     Cancel();
     return false;
   }
-  if (!temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+  if (!temp_.empty() && ::renameat(dirFd_, temp_.c_str(), dirFd_, target_.c_str()) != 0) {
     fail(FailureOfErrno(errno), errno);
     Cancel();
     return false;
@@ -276,7 +324,7 @@ bool File::Commit() {
 void File::Cancel() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty()) ::unlinkat(dirFd_, temp_.c_str(), 0);
   temp_.clear();
   open_ = false;
 }
@@ -296,7 +344,7 @@ Failure Move(const std::string& from, const std::string& target, int* error) {
   };
   const std::string to = resolveLink(target);
   bool exists = false;
-  if (const Failure refused = checkTarget(to, exists, e); refused != Failure::None) return failed(refused, e);
+  if (const Failure refused = checkTarget(AT_FDCWD, to, exists, e); refused != Failure::None) return failed(refused, e);
   struct stat source {};
   if (::stat(from.c_str(), &source) != 0) return failed(Failure::WriteError, errno);
   if (!S_ISREG(source.st_mode)) return failed(Failure::NotAFile, EINVAL);
@@ -305,9 +353,10 @@ Failure Move(const std::string& from, const std::string& target, int* error) {
   if (replacing) {
     const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return failed(FailureOfErrno(errno), errno);
-    e = settle(fd, &replaced, true);
+    bool kept = true;
+    e = settle(fd, &replaced, true, 07777, kept);
     ::close(fd);
-    if (e) return failed(FailureOfErrno(e), e);
+    if (e) return failed(kept ? FailureOfErrno(e) : Failure::ModeNotKept, e);
   }
   if (::rename(from.c_str(), to.c_str()) == 0) return failed(Failure::None, 0);
   if (errno != EXDEV) return failed(FailureOfErrno(errno), errno);

@@ -27,6 +27,8 @@ enum class Failure {
   NoFolder,    // the folder does not exist, or a part of the path is no folder
   NotAFile,    // the name is a folder's or another entry's that is no plain file
   WriteError,  // any other error the system reported
+  ModeNotKept, // the file system would not take the permissions asked for (a write or a read
+               // bit for others would remain)
 };
 
 Failure FailureOfErrno(int error);
@@ -39,11 +41,16 @@ enum Flags : unsigned {
   // A new file (nothing replaced) is linked in without flushing it first: for files that can be
   // made again (thumbnails, converted copies), written by the thousand.
   kNoSyncOfNewFile = 2u,
+  // Owner-only (LimitMode(0700)): for files that hold a password.
+  kPrivate = 4u,
 };
 
 class File {
  public:
   explicit File(std::string target, unsigned flags = 0);
+  // The file `name` in the folder open as dirFd (kept open by the caller): nothing on the way is
+  // followed, and a link in the target's place is itself replaced, never the file it names.
+  File(int dirFd, std::string name, unsigned flags = 0);
   ~File();  // what was not committed is removed
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -57,6 +64,10 @@ class File {
   bool Commit();
   // Drops the temporary file.
   void Cancel();
+  // Permission bits the file may keep, of those it would get (before Commit): ~0222 for a
+  // read-only file, 0700 for a private one. A file that keeps more (a file system that will not
+  // change them) fails the commit with ModeNotKept. A new file is private from its making.
+  void LimitMode(unsigned allowed) { allowed_ = allowed & 07777; }
 
   int Descriptor() const { return fd_; }
   const std::string& TempPath() const { return temp_; }
@@ -73,6 +84,8 @@ class File {
 
   std::string target_, dir_, temp_;
   unsigned flags_;
+  int dirFd_;  // AT_FDCWD for a path
+  unsigned allowed_ = 07777;
   int fd_ = -1;
   bool open_ = false, unnamed_ = false, committed_ = false;
   Failure failure_ = Failure::None;

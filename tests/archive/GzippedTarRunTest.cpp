@@ -40,18 +40,9 @@ void writeTgz(const std::string& path, int64_t zeros, const std::vector<std::pai
   writeZeroBomb(path, tarHeader("gross.bin", zeros), zeros, std::nullopt, suffix);
 }
 
-// Bytes this process has read through system calls so far.
-int64_t bytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  int64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return -1;
-}
 
 TEST(GzippedTarRun, TheWriterOfTheTestArchivesMakesWhatGzipAndTarRead) {
-  if (!have("gzip") || !have("tar")) GTEST_SKIP() << "no gzip or tar to check with";
+  if (!useTool("gzip") || !useTool("tar")) GTEST_SKIP() << "no gzip or tar to check with";
   TempDir d;
   writeTgz(d / "t.tgz", kMiB, {{"a.txt", "erstes"}, {"b.txt", "zweites"}});
   EXPECT_EQ(run("gzip -t " + d / "t.tgz"), 0);
@@ -271,7 +262,7 @@ TEST(GzippedTarRun, ATestRunTestsWhatItSavedInTheSavedFile) {
   u.z.TestFiles("*.*");
   EXPECT_TRUE(u.failures.empty());
   // gzip and tar agree with what was saved.
-  if (!have("gzip") || !have("tar")) return;
+  if (!useTool("gzip") || !useTool("tar")) return;
   EXPECT_EQ(run("gzip -t " + d / "x.tgz"), 0);
   fs::create_directories(d / "x");
   ASSERT_EQ(run("tar -xzf " + d / "x.tgz" + " -C " + d / "x"), 0);

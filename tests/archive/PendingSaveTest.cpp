@@ -44,9 +44,9 @@ std::vector<uint8_t> output(const std::string& cmd) {
 
 bool toolsFor(Kind k) {
   switch (k) {
-    case kZip: return have("zip") && have("unzip");
-    case kTar: case kTgz: return have("tar");
-    case kCab: return have("gcab") && KvCabinetBackend();
+    case kZip: return useTool("zip") && useTool("unzip");
+    case kTar: case kTgz: return useTool("tar");
+    case kCab: return useTool("gcab") && KvCabinetBackend();
   }
   return false;
 }
@@ -114,13 +114,6 @@ std::vector<uint8_t> toolBytes(Kind k, const TempDir& d, const std::string& file
   return {};
 }
 
-// Every file below a folder, name → bytes.
-std::map<std::string, std::vector<uint8_t>> filesIn(const std::string& dir) {
-  std::map<std::string, std::vector<uint8_t>> m;
-  for (auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) m[fs::relative(e.path(), dir).string()] = readFile(e.path().string());
-  return m;
-}
 
 // The archive opened as the program does: ZIP, TAR and gzipped TAR through the unzipper,
 // a cabinet as itself (the unzipper refuses cabinets). Failures are recorded.

@@ -1,11 +1,15 @@
 #pragma once
 // File helpers for the archive tests (std only, so the library stays Qt-free); a small disk
 // of its own is tests/support/SmallDisk.h.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,5 +78,47 @@ inline bool have(const char* tool) {
 }
 
 inline int run(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+// Every file below a folder, relative name → bytes.
+inline std::map<std::string, std::vector<uint8_t>> filesIn(const std::string& dir) {
+  std::map<std::string, std::vector<uint8_t>> m;
+  for (auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) m[std::filesystem::relative(e.path(), dir).string()] = readFile(e.path().string());
+  return m;
+}
+
+// Bytes this process has read through system calls so far.
+inline int64_t bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+inline bool onCI() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci && std::string(ci) != "false" && std::string(ci) != "0";
+}
+
+// Whether the outside tool a check compares with is there. Missing, the check fails in CI
+// (which installs scripts/packages.txt) and is left out with the reason elsewhere.
+inline bool useTool(const char* tool) {
+  if (have(tool)) return true;
+  if (onCI()) ADD_FAILURE() << tool << " is missing (scripts/packages.txt installs it)";
+  else std::fprintf(stderr, "%s is not installed: its check is left out\n", tool);
+  return false;
+}
+
+}  // namespace ziptest
+
+// The same at the start of a test whose every check needs the tool.
+#define KV_NEED_TOOL(tool)                                          \
+  do {                                                              \
+    if (!ziptest::useTool(tool)) GTEST_SKIP() << tool << " is missing"; \
+  } while (0)
+
+namespace ziptest {
 
 }  // namespace ziptest

@@ -19,7 +19,7 @@ namespace {
 
 // 65,534 empty entries are written and read back by the unzipper and by Info-ZIP; 65,535
 // are refused with the library's message before anything is written (the archive was
-// written and then refused by the reader as not a ZIP).
+// written and then refused by the reader as not a ZIP), and no file is made.
 TEST(ZipEntryCount, AtMost65534EntriesAreWritten) {
   TempDir d;
   KvMemoryStream empty;
@@ -51,14 +51,14 @@ TEST(ZipEntryCount, AtMost65534EntriesAreWritten) {
     TKvUnZipper z;
     z.SetFileName(zip);
     EXPECT_EQ(z.Count(), n);
-    if (have("zipinfo")) {
+    if (useTool("zipinfo")) {
       EXPECT_EQ(run("zipinfo -t '" + zip + "' | grep -q '^65534 files'"), 0);
     }
   }
-  EXPECT_EQ(fs::file_size(d / "65535.zip"), 0u);
+  EXPECT_FALSE(fs::exists(d / "65535.zip"));
   int files = 0;
   for (auto& e : fs::directory_iterator(d.path)) files += e.is_regular_file();
-  EXPECT_EQ(files, 2);  // nothing left beside the two archives
+  EXPECT_EQ(files, 1);  // nothing left beside the archive saved
 }
 
 }  // namespace

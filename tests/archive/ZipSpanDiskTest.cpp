@@ -259,10 +259,11 @@ TEST(ZipLimits, TooManyEntriesAreRefused) {
     EXPECT_NE(std::string(e.what()).find("65534"), std::string::npos) << e.what();
   }
   a.reset();
-  EXPECT_EQ(fs::file_size(d / "viele.zip"), 0u);
+  // The new archive's file is made only by a save that succeeds.
+  EXPECT_FALSE(fs::exists(d / "viele.zip"));
   int count = 0;
   for (auto& e : fs::directory_iterator(d.path)) count += e.is_regular_file();
-  EXPECT_EQ(count, 1);
+  EXPECT_EQ(count, 0);
 }
 
 TEST(ZipLimits, FilePastFourGibibytesIsRefusedBeforeReading) {
@@ -285,12 +286,12 @@ TEST(ZipLimits, FilePastFourGibibytesIsRefusedBeforeReading) {
     EXPECT_NE(std::string(e.what()).find("4 GiB"), std::string::npos) << e.what();
   }
   a.reset();
-  EXPECT_EQ(fs::file_size(d / "gross.zip"), 0u);
+  EXPECT_FALSE(fs::exists(d / "gross.zip"));
 }
 
 // Zip64 records (as Info-ZIP writes them when forced) are not read; the load says so.
 TEST(ZipLimits, Zip64ArchiveIsRefusedOnLoad) {
-  if (!have("zip")) GTEST_SKIP();
+  if (!useTool("zip")) GTEST_SKIP();
   TempDir d;
   writeFile(d / "a.txt", bytes("hallo"));
   ASSERT_EQ(run("cd " + d.path + " && zip -q -fz z64.zip a.txt"), 0);

@@ -2,6 +2,7 @@
 // pyftpdlib, started by the test on a free port and stopped afterwards).
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -12,6 +13,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "FtpClient.h"
 #include "FtpSession.h"
@@ -32,6 +35,17 @@ bool haveServer() {
   return QProcess::execute(kPython, {"-c", "import pyftpdlib"}) == 0;
 }
 
+// The server is part of the test: missing, the test fails in CI (which installs
+// scripts/packages.txt) and is skipped with the reason elsewhere.
+#define KV_NEED_FTP_SERVER()                                                                  \
+  do {                                                                                        \
+    if (!haveServer()) {                                                                      \
+      if (!qgetenv("CI").isEmpty() && qgetenv("CI") != "false") FAIL() << kMissing;          \
+      GTEST_SKIP() << kMissing;                                                               \
+    }                                                                                         \
+  } while (0)
+const char* const kMissing = "python3-pyftpdlib is not installed (scripts/packages.txt)";
+
 class LocalFtpServer {
  public:
   LocalFtpServer(const QString& root, int readLimit = 0) {
@@ -39,25 +53,43 @@ class LocalFtpServer {
     proc_.setArguments({QString(KALVORA_SOURCE_DIR) + "/tests/publishing/ftp_server.py"});
     proc_.setProcessChannelMode(QProcess::SeparateChannels);
     proc_.start();
-    if (!proc_.waitForStarted(60000)) return;
+    if (!proc_.waitForStarted(60000)) {
+      why_ = "the server did not start: " + proc_.errorString().toStdString();
+      return;
+    }
     // The password travels on stdin, never in the server's arguments.
     proc_.write(QStringLiteral("{\"user\": \"galerie\", \"password\": \"%1\", \"root\": \"%2\", \"read_limit\": %3}\n")
                     .arg(kPassword, root)
                     .arg(readLimit)
                     .toUtf8());
-    proc_.waitForBytesWritten(2000);
-    for (int i = 0; i < 600 && !proc_.canReadLine(); ++i) proc_.waitForReadyRead(100);
+    if (!proc_.waitForBytesWritten(10000)) {
+      why_ = "the server took no settings: " + proc_.errorString().toStdString();
+      return;
+    }
+    // The server answers with its port once it listens; it may also end with a reason.
+    QDeadlineTimer deadline(60000);
+    while (!proc_.canReadLine() && proc_.state() == QProcess::Running && !deadline.hasExpired())
+      proc_.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+    if (!proc_.canReadLine()) {
+      why_ = proc_.state() == QProcess::Running ? "the server named no port within 60 s"
+                                                 : "the server ended: " + proc_.readAllStandardError().toStdString();
+      return;
+    }
     port_ = proc_.readLine().trimmed().toInt();
+    if (port_ <= 0) why_ = "the server named no port";
   }
   ~LocalFtpServer() {
     proc_.kill();
     proc_.waitForFinished(3000);
   }
   int port() const { return port_; }
+  // Why port() is 0.
+  const std::string& why() const { return why_; }
 
  private:
   QProcess proc_;
   int port_ = 0;
+  std::string why_;
 };
 
 QByteArray randomBytes(int n) {
@@ -70,7 +102,7 @@ QByteArray randomBytes(int n) {
 class FtpUploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!haveServer()) GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    KV_NEED_FTP_SERVER();
     appDir = app.path() + "/";
     galleryDir = appDir + "gallery";
     serverRoot = server.path();
@@ -133,7 +165,7 @@ class FtpUploadTest : public ::testing::Test {
 TEST_F(FtpUploadTest, UploadsByteIdenticalIntoTheLoginFolderAndCloses) {
   fillGallery();
   LocalFtpServer srv(serverRoot);
-  ASSERT_GT(srv.port(), 0);
+  ASSERT_GT(srv.port(), 0) << srv.why();
   open(srv.port(), "");
   start();
   EXPECT_TRUE(form->FRunning);
@@ -147,7 +179,7 @@ TEST_F(FtpUploadTest, UploadsByteIdenticalIntoTheLoginFolderAndCloses) {
 TEST_F(FtpUploadTest, UploadsIntoServerFoldersItCreatesKeepingTheirCase) {
   fillGallery();
   LocalFtpServer srv(serverRoot);
-  ASSERT_GT(srv.port(), 0);
+  ASSERT_GT(srv.port(), 0) << srv.why();
   open(srv.port(), " Daten/Galerie/ ");
   start();
   waitDone();
@@ -164,7 +196,7 @@ TEST_F(FtpUploadTest, UploadsIntoServerFoldersItCreatesKeepingTheirCase) {
 TEST_F(FtpUploadTest, AWrongPasswordIsReportedAndNothingIsTransferred) {
   fillGallery();
   LocalFtpServer srv(serverRoot);
-  ASSERT_GT(srv.port(), 0);
+  ASSERT_GT(srv.port(), 0) << srv.why();
   open(srv.port(), "", "falsch");
   start();
   waitDone();
@@ -206,7 +238,7 @@ TEST_F(FtpUploadTest, ARefusedFileIsLoggedAndTheNextStillGoes) {
   galleryFile("verboten.jpg", "no");
   files.remove("verboten.jpg");
   LocalFtpServer srv(serverRoot);
-  ASSERT_GT(srv.port(), 0);
+  ASSERT_GT(srv.port(), 0) << srv.why();
   open(srv.port(), "web");
   start();
   waitDone();
@@ -227,7 +259,7 @@ TEST_F(FtpUploadTest, AConnectionClosedMidFileIsAFailureAndTheRestStillGoes) {
   galleryFile("abbruch.jpg", randomBytes(400000));
   files.remove("abbruch.jpg");
   LocalFtpServer srv(serverRoot);
-  ASSERT_GT(srv.port(), 0);
+  ASSERT_GT(srv.port(), 0) << srv.why();
   open(srv.port(), "");
   start();
   waitDone();
@@ -244,7 +276,7 @@ TEST_F(FtpUploadTest, AbortStopsTheTransferAtOnceAndKeepsTheWindow) {
   galleryFile("gross.jpg", randomBytes(4 << 20));
   galleryFile("zweite.jpg", "x");
   LocalFtpServer srv(serverRoot, 128 * 1024);
-  ASSERT_GT(srv.port(), 0);
+  ASSERT_GT(srv.port(), 0) << srv.why();
   open(srv.port(), "");
   start();
   KV_WAIT_FOR(form->ProgressLabel->text().contains("Bytes gesendet"), 60000);
@@ -279,7 +311,7 @@ TEST_F(FtpUploadTest, ThePasswordIsMaskedAndNeverLogged) {
   fillGallery();
   galleryFile("verboten.jpg", "no");
   LocalFtpServer srv(serverRoot);
-  ASSERT_GT(srv.port(), 0);
+  ASSERT_GT(srv.port(), 0) << srv.why();
   open(srv.port(), "");
   EXPECT_EQ(form->Edit3->echoMode(), QLineEdit::Password);
   EXPECT_FALSE(form->Edit3->displayText().contains(kPassword));
@@ -349,10 +381,10 @@ TEST(FtpPortWindow, APortThatIsNoNumberIsRefusedByName) {
 }
 
 TEST(FtpClientCommands, EveryCommandOfTheScript) {
-  if (!haveServer()) GTEST_SKIP() << "python3-pyftpdlib is not installed";
+  KV_NEED_FTP_SERVER();
   testsupport::TempFolder server, local;
   LocalFtpServer srv(server.path());
-  ASSERT_GT(srv.port(), 0);
+  ASSERT_GT(srv.port(), 0) << srv.why();
   auto client = kalvora::ftp::MakeCurlFtpClient();
   kalvora::ftp::Account acc{"127.0.0.1", srv.port(), "galerie", kPassword, 5000};
   ASSERT_TRUE(client->Connect(acc).ok());

@@ -272,7 +272,7 @@ TEST(GallerySettings, SavedOwnerOnlyAndReadBack) {
   s.picProRow = 5;
   s.bkgColor = 0x00FF00;
   s.filenameVisible = true;
-  ASSERT_TRUE(SaveSettings(ini, s));
+  ASSERT_EQ(SaveSettings(ini, s), kalvora::WriteFailure::None);
   EXPECT_EQ(QFileInfo(ini).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
             QFileDevice::Permissions());
   const Settings r = LoadSettings(ini);

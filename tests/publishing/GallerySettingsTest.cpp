@@ -1,7 +1,17 @@
 // Gallery.ini as the user meets it: the colours of a gallery made as installed, colours the
-// user chose, access data that come back as typed, and saves that fail on a full or
-// read-only disk.
+// user chose, access data that come back as typed, saves that fail on a full or read-only
+// disk, and the file kept owner-only from its making.
 #include <QPointer>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
 
 #include "PublishingFixture.h"
 #include "SmallDisk.h"
@@ -12,6 +22,12 @@ using pubtest::PublishingTest;
 using testsupport::SmallDisk;
 
 namespace {
+struct stat statOf(const QString& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  return st;
+}
+
 class GallerySettingsTest : public PublishingTest {
  protected:
   void SetUp() override {
@@ -152,4 +168,108 @@ TEST_F(GallerySettingsTest, AFailedSaveOnAFullOrReadOnlyDiskIsReportedAndKeepsTh
     QDir(program + "gallery").removeRecursively();
     ASSERT_TRUE(disk.makeReadOnly());
   }
+}
+
+namespace {
+
+// Events on the entry `name` in folder while work runs: attribute changes (a chmod) among them.
+struct FolderWatch {
+  int fd;
+  explicit FolderWatch(const QString& folder) {
+    fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_ATTRIB | IN_CREATE | IN_MOVED_TO);
+  }
+  ~FolderWatch() { ::close(fd); }
+  int attributeChangesOf(const QString& name) {
+    int n = 0;
+    alignas(inotify_event) char buf[1 << 16];
+    for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) > 0;)
+      for (char* p = buf; p < buf + got;) {
+        auto* e = reinterpret_cast<inotify_event*>(p);
+        if ((e->mask & IN_ATTRIB) && e->len && QString::fromUtf8(e->name) == name) ++n;
+        p += sizeof(inotify_event) + e->len;
+      }
+    return n;
+  }
+};
+
+struct Umask {
+  mode_t old;
+  explicit Umask(mode_t m) : old(::umask(m)) {}
+  ~Umask() { ::umask(old); }
+};
+
+}  // namespace
+
+// Gallery.ini holds the FTP password: with a umask that gives everyone everything, the gallery
+// window and the upload window make it owner-only from its making (no chmod on it afterwards),
+// also when it replaces a file others could read.
+TEST_F(GallerySettingsTest, GalleryIniIsOwnerOnlyFromItsMaking) {
+  const QString ini = appDir + "Gallery.ini";
+  addPicture("a.jpg", 300, 200);
+  Umask open(0);
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "replacing a file of mode 0644" : "a new file");
+    QFile::remove(ini);
+    if (existing) {
+      shelltest::writeText(ini, "[FTP]\r\npassword=alt\r\n");
+      ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0644), 0);
+    }
+    FolderWatch watch(appDir);
+    showGallery();
+    html->PicProRowMaskEdit->setText("5");
+    generate();
+    TFTPForm* ftp = openUpload();
+    ASSERT_TRUE(ftp);
+    ftp->Edit1->clear();  // no server: the start only saves
+    ftp->Edit3->setText("geheim");
+    QTest::mouseClick(ftp->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(statOf(ini).st_mode & 07777, 0600u);
+    EXPECT_EQ(watch.attributeChangesOf("Gallery.ini"), 0);
+    EXPECT_EQ(kalvora::IniFile(ini).readString("FTP", "password"), "geheim");
+    EXPECT_EQ(kalvora::IniFile(ini).readString("SETTINGS", "PicProRow"), "5");
+    QPointer<TFTPForm> closing = ftp;
+    QTest::mouseClick(ftp->CloseBitBtn, Qt::LeftButton);
+    KV_WAIT_FOR(closing.isNull(), 60000);
+  }
+}
+
+// A disk that does not take permissions (here: every chmod refused, in a child process) cannot
+// keep Gallery.ini private: the password is not written there, the old file stays, and the
+// upload window says why.
+TEST_F(GallerySettingsTest, AGalleryIniThatCannotBeKeptPrivateIsNotWrittenAndTheUserIsTold) {
+  const QString ini = appDir + "Gallery.ini";
+  const QByteArray old = "[FTP]\r\npassword=alt\r\n";
+  shelltest::writeText(ini, old);
+  ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0644), 0);
+  TFTPForm* ftp = openUpload();
+  ASSERT_TRUE(ftp);
+  ftp->Edit1->clear();
+  ftp->Edit3->setText("geheim");
+  const QString told = "Die Zugangsdaten konnten nicht gespeichert werden:\n" + ini +
+                       "\nAuf diesem Datenträger kann die Datei nicht nur für Sie lesbar gespeichert werden.";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(60);
+    static sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmodat, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_chmod, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+    };
+    sock_fprog prog{sizeof filter / sizeof filter[0], filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+      ::_exit(3);
+    ::umask(0);
+    QTest::mouseClick(ftp->BitBtn1, Qt::LeftButton);
+    ::_exit(prompter.messageTexts().contains(told) ? 0 : 2);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2 ? "not told" : "no filter");
+  EXPECT_EQ(testsupport::readBytes(ini), old);
+  EXPECT_EQ(statOf(ini).st_mode & 07777, 0644u);
 }
