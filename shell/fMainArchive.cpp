@@ -143,20 +143,20 @@ QString TMainForm::NewArchiveFolder() {
   return ArchiveFolderName(candidate + 1);
 }
 
-void TMainForm::OpenArchive(const QString& folder) {
+bool TMainForm::OpenArchive(const QString& folder) {
   const QString path = FArchiveRoot + folder + "/";
   const QString diashowIni = kalvora::ResolveNoCase(path + "Diashow.ini");
   const bool hasShow = QFileInfo(diashowIni).isFile();
   // Both files are read before anything changes: a slideshow whose files are refused is not
   // opened, and the open one stays as it is.
   const kalvora::IniFile ini(hasShow ? diashowIni : QString());
-  if (refusedListFile(diashowIni, ini.readFailure())) return;
+  if (refusedListFile(diashowIni, ini.readFailure())) return false;
   kalvora::StringList lines;
   kalvora::ReadFailure why = kalvora::ReadFailure::None;
   const QString pictureList = kalvora::ResolveNoCase(path + "Pictures.ini");
   // A folder without a picture list (its first copy failed) opens as an empty slideshow.
   if (hasShow) lines.loadFromFile(pictureList, &why);
-  if (refusedListFile(pictureList, why)) return;
+  if (refusedListFile(pictureList, why)) return false;
   RunningRead read(this);
   FreeDiashowListBox();
   CreateDiashowListBox();
@@ -211,7 +211,7 @@ void TMainForm::OpenArchive(const QString& folder) {
         const QString lower = entry.stored.toLower();
         before.prepend(lower + "/" + QString::number(seen[lower]++));
         std::optional<DecodedPicture> decoded = reading.takeIfNext(picture, read.pump());
-        if (read.overtaken()) return;
+        if (read.overtaken()) return true;
         MakeThumb(picture, 70, false, false, decoded && decoded->decoded ? &*decoded : nullptr);
         AdoptListPicture(DiashowListBox->PictureCache(), decoded);
         DiashowListBox->Add(MakeListItem(entry.thumbnail, entry.stored, entry.caption));
@@ -241,6 +241,7 @@ void TMainForm::OpenArchive(const QString& folder) {
   // What was opened is what the user starts from (nothing of it is unsaved).
   MarkSlideshowSaved();
   UpdateDiashowLabel();
+  return true;
 }
 
 void TMainForm::UpdateDiashowLabel() {
