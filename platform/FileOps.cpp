@@ -51,6 +51,25 @@ QString ResolveNoCase(const QString& path) {
   return current;
 }
 
+FolderNames::FolderNames(const QString& folder) : folder_(folder) {
+  // Listed as ResolveNoCase lists a folder, so the first match without case is the same.
+  const QStringList entries =
+      QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  exact_.reserve(entries.size());
+  folded_.reserve(entries.size());
+  for (const QString& e : entries) {
+    exact_.insert(e);
+    const QString key = e.toCaseFolded();
+    if (!folded_.contains(key)) folded_.insert(key, e);
+  }
+}
+
+QString FolderNames::resolve(const QString& name) const {
+  if (exact_.contains(name)) return folder_ + name;
+  const auto it = folded_.constFind(name.toCaseFolded());
+  return folder_ + (it == folded_.cend() ? name : *it);
+}
+
 namespace {
 std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 

@@ -3,7 +3,9 @@
 // looked up without case (stored lists name files in any case),
 // copies that replace their target, and replacing writes that never leave half a file.
 #include <QByteArray>
+#include <QHash>
 #include <QIODevice>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,21 @@ QStringList FindFiles(const QString& folder, const QString& mask, FindKind kind 
 // The path as it exists on disk: each component that does not exist as written is looked
 // up again without case. Returns path unchanged when nothing matches.
 QString ResolveNoCase(const QString& path);
+
+// The entries of one folder, listed once, for looking up many names from a stored list: each
+// name resolves as ResolveNoCase resolves folder + name, without listing the folder again.
+class FolderNames {
+ public:
+  explicit FolderNames(const QString& folder);  // folder ends in '/'
+  // folder + name as it lies there: the name itself when it is there, else the first entry
+  // equal to it without case; folder + name unchanged when there is none.
+  QString resolve(const QString& name) const;
+
+ private:
+  QString folder_;
+  QSet<QString> exact_;
+  QHash<QString, QString> folded_;  // case-folded name -> entry
+};
 
 // Why a write failed (see AtomicFile.h): a message to the user names the reason from it.
 using WriteFailure = atomicfile::Failure;

@@ -1,7 +1,6 @@
 #include "IniFile.h"
 
-#include <QFile>
-
+#include "BoundedRead.h"
 #include "FileOps.h"
 #include "TextCodec.h"
 
@@ -70,8 +69,9 @@ QString writtenValue(const QString& value) {
 }  // namespace
 
 IniFile::IniFile(const QString& fileName) : fileName_(fileName) {
-  QFile f(fileName);
-  if (f.open(QIODevice::ReadOnly)) parse(DecodeText(f.readAll()));
+  QByteArray bytes;
+  readFailure_ = ReadRegularFile(fileName, bytes);
+  parse(DecodeText(bytes));
 }
 
 IniFile::~IniFile() {
@@ -83,7 +83,8 @@ IniFile::IniFile(IniFile&& other) noexcept
       lines_(std::move(other.lines_)),
       dirty_(other.dirty_),
       memoryOnly_(other.memoryOnly_),
-      failure_(other.failure_) {
+      failure_(other.failure_),
+      readFailure_(other.readFailure_) {
   other.dirty_ = false;  // the moved-from object must not write an empty file
 }
 

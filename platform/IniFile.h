@@ -7,7 +7,8 @@
 //   enclosing quotes) is written in quotes, one with a line break as \"text" with \\, \r, \n;
 // - a written key changes in place, a new key goes to the end of its section,
 //   a new section to the end of the file;
-// - a missing file reads as empty and is created on the first write;
+// - a missing file reads as empty and is created on the first write; so does one that is no
+//   regular file or larger than kListFileLimit (readFailure() tells);
 // - lines end in CRLF; a line that is not valid UTF-8 reads as Windows-1252, we write UTF-8;
 // - lines that are neither section headers nor keys (comments, garbage) are kept as they are.
 // Every write goes to disk at once (through a temporary file renamed over the old one),
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "BoundedRead.h"
 #include "FileOps.h"
 
 namespace kalvora {
@@ -32,6 +34,8 @@ class IniFile {
   static IniFile fromBytes(const QByteArray& bytes);
 
   const QString& fileName() const { return fileName_; }
+  // Why the file was not read: ReadFailure::Missing for a file that is not there (yet).
+  ReadFailure readFailure() const { return readFailure_; }
 
   QString readString(const QString& section, const QString& key, const QString& def = QString()) const;
   // Decimal or "$"/"0x" hexadecimal (stored files hold both); def when not a number.
@@ -112,6 +116,7 @@ class IniFile {
   bool memoryOnly_ = false;
   bool private_ = false;
   WriteFailure failure_ = WriteFailure::None;
+  ReadFailure readFailure_ = ReadFailure::None;
 };
 
 }  // namespace kalvora

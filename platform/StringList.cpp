@@ -1,7 +1,6 @@
 #include "StringList.h"
 
-#include <QFile>
-
+#include "BoundedRead.h"
 #include "FileOps.h"
 #include "TextCodec.h"
 
@@ -23,11 +22,13 @@ QStringList SplitLines(const QString& text) {
   return out;
 }
 
-bool StringList::loadFromFile(const QString& fileName) {
+bool StringList::loadFromFile(const QString& fileName, ReadFailure* why) {
   lines_.clear();
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  lines_ = SplitLines(DecodeText(f.readAll()));
+  QByteArray bytes;
+  const ReadFailure failure = ReadRegularFile(fileName, bytes);
+  if (why) *why = failure;
+  if (failure != ReadFailure::None) return false;
+  lines_ = SplitLines(DecodeText(bytes));
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "BoundedRead.h"
+
 namespace kalvora {
 
 class StringList {
@@ -12,7 +14,9 @@ class StringList {
   StringList() = default;
   explicit StringList(const QStringList& lines) : lines_(lines) {}
 
-  bool loadFromFile(const QString& fileName);  // false (and empty) when unreadable
+  // False (and empty) when the file is missing, no regular file, larger than kListFileLimit or
+  // unreadable; why (when given) says which.
+  bool loadFromFile(const QString& fileName, ReadFailure* why = nullptr);
   bool saveToFile(const QString& fileName) const;
 
   QString text() const;               // each line followed by CRLF

@@ -1,5 +1,6 @@
 #include "Show.h"
 
+#include <BoundedRead.h>
 #include <FileOps.h>
 #include <IniFile.h>
 #include <StoredCaption.h>
@@ -38,21 +39,31 @@ QStringList AudioTitles(const QString& folderIn) {
   std::sort(names.begin(), names.end(),
             [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
   QStringList paths;
-  for (const QString& n : names) paths << folder + n;
+  // Only regular files: the music program would wait on a FIFO for ever.
+  for (const QString& n : names)
+    if (QFileInfo(folder + n).isFile()) paths << folder + n;
   return paths;
 }
 
 bool ReadShow(const QString& folderIn, Show& show, QString* error) {
   show = Show{};
   show.folder = WithSlash(folderIn);
-  IniFile diashow(ResolveNoCase(show.folder + "Diashow.ini"));
+  // The folder is listed once: every name of the list is looked up in that listing.
+  const FolderNames names(show.folder);
+  const IniFile diashow(names.resolve("Diashow.ini"));
+  if (diashow.readFailure() != ReadFailure::None && diashow.readFailure() != ReadFailure::Missing)
+    show.refused = diashow.fileName() + ": " + ReadFailureText(diashow.readFailure());
   show.title = diashow.readString("DIASHOW", "Titel").trimmed();
   if (IsPlaceholder(show.title)) show.title.clear();
   show.secondsPerPicture = SecondsFromText(diashow.readString("DIASHOW", "Time"));
 
   StringList lines;
-  if (!lines.loadFromFile(ResolveNoCase(show.folder + "Pictures.ini"))) {
-    if (error) *error = show.folder + "Pictures.ini";
+  ReadFailure why = ReadFailure::None;
+  const QString list = names.resolve("Pictures.ini");
+  if (!lines.loadFromFile(list, &why) && why != ReadFailure::Missing && show.refused.isEmpty())
+    show.refused = list + ": " + ReadFailureText(why);
+  if (!show.refused.isEmpty() || why != ReadFailure::None) {
+    if (error) *error = show.refused.isEmpty() ? show.folder + "Pictures.ini" : show.refused;
     return false;
   }
   for (int i = 0; i < lines.count(); ++i) {
@@ -67,7 +78,7 @@ bool ReadShow(const QString& folderIn, Show& show, QString* error) {
       show.skipped << QString("%1: refused name %2").arg(i + 1).arg(name);
       continue;
     }
-    const QString path = ResolveNoCase(show.folder + name);
+    const QString path = names.resolve(name);
     const QFileInfo fi(path);
     if (!fi.isFile()) {
       show.skipped << QString("%1: missing %2").arg(i + 1).arg(name);

@@ -21,13 +21,17 @@ struct Show {
   QStringList audio;  // the music, in playing order
   // Lines that named no usable picture, and why; for the log.
   QStringList skipped;
+  // The list or settings file of the show that was refused (no regular file, too large), and
+  // why; the player logs it and ends.
+  QString refused;
 };
 
 // A picture name from a stored list may only name a file in the slideshow folder itself.
 bool IsSafePictureName(const QString& name);
 
 // Reads the show in folder. Lines whose picture is missing, unsafe or empty are skipped;
-// false (with a reason in *error) when the folder has no Pictures.ini.
+// false (with a reason in *error) when the folder has no Pictures.ini, or when its Pictures.ini
+// or Diashow.ini is refused (show.refused says why).
 bool ReadShow(const QString& folder, Show& show, QString* error = nullptr);
 
 // The slideshow saved last under the archive root: the folder whose Diashow.ini was written

@@ -37,6 +37,11 @@ int main(int argc, char* argv[]) {
   PlayerSetup setup;
   QString error;
   const bool loaded = LoadSetup(root, showFolder, setup, &error);
+  if (!setup.show.refused.isEmpty()) {
+    // A list that is no regular file or far too large is nothing a show could be made of.
+    std::fprintf(stderr, "Not read: %s\n", qPrintable(setup.show.refused));
+    return 2;
+  }
   for (const QString& s : setup.show.skipped)
     std::fprintf(stderr, "Pictures.ini line %s\n", qPrintable(s));
   const int showCount = int(setup.folders.size());

@@ -40,9 +40,13 @@ WaveSource::Status WaveSource::open(const QString& path) {
       fmt += file_.read(size - 16);
       if (fmt.size() != size) return ReadError;
       const uint16_t channels = le16(head + 2);
+      samplesPerSec_ = le32(head + 4);
       avgBytesPerSec_ = le32(head + 8);
       blockAlign_ = le16(head + 12);
       if (channels == 0 || blockAlign_ == 0 || avgBytesPerSec_ == 0) return BadFormat;
+      // The writer times and sizes its sound chunks by the byte rate: it must be the one the
+      // blocks give.
+      if (int64_t(blockAlign_) * samplesPerSec_ != avgBytesPerSec_) return BadRate;
       // WAVEFORMATEX: 18 bytes with cbSize naming the extra bytes that follow.
       if (fmt.size() < 18) fmt.append(18 - fmt.size(), '\0');
       const int extra = int(fmt.size()) - 18;

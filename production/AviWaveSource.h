@@ -11,12 +11,14 @@ namespace avi {
 
 class WaveSource {
  public:
-  enum Status { Ok, OpenError, ReadError, BadFormat, NoData };
+  // BadRate: the byte rate is not block size x sample rate.
+  enum Status { Ok, OpenError, ReadError, BadFormat, BadRate, NoData };
   Status open(const QString& path);
   // WAVEFORMATEX with cbSize (at least 18 bytes).
   const QByteArray& waveFormat() const { return format_; }
   uint16_t blockAlign() const { return blockAlign_; }
   uint32_t avgBytesPerSec() const { return avgBytesPerSec_; }
+  uint32_t samplesPerSec() const { return samplesPerSec_; }
   // Sample bytes (whole blocks; a size past the end of the file is cut to the file).
   int64_t dataBytes() const { return dataBytes_; }
   // Reads the next `size` sample bytes; false on a read error.
@@ -27,6 +29,7 @@ class WaveSource {
   QByteArray format_;
   uint16_t blockAlign_ = 0;
   uint32_t avgBytesPerSec_ = 0;
+  uint32_t samplesPerSec_ = 0;
   int64_t dataBytes_ = 0;
 };
 

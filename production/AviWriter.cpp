@@ -5,12 +5,14 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "AviRiff.h"
 #include "AviWaveSource.h"
 #include "FileOps.h"
+#include "Language.h"
 #include "fMain.h"
 
 namespace {
@@ -18,6 +20,10 @@ namespace {
 const char* const kWaitMessage =
     ".. bitte warten, der Vorgang kann je nach Größe der Diashow und Rechenleistung Ihres PCs mehrere Minuten bis "
     "Stunden dauern!";
+
+// The bounds of a sound chunk: 4 KiB, and 1 MiB (some six seconds of CD sound).
+constexpr int64_t kMinAudioChunk = 4096;
+constexpr int64_t kMaxAudioChunk = int64_t(1) << 20;
 
 // AVIERR_FILEWRITE, the code a failed frame write reports.
 constexpr uint32_t kErrFileWrite = 0x8004406C;
@@ -99,6 +105,15 @@ void TAviWriter::AddAudio() {
     case avi::WaveSource::ReadError: Fail("A disk error occurred while reading the audio file.");
     case avi::WaveSource::BadFormat:
       Fail("The file could not be read, indicating a corrupt file or an unrecognized format.");
+    case avi::WaveSource::BadRate: {
+      const QString text = GetLanguageText(12040);
+      Fail((text.isEmpty() ? QString::fromUtf8("Die Tonspur hat ein ungültiges Format: ihre Bytes pro Sekunde (%1) "
+                                                "sind nicht Blockgröße (%2) × Abtastrate (%3).")
+                           : text)
+               .arg(wave_->avgBytesPerSec())
+               .arg(wave_->blockAlign())
+               .arg(wave_->samplesPerSec()));
+    }
     default: break;
   }
   Progress("Audio Datei zum schreiben geöffnet");
@@ -138,7 +153,10 @@ void TAviWriter::WriteVideo() {
     WriteFrame(i, qobject_cast<TBitmap*>(Bitmaps[i]), frame);
     if (!muxer_->writeVideo(frame.constData(), frame.size()))
       Fail(QString("Failed to add frame to AVI. Err=%1").arg(kErrFileWrite, 8, 16, QChar('0')).toUpper());
-    if (wave_) WriteAudioUpTo(int64_t(i + 1) * FrameTime * int64_t(wave_->avgBytesPerSec()) / 1000);
+    // In long double: frames x milliseconds x bytes per second passes 64 bits.
+    if (wave_)
+      WriteAudioUpTo(int64_t(std::min<long double>((long double)(i + 1) * FrameTime * wave_->avgBytesPerSec() / 1000,
+                                                   (long double)wave_->dataBytes())));
   }
   if (wave_) WriteAudioUpTo(wave_->dataBytes());
 }
@@ -146,8 +164,10 @@ void TAviWriter::WriteVideo() {
 void TAviWriter::WriteAudioUpTo(int64_t bytes) {
   const int64_t block = wave_->blockAlign();
   bytes = std::min(bytes - bytes % block, wave_->dataBytes());
-  // Chunks of about a second each.
-  const int64_t chunk = std::max<int64_t>(block, int64_t(wave_->avgBytesPerSec()) / block * block);
+  // Chunks of about a second each, of whole blocks and within fixed bounds: a tiny byte rate
+  // would give an index entry per byte, a huge one a buffer of gigabytes.
+  const int64_t second = std::clamp<int64_t>(wave_->avgBytesPerSec(), kMinAudioChunk, kMaxAudioChunk);
+  const int64_t chunk = std::max<int64_t>(block, second / block * block);
   QByteArray buffer;
   while (audioDone_ < bytes) {
     const int64_t n = std::min(chunk, bytes - audioDone_);

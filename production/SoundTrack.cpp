@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "AudioProbe.h"
 #include "FileOps.h"
 #include "Language.h"
 #include "Prompter.h"
@@ -53,6 +54,11 @@ bool TSoundTrack::formatOk(TCheckAudioForm* probe, const QString& title) {
   log("wrong Samplerate / or not Stereo");
   if (!probe->FErrorText.isEmpty()) log("     " + probe->FErrorText);
   repaint();
+  if (const QString refusal = AudioRefusalText(title, probe->FErrorText); !refusal.isEmpty()) {
+    inform(refusal);
+    FailureText = refusal;
+    return false;
+  }
   inform(GetLanguageText(10012) + " " + FileNamePart(title) + " " + GetLanguageText(10013) + "\n\n" +
          GetLanguageText(10014) + "\n\n" + GetLanguageText(10015));
   FailureText = GetLanguageText(10012) + " " + FileNamePart(title) + " " + GetLanguageText(10013);

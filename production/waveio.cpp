@@ -190,10 +190,7 @@ AVCodecID codecOf(const WaveFormat& f) {
     case WAVE_FORMAT_MULAW: return AV_CODEC_ID_PCM_MULAW;
     case WAVE_FORMAT_GSM610: return AV_CODEC_ID_GSM_MS;
     case WAVE_FORMAT_EXTENSIBLE: {
-      // WAVEFORMATEXTENSIBLE: valid bits, channel mask, then the sub-format GUID whose first
-      // two bytes are the plain format tag.
-      const quint16 sub = le16(f.extra, 6);
-      if (f.extra.size() < 22) return AV_CODEC_ID_NONE;
+      const quint16 sub = SampleFormatTag(f);
       if (sub == WAVE_FORMAT_PCM) return pcmCodec(f.bitsPerSample, false);
       if (sub == WAVE_FORMAT_IEEE_FLOAT) return pcmCodec(f.bitsPerSample, true);
       return AV_CODEC_ID_NONE;

@@ -1,8 +1,10 @@
 #include "AudioProbe.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
+#include "Language.h"
 #include "MPEGaudio.h"
 #include "WaveHeader.h"
 
@@ -98,4 +100,14 @@ AudioInfo ProbeAudioFile(const QString& path) {
   FileSource src(path);
   if (!src.isOpen()) return failed(mp3 ? "MP3" : "WAVE", "The file cannot be read.");
   return mp3 ? probeMp3(src) : probeWave(src);
+}
+
+QString AudioRefusalText(const QString& file, const QString& error) {
+  if (error != QLatin1String(kUnknownSubFormat)) return QString();
+  const QString text = GetLanguageText(10384);
+  return (text.isEmpty() ? QString::fromUtf8("Die Datei \"%1\" ist eine WAV-Datei, deren Tondaten weder PCM noch "
+                                             "Gleitkommazahlen sind; sie kann nicht als Musik der Diashow "
+                                             "verwendet werden.")
+                         : text)
+      .arg(QFileInfo(file).fileName());
 }

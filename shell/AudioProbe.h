@@ -24,3 +24,8 @@ AudioInfo ProbeAudioFile(const QString& path);
 bool IsMp3Name(const QString& path);
 AudioInfo ProbeWaveData(const QByteArray& data, qint64 fileSize);
 AudioInfo ProbeMp3Data(const QByteArray& data);
+
+// The message, in the program's language, for a file the probe refused for a reason the user
+// can act on (a WAV whose extensible format holds samples nothing decodes); empty for any other
+// error.
+QString AudioRefusalText(const QString& file, const QString& error);

@@ -237,7 +237,8 @@ class TMainForm : public QMainWindow {
 
   // Slideshow folders.
   QString NewArchiveFolder();
-  void OpenArchive(const QString& folder);
+  // False (after a message) when the folder's list or settings file is refused: nothing changed.
+  bool OpenArchive(const QString& folder);
   // false when Pictures.ini could not be written (reported; the old file stays as it was).
   bool SavePictureList();
   // The lines SavePictureList writes: the list's items with the kept lines in their place.

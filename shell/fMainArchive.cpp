@@ -26,6 +26,7 @@
 #include "Language.h"
 #include "ListItems.h"
 #include "Process.h"
+#include "ProgramWindows.h"
 #include "Prompter.h"
 #include "ShellConstants.h"
 #include "SlideshowEntries.h"
@@ -48,6 +49,25 @@ void inform(int id, const char* fallback, const QString& more) {
 
 void reportNotSaved(const QString& file) {
   inform(10352, "Die Diashow konnte nicht gespeichert werden, die bisherige Datei bleibt unverändert:", "\n" + file);
+}
+
+// A list or settings file of a slideshow that is not read (no regular file, too large, unreadable):
+// the user is told which and why. False when the file was read or is simply not there.
+bool refusedListFile(const QString& file, kalvora::ReadFailure why) {
+  using kalvora::ReadFailure;
+  if (why == ReadFailure::None || why == ReadFailure::Missing) return false;
+  QString reason;
+  if (why == ReadFailure::NotAFile)
+    reason = shellwin::Text(10381, "Sie ist keine gewöhnliche Datei.");
+  else if (why == ReadFailure::TooLarge)
+    reason = shellwin::Text(10382, "Sie ist größer als %1 MB.").arg(kalvora::kListFileLimit >> 20);
+  else
+    reason = shellwin::Text(10383, "Sie kann nicht gelesen werden.");
+  kalvora::CurrentPrompter().message(
+      kalvora::MsgKind::Information, QString(),
+      shellwin::Text(10380, "Die Diashow wird nicht geöffnet. Die Datei \"%1\" wird nicht gelesen: %2").arg(file, reason),
+      kalvora::mbOk);
+  return true;
 }
 
 // Name (without case) and caption of each stored line, as opening the slideshow reads them;
@@ -77,6 +97,8 @@ struct PictureLine {
 QList<PictureLine> readPictureLines(const kalvora::StringList& lines, const QString& folder) {
   QList<PictureLine> out;
   out.reserve(lines.count());
+  // The folder is listed once: every name of the list is looked up in that listing.
+  const kalvora::FolderNames names(folder);
   for (int i = 0; i < lines.count(); ++i) {
     PictureLine entry;
     entry.line = lines[i];
@@ -87,7 +109,7 @@ QList<PictureLine> readPictureLines(const kalvora::StringList& lines, const QStr
       // A name that reaches outside the folder is never opened.
       entry.kind = entry.line.trimmed().isEmpty() ? PictureLine::Kind::Blank : PictureLine::Kind::Refused;
     } else {
-      entry.picture = kalvora::ResolveNoCase(folder + entry.name);
+      entry.picture = names.resolve(entry.name);
       if (QFileInfo(entry.picture).isFile()) {
         entry.kind = PictureLine::Kind::Present;
         entry.stored = FileNamePart(entry.picture);
@@ -121,7 +143,20 @@ QString TMainForm::NewArchiveFolder() {
   return ArchiveFolderName(candidate + 1);
 }
 
-void TMainForm::OpenArchive(const QString& folder) {
+bool TMainForm::OpenArchive(const QString& folder) {
+  const QString path = FArchiveRoot + folder + "/";
+  const QString diashowIni = kalvora::ResolveNoCase(path + "Diashow.ini");
+  const bool hasShow = QFileInfo(diashowIni).isFile();
+  // Both files are read before anything changes: a slideshow whose files are refused is not
+  // opened, and the open one stays as it is.
+  const kalvora::IniFile ini(hasShow ? diashowIni : QString());
+  if (refusedListFile(diashowIni, ini.readFailure())) return false;
+  kalvora::StringList lines;
+  kalvora::ReadFailure why = kalvora::ReadFailure::None;
+  const QString pictureList = kalvora::ResolveNoCase(path + "Pictures.ini");
+  // A folder without a picture list (its first copy failed) opens as an empty slideshow.
+  if (hasShow) lines.loadFromFile(pictureList, &why);
+  if (refusedListFile(pictureList, why)) return false;
   RunningRead read(this);
   FreeDiashowListBox();
   CreateDiashowListBox();
@@ -129,10 +164,7 @@ void TMainForm::OpenArchive(const QString& folder) {
   TextEdit->clear();
   DisablePictureTools();
   DeleteOrphanThumbs();
-  const QString path = FArchiveRoot + folder + "/";
-  const QString diashowIni = kalvora::ResolveNoCase(path + "Diashow.ini");
-  if (QFileInfo(diashowIni).isFile()) {
-    const kalvora::IniFile ini(diashowIni);
+  if (hasShow) {
     QString title = TrimBlanks(ini.readString("DIASHOW", "Titel"));
     const bool special = title.toUpper() == "SPECIALDUMMY";
     if (special) title.clear();
@@ -148,9 +180,6 @@ void TMainForm::OpenArchive(const QString& folder) {
     QStringList before;
     QHash<QString, int> seen;
     const auto keep = [&](const QString& line) { FKeptPictureLines.append({line, before}); };
-    kalvora::StringList lines;
-    // A folder without a picture list (its first copy failed) opens as an empty slideshow.
-    lines.loadFromFile(kalvora::ResolveNoCase(path + "Pictures.ini"));
     FFilesDone = 0;
     FFileCount = lines.count() - 1;
     PicProgressBar->show();
@@ -182,7 +211,7 @@ void TMainForm::OpenArchive(const QString& folder) {
         const QString lower = entry.stored.toLower();
         before.prepend(lower + "/" + QString::number(seen[lower]++));
         std::optional<DecodedPicture> decoded = reading.takeIfNext(picture, read.pump());
-        if (read.overtaken()) return;
+        if (read.overtaken()) return true;
         MakeThumb(picture, 70, false, false, decoded && decoded->decoded ? &*decoded : nullptr);
         AdoptListPicture(DiashowListBox->PictureCache(), decoded);
         DiashowListBox->Add(MakeListItem(entry.thumbnail, entry.stored, entry.caption));
@@ -212,6 +241,7 @@ void TMainForm::OpenArchive(const QString& folder) {
   // What was opened is what the user starts from (nothing of it is unsaved).
   MarkSlideshowSaved();
   UpdateDiashowLabel();
+  return true;
 }
 
 void TMainForm::UpdateDiashowLabel() {

@@ -59,7 +59,7 @@ void openSelected(TMainForm* f, bool fromDoubleClick) {
   f->PageControl1->setVisible(true);
   enableSlideshowMenus(f);
   f->repaint();
-  f->OpenArchive(folder);
+  if (!f->OpenArchive(folder)) return;
   showTab(f->PageControl1, f->TabSheet1, true);
   showTab(f->PageControl1, f->TabSheet4, true);
   if (fromDoubleClick) f->PageControl1->setCurrentIndex(0);

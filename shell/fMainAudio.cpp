@@ -27,7 +27,11 @@ using namespace shellwin;
 namespace {
 // A file without a sample rate is no audio file the probe could read: that is said plainly,
 // rather than a format it never had.
-void formatWarning(const QString& file, const QString& sampleRate) {
+void formatWarning(const QString& file, const QString& sampleRate, const QString& error) {
+  if (const QString refusal = AudioRefusalText(file, error); !refusal.isEmpty()) {
+    Inform(refusal);
+    return;
+  }
   if (sampleRate.isEmpty()) {
     const QFileInfo info(file);
     if (!info.isFile() || !QFile(file).open(QIODevice::ReadOnly))
@@ -75,7 +79,7 @@ void TMainForm::OpenAudioBitBtnClick() {
   ProbeAudio(file, rate, mode, error);
   QApplication::restoreOverrideCursor();
   if (rate != "44100" || mode != "STEREO") {
-    formatWarning(file, rate);
+    formatWarning(file, rate, error);
     return;
   }
   const QString folder = SlideshowFolder();
@@ -237,7 +241,7 @@ void TMainForm::RefreshAudioList() {
     for (const QString& name : kalvora::FindFiles(folder, QString::fromLatin1(mask))) paths << folder + name;
   paths.sort(Qt::CaseInsensitive);
   struct Refused {
-    QString path, rate;
+    QString path, rate, error;
   };
   QList<Refused> refused;
   {
@@ -249,10 +253,10 @@ void TMainForm::RefreshAudioList() {
       const QString title = RecordedAudioTitle(folder, FileNamePart(path));
       item->setData(kAudioTitleRole, title);
       item->setToolTip(title.isEmpty() ? path : title + "\n" + path);
-      if (rate != "44100" || mode != "STEREO") refused.append({path, rate});
+      if (rate != "44100" || mode != "STEREO") refused.append({path, rate, error});
     }
   }
-  for (const Refused& r : refused) formatWarning(r.path, r.rate);
+  for (const Refused& r : refused) formatWarning(r.path, r.rate, r.error);
 }
 
 void TMainForm::RenumberAudioFiles() {

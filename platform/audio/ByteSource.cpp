@@ -1,5 +1,7 @@
 #include "ByteSource.h"
 
+#include "BoundedRead.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -34,7 +36,7 @@ qint64 DeviceSource::readAt(qint64 pos, char* buf, qint64 len) {
   return done;
 }
 
-FileSource::FileSource(const QString& path) : file_(path) { file_.open(QIODevice::ReadOnly); }
+FileSource::FileSource(const QString& path) { OpenRegularFile(file_, path); }
 
 qint64 FileSource::readAt(qint64 pos, char* buf, qint64 len) {
   if (!file_.isOpen()) return -1;

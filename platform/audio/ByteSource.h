@@ -40,7 +40,8 @@ class DeviceSource : public ByteSource {
 
 class FileSource : public ByteSource {
  public:
-  // Opens the file read-only; isOpen() tells whether that worked.
+  // Opens a regular file read-only without blocking (a FIFO or device stays closed); isOpen()
+  // tells whether that worked.
   explicit FileSource(const QString& path);
   bool isOpen() const { return file_.isOpen(); }
   qint64 size() const override { return file_.size(); }

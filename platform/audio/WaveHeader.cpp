@@ -63,6 +63,14 @@ WaveFormat WaveFormat::pcm16(quint32 rate, quint16 channels) {
   return f;
 }
 
+quint16 SampleFormatTag(const WaveFormat& f) {
+  if (f.formatTag != WAVE_FORMAT_EXTENSIBLE) return f.formatTag;
+  // Valid bits (2), channel mask (4), then the GUID: the tag, then the fixed KSDATAFORMAT tail.
+  static const char kTail[14] = {0, 0, 0, 0, 0x10, 0, char(0x80), 0, 0, char(0xAA), 0, 0x38, char(0x9B), 0x71};
+  if (f.extra.size() < 22 || memcmp(f.extra.constData() + 8, kTail, sizeof kTail) != 0) return 0;
+  return le16(f.extra.constData() + 6);
+}
+
 QString ReadWaveLayout(ByteSource& src, WaveLayout& layout) {
   layout = WaveLayout();
   const qint64 fileSize = src.size();
@@ -100,7 +108,10 @@ QString ReadWaveLayout(ByteSource& src, WaveLayout& layout) {
   if (w.formatTag == WAVE_FORMAT_MPEGLAYER3) return "MPEG Layer-3 compression is not supported.";
   // A format that cannot describe samples: nothing could be read or timed from it.
   if (w.channels == 0 || w.samplesPerSec == 0 || w.blockAlign == 0) return "Error reading 'fmt' chunk!";
-  if (w.formatTag == WAVE_FORMAT_PCM) {
+  const quint16 samples = SampleFormatTag(w);
+  if (w.formatTag == WAVE_FORMAT_EXTENSIBLE && samples != WAVE_FORMAT_PCM && samples != WAVE_FORMAT_IEEE_FLOAT)
+    return kUnknownSubFormat;
+  if (samples == WAVE_FORMAT_PCM) {
     const int bits = w.bitsPerSample;
     if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) || w.blockAlign != w.channels * bits / 8)
       return "Error reading 'fmt' chunk!";

@@ -38,6 +38,15 @@ struct WaveFormat {
   static WaveFormat pcm16(quint32 rate, quint16 channels);
 };
 
+// The format tag of the samples: the format's own, or for WAVE_FORMAT_EXTENSIBLE the tag its
+// sub-format GUID carries (KSDATAFORMAT_SUBTYPE_PCM gives WAVE_FORMAT_PCM); 0 when an extensible
+// format has no such GUID.
+quint16 SampleFormatTag(const WaveFormat& format);
+
+// ReadWaveLayout's fault for an extensible format whose samples are neither PCM nor floating
+// point (or that names no sub-format): nothing could decode them.
+inline constexpr const char* kUnknownSubFormat = "Unsupported 'WAVE_FORMAT_EXTENSIBLE' sub-format!";
+
 struct WaveLayout {
   WaveFormat format;
   quint32 riffSize = 0;     // as the RIFF header says

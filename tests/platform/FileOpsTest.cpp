@@ -35,6 +35,25 @@ TEST(FileOps, FindFilesSortsWithoutCaseAndSeparatesKinds) {
   EXPECT_TRUE(FindFiles(dir.file("missing"), "*").isEmpty());
 }
 
+// One listing for many names, by the rule of ResolveNoCase: the name itself when it is there,
+// else an entry equal to it without case, else the name unchanged.
+TEST(FileOps, FolderNamesResolveLikeResolveNoCase) {
+  TempFolder dir;
+  const QString folder = dir.path() + "/";
+  for (const char* f : {"Bild.JPG", "bild.jpg", "Foto.png", "Straße.jpg"}) ASSERT_TRUE(writeBytes(folder + f, "x"));
+  const FolderNames names(folder);
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {{"bild.jpg", "bild.jpg"}, {"Bild.JPG", "Bild.JPG"}, {"FOTO.PNG", "Foto.png"},
+               {"STRASSE.JPG", "STRASSE.JPG"},  // no simple case folding turns ß into SS
+               {"straße.JPG", "Straße.jpg"},    {"fehlt.jpg", "fehlt.jpg"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(names.resolve(QString::fromUtf8(c.name)), folder + QString::fromUtf8(c.expected)) << c.name;
+    EXPECT_EQ(names.resolve(QString::fromUtf8(c.name)), ResolveNoCase(folder + QString::fromUtf8(c.name))) << c.name;
+  }
+}
+
 TEST(FileOps, ResolveNoCaseFindsEachComponent) {
   TempFolder dir;
   QDir(dir.path()).mkpath("Archive_0001/Sub");

@@ -9,6 +9,7 @@
 
 #include "AviWriter.h"
 #include "BmpFile.h"
+#include "PcmWave.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
 #include "VideoTestUtil.h"
@@ -230,7 +231,17 @@ TEST_F(AviWriterTest, SoundFileErrorsKeepTheOldVideo) {
   noData.replace(noData.indexOf("data"), 4, "junk");
   QByteArray zeroAlign = waveBytes(0.1);
   zeroAlign[32] = 0;  // block align 0
+  // Byte rates that are not 4 bytes x 44100 Hz = 176400.
+  QByteArray rateOne = waveBytes(0.1);
+  qToLittleEndian<quint32>(1, rateOne.data() + 28);
+  QByteArray rateMax = waveBytes(0.1);
+  qToLittleEndian<quint32>(0xFFFFFFFF, rateMax.data() + 28);
+  const QString badRate =
+      QString::fromUtf8("Die Tonspur hat ein ungültiges Format: ihre Bytes pro Sekunde (%1) sind nicht "
+                        "Blockgröße (4) × Abtastrate (44100).");
   const Case cases[] = {
+      {rateOne, badRate.arg(1)},
+      {rateMax, badRate.arg(4294967295u)},
       {{}, "A disk error occurred while opening the audio file."},
       {"not a wave at all", "The file could not be read, indicating a corrupt file or an unrecognized format."},
       {zeroAlign, "The file could not be read, indicating a corrupt file or an unrecognized format."},
@@ -247,6 +258,26 @@ TEST_F(AviWriterTest, SoundFileErrorsKeepTheOldVideo) {
     EXPECT_EQ(testsupport::readBytes(writer.FileName), "the previous video");
     EXPECT_FALSE(QFile::exists(writer.TempFileName()));
   }
+}
+
+// A valid format with a byte rate of 1 (8-bit mono at 1 Hz) and 64 MiB of sound: chunks of at
+// least 4 KiB, 16,384 and two for the frames, not one per byte (64 million index entries).
+TEST_F(AviWriterTest, ATinyByteRateStillGivesSoundChunksOfKilobytes) {
+  addBmpFrames(2, 64, 48);
+  writer.Width = 64;
+  writer.Height = 48;
+  writer.FileName = tmp.file("out.avi");
+  const quint32 bytes = 64 << 20;
+  ASSERT_TRUE(writeFile(tmp.file("work/Input.wav"),
+                        testsupport::PcmWaveHeader(1, 1, 8, bytes) + QByteArray(qsizetype(bytes), '\x80')));
+  writer.SetWavFileName(tmp.file("work/Input.wav"));
+  writer.Write();
+  const QJsonObject audio = stream(probe(writer.FileName, "-count_packets"), "audio");
+  ASSERT_FALSE(audio.isEmpty());
+  EXPECT_EQ(audio["sample_rate"].toString(), "1");
+  EXPECT_LE(audio["nb_read_packets"].toString().toLongLong(), 2 + (64 << 20) / 4096);
+  // Every byte there: ffmpeg gives two bytes for each 8-bit sample.
+  EXPECT_EQ(decodedAudioBytes(writer.FileName), 2 * qint64(bytes));
 }
 
 TEST_F(AviWriterTest, PicturesOfAnotherSizeAreStretchedOrPlacedTopLeft) {

@@ -283,3 +283,64 @@ TEST_F(SoundTrackTest, TheProgressWindowShowsTheJoinAndStopsOnAbort) {
   EXPECT_EQ(inputFrames(), frames);
   waveForm.hide();
 }
+
+namespace {
+// WAVEFORMATEXTENSIBLE's extension: 16 valid bits, the stereo channel mask, and the sub-format
+// GUID of the given format tag (KSDATAFORMAT_SUBTYPE_...); with guid false only the first six bytes.
+QByteArray extension(int subTag, bool guid = true) {
+  QByteArray e;
+  le(e, 16, 2);
+  le(e, 3, 4);
+  if (!guid) return e;
+  le(e, quint16(subTag), 2);
+  return e + QByteArray("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+}
+QByteArray extensibleWave(const QByteArray& ext, qint64 frames) {
+  return riff(chunk("fmt ", fmtBody(0xFFFE, 2, 44100, 16, -1, ext)) + chunk("data", samples(frames, 2, 16)));
+}
+}  // namespace
+
+// The extensible form of a WAV through the title check and the join: PCM in it (16 bits built
+// here, 24 bits as ffmpeg writes it) is joined like any PCM; one whose extension names no
+// sub-format (six bytes) or another one is refused at the check, with the reason.
+TEST_F(SoundTrackTest, ExtensibleWavesAreJoinedAsPcmOrRefusedAtTheCheck) {
+  title("erweitert 16.wav", extensibleWave(extension(1), 2 * 44100));
+  const QString e24 = music + "erweitert 24.wav";
+  QProcess ff;
+  ff.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
+                      "-ac", "2", "-c:a", "pcm_s24le", e24});
+  ASSERT_TRUE(ff.waitForFinished(60000) && ff.exitCode() == 0) << "ffmpeg is needed";
+  ASSERT_EQ(testsupport::readBytes(e24).mid(20, 2), QByteArray("\xFE\xFF", 2));  // the extensible form indeed
+  track->FAudioList << e24;
+  ASSERT_TRUE(track->PrepareTitles());
+  EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join('\n').toStdString();
+  ASSERT_TRUE(track->MakeSoundTrack(4, &waveForm));
+  const QByteArray out = testsupport::readBytes(work + "Input.wav");
+  // The 16-bit part as it was written; the 24-bit part as ffmpeg itself reads it to 16 bits.
+  EXPECT_EQ(out.mid(out.size() - 4 * 4 * 44100, 2 * 4 * 44100), samples(2 * 44100, 2, 16));
+  QProcess ref;
+  ref.start("ffmpeg", {"-v", "error", "-i", e24, "-f", "s16le", "-c:a", "pcm_s16le", "-"});
+  ASSERT_TRUE(ref.waitForFinished(60000));
+  const QByteArray reference = ref.readAllStandardOutput();
+  ASSERT_EQ(reference.size(), 2 * 4 * 44100);
+  const QByteArray second = out.mid(out.size() - 2 * 4 * 44100);
+  for (int i = 0; i < reference.size(); i += 2 * 997) {
+    const int a = qint16(quint16(uchar(second[i]) | uchar(second[i + 1]) << 8));
+    const int b = qint16(quint16(uchar(reference[i]) | uchar(reference[i + 1]) << 8));
+    EXPECT_NEAR(a, b, 1) << i;
+  }
+
+  const QString refusal = QString::fromUtf8(
+      "Die Datei \"%1\" ist eine WAV-Datei, deren Tondaten weder PCM noch Gleitkommazahlen sind; sie kann "
+      "nicht als Musik der Diashow verwendet werden.");
+  for (const auto& [name, ext] : {std::pair{"sechs Bytes.wav", extension(1, false)},
+                                  std::pair{"adpcm.wav", extension(2)}}) {
+    prompter = kalvora::ScriptedPrompter();
+    track->FAudioList.clear();
+    title(name, extensibleWave(ext, 44100));
+    EXPECT_FALSE(track->PrepareTitles()) << name;
+    EXPECT_EQ(prompter.messageTexts(), QStringList{refusal.arg(name)});
+    EXPECT_EQ(track->FailureText, refusal.arg(name));
+    EXPECT_FALSE(QFileInfo::exists(work + "Inp001.wav"));
+  }
+}

@@ -6,6 +6,16 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "MediaPlayer.h"
 #include "ProductionFixture.h"
 #include "fCheckAudio.h"
@@ -93,6 +103,110 @@ TEST_F(AudioTitlesTest, FilesThatAreNoUsableAudioAreNamedForWhatTheyAre) {
     EXPECT_FALSE(m.contains("Can not") || m.contains("wave file") || m.contains("does not exist")) << m.toStdString();
   }
   EXPECT_EQ(mf->AudioListBox->count(), 0);
+}
+
+namespace {
+// A FIFO for a test: a reader that blocks on it is freed after a while (it then reads an empty
+// file), and freed() tells that one did block: a safety net, so a fault shows as a failure.
+class WatchedFifo {
+ public:
+  explicit WatchedFifo(const QString& path) : path_(QFile::encodeName(path)) {
+    made_ = mkfifo(path_.constData(), 0644) == 0;
+    watch_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      auto wait = std::chrono::seconds(30);
+      while (!cv_.wait_for(lock, wait, [this] { return done_; })) {
+        const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);  // fails without a reader
+        if (fd >= 0) {
+          freed_ = true;
+          ::close(fd);
+        }
+        wait = std::chrono::seconds(1);
+      }
+    });
+  }
+  ~WatchedFifo() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    watch_.join();
+  }
+  bool made() const { return made_; }
+  bool freed() const { return freed_; }
+
+ private:
+  QByteArray path_;
+  bool made_ = false;
+  std::atomic<bool> freed_{false};
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread watch_;
+};
+
+// A 44.1 kHz stereo 16-bit WAV in the extensible form; the extension's sub-format GUID names
+// subTag (KSDATAFORMAT_SUBTYPE_...), or the extension has only its first six bytes.
+QByteArray extensibleWave(int subTag, bool guid) {
+  QByteArray b;
+  auto u16 = [&](quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+  auto u32 = [&](quint32 v) { u16(quint16(v & 0xFFFF)); u16(quint16(v >> 16)); };
+  const quint16 cb = guid ? 22 : 6;
+  const quint32 data = 400;
+  b += "RIFF";
+  u32(4 + 8 + 18 + cb + 8 + data);
+  b += "WAVEfmt ";
+  u32(18 + cb);
+  u16(0xFFFE);
+  u16(2);
+  u32(44100);
+  u32(176400);
+  u16(4);
+  u16(16);
+  u16(cb);
+  u16(16);  // valid bits
+  u32(3);   // front left and right
+  if (guid) {
+    u16(quint16(subTag));
+    b += QByteArray("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  }
+  b += "data";
+  u32(data);
+  return b + QByteArray(data, '\0');
+}
+}  // namespace
+
+// Extensible WAVs: PCM in them is added; one that names no sub-format or another is refused with
+// the reason, as the production would refuse it.
+TEST_F(AudioTitlesTest, ExtensibleWavesAreAddedOnlyWithPcmInThem) {
+  writeText(source + "pcm.wav", extensibleWave(1, true));
+  writeText(source + "sechs.wav", extensibleWave(1, false));
+  writeText(source + "adpcm.wav", extensibleWave(2, true));
+  prompter.answerFile(source + "pcm.wav").answerFile(source + "sechs.wav").answerFile(source + "adpcm.wav");
+  for (int i = 0; i < 3; ++i) mf->OpenAudioBitBtnClick();
+  EXPECT_EQ(audioNames(), "pcm.wav");
+  const QString refusal = QString::fromUtf8(
+      "Die Datei \"%1\" ist eine WAV-Datei, deren Tondaten weder PCM noch Gleitkommazahlen sind; sie kann "
+      "nicht als Musik der Diashow verwendet werden.");
+  EXPECT_EQ(prompter.messageTexts(), (QStringList{refusal.arg("sechs.wav"), refusal.arg("adpcm.wav")}));
+}
+
+// A FIFO under a title's name is no file to read: it is called so at once, never waited on.
+TEST_F(AudioTitlesTest, AFifoNamedAsATitleIsUnreadableWithoutWaiting) {
+  for (const char* name : {"lied.mp3", "lied.wav"}) {
+    SCOPED_TRACE(name);
+    prompter = kalvora::ScriptedPrompter();
+    QFile::remove(source + name);
+    QDir().mkpath(source);
+    WatchedFifo fifo(source + name);
+    ASSERT_TRUE(fifo.made());
+    prompter.answerFile(source + name);
+    mf->OpenAudioBitBtnClick();
+    EXPECT_FALSE(fifo.freed()) << "the check waited on the FIFO";
+    EXPECT_EQ(prompter.messageTexts(), QStringList{QString::fromUtf8("Die Datei \"%1\" kann nicht gelesen werden.").arg(name)});
+    EXPECT_EQ(mf->AudioListBox->count(), 0);
+  }
 }
 
 TEST_F(AudioTitlesTest, ANameTakenAlreadyIsReplacedOnYesAndKeptBesideOnNo) {

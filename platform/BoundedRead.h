@@ -1,0 +1,31 @@
+#pragma once
+// Reading the files the program keeps lists and settings in (Pictures.ini, Diashow.ini,
+// Settings.ini, ...) and other files it only looks into, whatever the name turns out to be on
+// disk: the file is opened without blocking, so a FIFO or a device never stops the program;
+// only a regular file is read; and a whole-file read takes no more than a fixed bound, so a
+// link to /dev/zero or a huge file never fills the memory.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace kalvora {
+
+enum class ReadFailure { None, Missing, NotAFile, TooLarge, ReadError };
+
+// The most a list or settings file may hold. A Pictures.ini line is a file name (camera names
+// run 12 to 30 characters), " | " and a caption of at most 58 characters: about 90 bytes.
+// 16 MiB holds 100,000 such lines almost twice over, and every ini file the program writes
+// many thousand times.
+constexpr qint64 kListFileLimit = qint64(16) << 20;
+
+// Opens path read-only without blocking on it; only a regular file (also behind a link) opens.
+ReadFailure OpenRegularFile(QFile& file, const QString& path);
+
+// Reads a regular file whole into out when it holds at most limit bytes; out stays empty
+// otherwise. A file that grows past the limit while it is read counts as too large.
+ReadFailure ReadRegularFile(const QString& path, QByteArray& out, qint64 limit = kListFileLimit);
+
+// A short English reason for a log: "not a regular file", "larger than 16 MB", ...
+QString ReadFailureText(ReadFailure failure, qint64 limit = kListFileLimit);
+
+}  // namespace kalvora
