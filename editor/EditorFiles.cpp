@@ -8,6 +8,7 @@
 #include "FileOps.h"
 #include "PxFile.h"
 #include "SaveFailure.h"
+#include "WholeFile.h"
 
 namespace editor {
 namespace {
@@ -37,15 +38,15 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 }
 
 bool CopyFileAtomic(const QString& source, const QString& target, QString* error) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) {
-    if (error) *error = QString::fromUtf8("Die Datei „%1“ fehlt oder kann nicht gelesen werden.").arg(source);
-    return false;
-  }
-  const QByteArray bytes = in.readAll();
-  if (in.error() != QFileDevice::NoError) {
-    if (error) *error = QString::fromUtf8("Die Datei „%1“ kann nicht gelesen werden.").arg(source);
-    return false;
+  QByteArray bytes;
+  switch (kalvora::ReadWholeFile(source, kalvora::kNoFileCap, bytes)) {
+    case kalvora::WholeFileRead::Ok: break;
+    case kalvora::WholeFileRead::NotAFile:
+      if (error) *error = QString::fromUtf8("Die Datei „%1“ fehlt oder kann nicht gelesen werden.").arg(source);
+      return false;
+    default:
+      if (error) *error = QString::fromUtf8("Die Datei „%1“ kann nicht gelesen werden.").arg(source);
+      return false;
   }
   return WriteFileAtomic(target, bytes, error);
 }

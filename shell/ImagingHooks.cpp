@@ -1,6 +1,7 @@
 #include "ImagingHooks.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "PixelBudget.h"
 #include "PxPaint.h"
 #include "PxProcess.h"
+#include "WholeFile.h"
 
 namespace {
 // A thumbnail is too small for the row loops to pay for their threads.
@@ -247,10 +249,12 @@ void ConvertToJpeg(PicImageControl* picture, const QString& source, const QStrin
 
 static int ConvertFirstPage(const QString& source, const QString& target, BudgetTurn* turn) {
   // As the component's load of the first page and its save.
-  QFile file(source);
-  if (!file.open(QIODevice::ReadOnly)) return QFile::exists(source) ? px::kOpenError : px::kFileNotFound;
-  const QByteArray bytes = file.readAll();
-  file.close();
+  QByteArray bytes;
+  switch (kalvora::ReadWholeFile(source, kalvora::kNoFileCap, bytes)) {
+    case kalvora::WholeFileRead::Ok: break;
+    case kalvora::WholeFileRead::NotAFile: return QFileInfo::exists(source) ? px::kOpenError : px::kFileNotFound;
+    default: return px::kOpenError;
+  }
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
   const size_t size = size_t(bytes.size());
   px::LoadOptions opts;

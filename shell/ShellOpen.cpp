@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <cerrno>
 
 #include "Language.h"
 #include "Prompter.h"
@@ -68,6 +69,24 @@ QString textOr(int id, const char* german) {
   return t.isEmpty() ? QString::fromUtf8(german) : t;
 }
 }  // namespace
+
+QString StartFailureText(const QString& program, int error) {
+  QString reason;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: reason = textOr(14031, "Die Programmdatei fehlt."); break;
+    case EACCES:
+    case EPERM:
+    case ENOEXEC: reason = textOr(14032, "Die Programmdatei kann nicht ausgeführt werden."); break;
+    case ENOMEM:
+    case EAGAIN:
+      reason = textOr(14033, "Es ist nicht genug Arbeitsspeicher frei. Bitte schließen Sie andere Programme und "
+                             "versuchen Sie es noch einmal.");
+      break;
+    default: reason = textOr(14034, "Systemfehler Nr.") + " " + QString::number(error); break;
+  }
+  return textOr(14030, "Das Programm konnte nicht gestartet werden:") + "\n" + program + "\n\n" + reason;
+}
 
 bool OpenHelpPage(const QString& path) {
   if (!QFileInfo(path).isFile()) {
