@@ -1,6 +1,7 @@
 #include "Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -13,7 +14,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cerrno>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,10 +25,16 @@ namespace kalvora {
 namespace {
 StartProgramHook g_hook = nullptr;
 
+struct Output {
+  bool quietOut = false;
+  bool quietErr = false;
+};
+
 // posix_spawn, not fork: the child never gets a copy of the program's address space, so a
 // start does not depend on how much memory the program has mapped. Its result is the exec's
 // own error too (a missing or unrunnable file).
-int Spawn(const QString& program, const QStringList& args, const QString& folder, bool detached, pid_t& pid) {
+int Spawn(const QString& program, const QStringList& args, const QString& folder, bool detached, Output output,
+          pid_t& pid) {
   const QString path = program.contains('/') ? program : QStandardPaths::findExecutable(program);
   if (path.isEmpty()) return ENOENT;
   std::vector<std::string> strings{QFile::encodeName(path).toStdString()};
@@ -43,7 +49,8 @@ int Spawn(const QString& program, const QStringList& args, const QString& folder
   posix_spawnattr_init(&attr);
   const std::string dir = QFile::encodeName(folder).toStdString();
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  if (!detached) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (output.quietOut) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (output.quietErr) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // The child starts with no signal blocked and SIGPIPE as the system has it.
   sigset_t none, defaults;
   sigemptyset(&none);
@@ -59,13 +66,6 @@ int Spawn(const QString& program, const QStringList& args, const QString& folder
   posix_spawnattr_destroy(&attr);
   return err;
 }
-
-int waitStatus(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
 }  // namespace
 
 void SetStartProgramHook(StartProgramHook hook) { g_hook = hook; }
@@ -77,64 +77,163 @@ bool StartProgram(const QString& program, const QStringList& args, const QString
     return ok;
   }
   pid_t pid = 0;
-  const int err = Spawn(program, args, workingFolder, true, pid);
+  const int err = Spawn(program, args, workingFolder, true, Output{}, pid);
   if (error) *error = err;
   if (err != 0) return false;
   // Nobody else waits for it: its end is collected so that it leaves no zombie behind.
   try {
-    std::thread([pid] { waitStatus(pid); }).detach();
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
   } catch (...) {
   }
   return true;
 }
 
-ProgramResult RunProgramAndWait(const QString& program, const QStringList& args,
-                                const QString& workingFolder, int timeoutMs, const std::function<bool()>& stop) {
-  ProgramResult r;
-  pid_t pid = 0;
-  r.startError = Spawn(program, args, workingFolder, false, pid);
-  if (r.startError != 0) return r;
-  r.started = true;
-  // A pidfd becomes readable when the program ends: the event loop waits on it.
-  const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
-  QEventLoop loop;
-  std::unique_ptr<QSocketNotifier> ended;
+// A pidfd becomes readable when the program ends: the event loop watches it (or, on a kernel
+// without pidfds, a timer looks now and then).
+struct ChildProgram::Watch {
+  int pidfd = -1;
+  std::unique_ptr<QSocketNotifier> notifier;
   QTimer poll;
-  if (pidfd >= 0) {
-    ended = std::make_unique<QSocketNotifier>(pidfd, QSocketNotifier::Read);
-    QObject::connect(ended.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-  } else {
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      siginfo_t info{};
-      if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid) loop.quit();
-    });
-    poll.start(20);
+  QEventLoop* loop = nullptr;
+  bool told = false;
+  ~Watch() {
+    notifier.reset();
+    if (pidfd >= 0) ::close(pidfd);
   }
+};
+
+ChildProgram::ChildProgram() = default;
+
+ChildProgram::~ChildProgram() {
+  if (!ended_) {
+    ::kill(pid_t(pid_), SIGKILL);
+    reap(0);
+  }
+}
+
+int ChildProgram::start(const QString& program, const QStringList& args, const QString& workingFolder,
+                        bool quietErrors) {
+  if (!ended_) stop(2000);
+  watch_.reset();
+  pid_t pid = 0;
+  const int err = Spawn(program, args, workingFolder, false, Output{true, quietErrors}, pid);
+  if (err != 0) return err;
+  pid_ = pid;
+  ended_ = false;
+  exitCode_ = -1;
+  crashed_ = false;
+  watch_ = std::make_unique<Watch>();
+  Watch* w = watch_.get();
+  const auto check = [this, w] {
+    if (!ended_) reap(WNOHANG);
+    if (!ended_) return;
+    w->poll.stop();
+    if (w->notifier) w->notifier->setEnabled(false);
+    if (w->loop) w->loop->quit();
+    if (!w->told) {
+      w->told = true;
+      if (finished) finished(exitCode_, crashed_);
+    }
+  };
+  w->pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+  if (w->pidfd >= 0) {
+    w->notifier = std::make_unique<QSocketNotifier>(w->pidfd, QSocketNotifier::Read);
+    QObject::connect(w->notifier.get(), &QSocketNotifier::activated, w->notifier.get(), check);
+  } else {
+    QObject::connect(&w->poll, &QTimer::timeout, &w->poll, check);
+    w->poll.start(50);
+  }
+  return 0;
+}
+
+void ChildProgram::reap(int options) const {
+  if (ended_ || pid_ <= 0) return;
+  int status = 0;
+  pid_t r;
+  while ((r = ::waitpid(pid_t(pid_), &status, options)) < 0 && errno == EINTR) {
+  }
+  if (r == 0) return;  // still running
+  ended_ = true;
+  crashed_ = r < 0 || !WIFEXITED(status);  // r < 0: collected elsewhere, its end unknown
+  exitCode_ = crashed_ ? -1 : WEXITSTATUS(status);
+}
+
+bool ChildProgram::running() const {
+  reap(WNOHANG);
+  return !ended_;
+}
+
+qint64 ChildProgram::pid() const { return pid_; }
+
+void ChildProgram::signal(int sig) {
+  if (!ended_) ::kill(pid_t(pid_), sig);
+}
+
+bool ChildProgram::stop(int graceMs) {
+  if (ended_) return true;
+  if (watch_) watch_->told = true;  // ended by the caller, not by itself
+  ::kill(pid_t(pid_), SIGTERM);
+  if (watch_ && watch_->pidfd >= 0) {
+    pollfd p{watch_->pidfd, POLLIN, 0};
+    while (::poll(&p, 1, graceMs) < 0 && errno == EINTR) {
+    }
+  } else {
+    for (int waited = 0; waited < graceMs && running(); waited += 10) ::usleep(10000);
+  }
+  reap(WNOHANG);
+  if (!ended_) {
+    ::kill(pid_t(pid_), SIGKILL);
+    reap(0);
+  }
+  return ended_;
+}
+
+bool ChildProgram::waitForEnd(int timeoutMs, const std::function<bool()>& stop) {
+  if (!running()) return true;
+  QEventLoop loop;
+  watch_->loop = &loop;
   QTimer timer;
   timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    r.timedOut = true;
-    loop.quit();
-  });
+  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
   if (timeoutMs >= 0) timer.start(timeoutMs);
   QTimer asking;
   if (stop) {
     QObject::connect(&asking, &QTimer::timeout, &loop, [&] {
-      if (!stop()) return;
-      r.stopped = true;
-      loop.quit();
+      if (stop()) loop.quit();
     });
     asking.start(30);
   }
-  siginfo_t info{};
-  if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid) loop.exec();
-  if (r.timedOut || r.stopped) ::kill(pid, SIGKILL);
-  const int status = waitStatus(pid);
-  ended.reset();
-  if (pidfd >= 0) ::close(pidfd);
-  if (r.timedOut || r.stopped) return r;
-  r.crashed = !WIFEXITED(status);
-  r.exitCode = r.crashed ? -1 : WEXITSTATUS(status);
+  // It may have ended between the look above and the loop's start.
+  QTimer::singleShot(0, &loop, [&] {
+    if (!running()) loop.quit();
+  });
+  loop.exec();
+  watch_->loop = nullptr;
+  return !running();
+}
+
+ProgramResult RunProgramAndWait(const QString& program, const QStringList& args, const QString& workingFolder,
+                                int timeoutMs, const std::function<bool()>& stop) {
+  ProgramResult r;
+  ChildProgram child;
+  r.startError = child.start(program, args, workingFolder);
+  if (r.startError != 0) return r;
+  r.started = true;
+  bool asked = false;
+  std::function<bool()> ask;
+  if (stop) ask = [&] { return asked = stop(); };
+  if (!child.waitForEnd(timeoutMs, ask)) {
+    (asked ? r.stopped : r.timedOut) = true;
+    child.signal(SIGKILL);
+    child.stop(0);
+    return r;
+  }
+  r.crashed = child.crashed();
+  r.exitCode = child.exitCode();
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace kalvora {
 
@@ -30,6 +31,44 @@ struct ProgramResult {
 ProgramResult RunProgramAndWait(const QString& program, const QStringList& args = {},
                                 const QString& workingFolder = QString(), int timeoutMs = -1,
                                 const std::function<bool()>& stop = {});
+
+// A program started and owned by the caller: it can be signalled, stopped and waited for, and
+// says when it ends (from the event loop). Its standard output goes nowhere.
+class ChildProgram {
+ public:
+  ChildProgram();
+  ~ChildProgram();  // a program still running is killed
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+
+  // 0 when it started, else the reason (as StartProgram's error). quietErrors sends its error
+  // output nowhere too.
+  int start(const QString& program, const QStringList& args, const QString& workingFolder = QString(),
+            bool quietErrors = false);
+  bool running() const;
+  qint64 pid() const;  // 0 when none was started
+  void signal(int sig);
+  // Ends it: SIGTERM, after graceMs SIGKILL; true when it has ended.
+  bool stop(int graceMs);
+  // Called once when the program has ended by itself, with its exit code (-1 after a crash).
+  // It must not delete this object there and then (a deferred delete is fine).
+  std::function<void(int exitCode, bool crashed)> finished;
+  // Waits for the end with the event loop running: false when timeoutMs (>= 0) passed first, or
+  // when stop (asked now and then) said so.
+  bool waitForEnd(int timeoutMs, const std::function<bool()>& stop = {});
+  int exitCode() const { return exitCode_; }
+  bool crashed() const { return crashed_; }
+
+ private:
+  void reap(int options) const;
+  struct Watch;
+  std::unique_ptr<Watch> watch_;
+  long pid_ = 0;
+  // Collected when someone looks: running() is a look too.
+  mutable bool ended_ = true;
+  mutable int exitCode_ = -1;
+  mutable bool crashed_ = false;
+};
 
 // Hook for tests: when set, StartProgram calls it instead of starting anything (a false result
 // stands for a program that is missing).

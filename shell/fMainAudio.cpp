@@ -144,7 +144,8 @@ void TMainForm::PlayBitBtnClick() {
     }
     MediaPlayer1->Open();
   }
-  MediaPlayer1->Play();
+  if (!MediaPlayer1->Play() && MediaPlayer1->StartError != 0)
+    Inform(StartFailureText("ffplay", MediaPlayer1->StartError));
 }
 
 void TMainForm::PauseBitBtnClick() {
