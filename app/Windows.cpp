@@ -34,7 +34,6 @@
 #include "fWizardDVD.h"
 #include "fWizardMake.h"
 #include "fZuschneidenTip.h"
-#include "fZuschneidenTip2.h"
 
 namespace {
 // The windows in creation order, for the reverse order at the end.

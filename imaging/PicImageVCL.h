@@ -106,7 +106,7 @@ enum TFrameOuterStyle { fosInset = 0, fosRaised = 1 };
 // Converts a class-library colour ($00BBGGRR or a system colour) to a QColor.
 QColor ColorToQColor(TColor color, const QPalette* palette = nullptr);
 
-// One scroll bar's record (what SetScrollInfo would hold on Windows).
+// One scroll bar's record: its range, page and position, as the component keeps them.
 struct TPicScrollBar {
   int min = 0;
   int max = 0;     // nMax = largest position + page - 1
@@ -432,7 +432,7 @@ class TPicImage : public QWidget {
   static QString ComponentBanner() { return QStringLiteral("Picture Component 32 13"); }
 
   // ---- Window messages, mouse and keyboard (PicImageMouse.cpp) ------------------------------
-  // Qt events arrive as the Windows messages they stand for: key presses as KeyDownMessage,
+  // Qt events arrive as the component's own messages: key presses as KeyDownMessage,
   // wheel turns as MouseWheelMessage, dropped files as DropFiles, mouse buttons as
   // MouseDown/MouseMove/MouseUp (which fire OnMouseDown/OnMouseMove/OnMouseUp).
   enum TShiftFlag { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };

@@ -28,7 +28,7 @@ constexpr TColor clFuchsia = 0xFF00FF;
 constexpr TColor clAqua = 0xFFFF00;
 constexpr TColor clWhite = 0xFFFFFF;
 
-// System colours: $FF000000 + the Windows colour index.
+// System colours: $FF000000 + the colour's index in the stored palette of system colours.
 constexpr TColor clScrollBar = 0xFF000000;
 constexpr TColor clBackground = 0xFF000001;
 constexpr TColor clActiveCaption = 0xFF000002;

@@ -1,6 +1,6 @@
 #pragma once
-// File operations as the program needs them on Linux: Windows-style wildcards, names
-// looked up without case (names in stored lists were written on a case-blind system),
+// File operations as the program needs them: "*"/"?" wildcards with "*.*" for every name, names
+// looked up without case (stored lists name files in any case),
 // copies that replace their target, and replacing writes that never leave half a file.
 #include <QByteArray>
 #include <QIODevice>

@@ -43,7 +43,7 @@ bool unescape(const QString& t, QString& out) {
 }
 
 // The value of the text after "=": blanks at both ends dropped, then one pair of enclosing
-// quotes, as the Windows functions read it; or an escaped value.
+// quotes (stored files quote values that way); or an escaped value.
 QString readValue(const QString& text) {
   const QString t = text.trimmed();
   QString escaped;

@@ -1,5 +1,6 @@
 #pragma once
-// Ini files with the Windows semantics the program was written against:
+// Ini files as the program's stored settings files (Generator.ini, Settings.ini, Language.ini ...)
+// hold them, so files written by earlier versions and by hand read as they always did:
 // - section and key names match without case; blanks around names and values are dropped;
 // - a value enclosed in matching quotes reads without them;
 // - every value reads back as written: one the plain form would change (blanks at its ends,
@@ -33,7 +34,7 @@ class IniFile {
   const QString& fileName() const { return fileName_; }
 
   QString readString(const QString& section, const QString& key, const QString& def = QString()) const;
-  // Decimal or "$"/"0x" hexadecimal, as the Windows class library read them; def when not a number.
+  // Decimal or "$"/"0x" hexadecimal (stored files hold both); def when not a number.
   int readInteger(const QString& section, const QString& key, int def) const;
   // "1" or "TRUE" is true, "0" or "FALSE" is false (without case); anything else gives def.
   bool readBool(const QString& section, const QString& key, bool def) const;

@@ -61,7 +61,7 @@ int QtPrompter::message(MsgKind kind, const QString& title, const QString& text,
 }
 
 QString QtFileFilter(const QString& filter) {
-  // Pattern lists are separated by ";" (Windows) or blanks (Qt).
+  // Pattern lists are separated by ";" (the program's filters) or blanks (Qt).
   auto patterns = [](const QString& list) {
     return list.split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts).join(' ');
   };

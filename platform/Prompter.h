@@ -33,7 +33,7 @@ class Prompter {
   virtual std::optional<QString> text(const QString& title, const QString& label, const QString& initial) = 0;
 };
 
-// The program writes file filters the Windows way, "Description|*.a;*.b|Other|*.c"; Qt's file
+// The program writes file filters as "Description|*.a;*.b|Other|*.c"; Qt's file
 // dialog wants "Description (*.a *.b);;Other (*.c)". A filter already in Qt's form, or a bare
 // pattern list such as "*.jpg *.bmp", comes back usable as it is.
 QString QtFileFilter(const QString& filter);

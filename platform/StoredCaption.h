@@ -9,8 +9,8 @@
 //   references), so it stays on its line and never splits at a "|".
 // - The name is stored as the file is named. A name that trimming would change (white space
 //   at its ends) or that is itself enclosed in double quotes is written in double quotes,
-//   which reading removes. Older lists hold neither (their names were stored trimmed, and
-//   names written on Windows cannot hold a quote), so they read as ever.
+//   which reading removes. Older lists hold neither (their names were stored trimmed and
+//   never enclosed in quotes), so they read as ever.
 // - Only names that IsPlainFileName accepts are opened.
 #include <QString>
 
@@ -25,7 +25,7 @@ QString EncodeStoredCaption(const QString& caption);
 // References decoded in one pass ("&amp;#10;" stays the text "&#10;"); other text as it is.
 QString DecodeStoredCaption(const QString& stored);
 // True when a file name read from a stored list names an entry inside its folder: not empty,
-// not "." or "..", no "/" or "\" (the separator of lists written on Windows), no NUL.
+// not "." or "..", no "/" or "\" (older lists use "\" as the folder separator), no NUL.
 // Dots elsewhere are ordinary characters ("Foto..jpg", "Ende...jpg").
 bool IsPlainFileName(const QString& name);
 

@@ -45,16 +45,28 @@ bool LoadSetup(const QString& rootIn, const QString& showFolder, PlayerSetup& se
   setup.settings = ReadPlayerSettings(root);
   setup.effects = ReadEffects(root + "Effects.ini");
   setup.texts = ReadPlayerTexts(root);
-  // The main program names the slideshow it saved; the newest Diashow.ini stands in for an
-  // older main program's Settings.ini that names none.
-  QString folder = showFolder;
-  if (folder.isEmpty()) folder = FindNamedShow(root, setup.settings.show);
-  if (folder.isEmpty()) folder = FindLastSavedShow(root);
-  if (folder.isEmpty()) {
+  // The main program names the slideshow it saved (or, on a CD, those chosen); the newest
+  // Diashow.ini stands in for an older main program's Settings.ini that names none.
+  if (!showFolder.isEmpty()) {
+    setup.folders << showFolder;
+  } else {
+    for (const QString& name : setup.settings.shows)
+      if (const QString f = FindNamedShow(root, name); !f.isEmpty()) setup.folders << f;
+    if (setup.folders.isEmpty())
+      if (const QString f = FindNamedShow(root, setup.settings.show); !f.isEmpty()) setup.folders << f;
+    if (setup.folders.isEmpty())
+      if (const QString f = FindLastSavedShow(root); !f.isEmpty()) setup.folders << f;
+  }
+  if (setup.folders.isEmpty()) {
     if (error) *error = root;
     return false;
   }
-  return ReadShow(folder, setup.show, error);
+  // A slideshow that cannot be read is left out of the round.
+  while (!setup.folders.isEmpty()) {
+    if (ReadShow(setup.folders.first(), setup.show, error)) return true;
+    setup.folders.removeFirst();
+  }
+  return false;
 }
 
 Engine::Engine(PlayerSetup setup, const Clock& clock, quint32 seed)

@@ -15,14 +15,16 @@ namespace kalvora::player {
 
 // Everything the player needs from the archive root, read once at start.
 struct PlayerSetup {
-  Show show;
+  Show show;            // the first of folders that could be read
+  QStringList folders;  // every slideshow to play, in order
   PlayerSettings settings;
   QList<EffectLine> effects;
   PlayerTexts texts;
 };
 
-// Reads the root's files and the show in showFolder (empty: the one saved last).
-// False when no show was found or it could not be read; *error names what is missing.
+// Reads the root's files and the show in showFolder (empty: those Settings.ini names, else the
+// one saved last). False when no show was found or none could be read; *error names what is
+// missing.
 bool LoadSetup(const QString& root, const QString& showFolder, PlayerSetup& setup, QString* error);
 
 class Engine {

@@ -36,6 +36,17 @@ PlayerSettings ReadPlayerSettings(const QString& root) {
   s.textOffset = std::clamp(ini.readInteger(kSettings, "TextOffset", 0), 0, 750);
   // The folder's name as written: blanks at its ends are part of it (the ini file keeps them).
   s.show = ini.readString(kSettings, "Diashow");
+  s.screensaver = UpperIs(ini.readString(kSettings, "Screensaver"), "TRUE");
+  if (s.screensaver) {
+    // Runs until the user comes back; keys end it instead of turning pages.
+    s.endless = true;
+    s.fullscreen = true;
+    s.manual = false;
+  }
+  // A bad count gives no list rather than a guess.
+  const int count = ini.readInteger("DIASHOWS", "Count", 0);
+  for (int i = 1; i <= std::min(count, 10000); ++i) s.shows << ini.readString("DIASHOWS", QString::number(i));
+  if (s.shows.isEmpty() || s.shows.first() != s.show) s.shows.clear();
 
   IniFile play(root + "play.ply");
   s.framesPerSecond = std::clamp(play.readInteger("PLAY", "FramesPerSecond", 25), 1, 60);

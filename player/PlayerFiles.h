@@ -15,6 +15,12 @@
 //   TextOffset        distance of the caption above the bottom edge in pixels, 0..750
 //   Diashow           folder name (under the root) of the slideshow the main program saved
 //                     and asked us to play; written with every save
+//   Screensaver       "TRUE" (without case) in a screensaver folder: play endlessly, full
+//                     screen, until a key, a click or a move of the mouse
+//
+// Section DIASHOWS, written only into a CD or screensaver folder: Count and the keys 1..Count,
+// the folder names of the slideshows to play one after the other. Its first entry is also the
+// Diashow above, so a Diashow written later by a main program that knows no list wins.
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -35,6 +41,8 @@ struct PlayerSettings {
   int effect = 1;
   int textOffset = 0;
   QString show;  // Diashow: the slideshow folder to play, empty when not named
+  QStringList shows;  // DIASHOWS: the slideshows to play in order; empty when not named
+  bool screensaver = false;
   // play.ply
   int framesPerSecond = 25;
   int transitionMs = 1200;  // the longest a transition may take

@@ -1,6 +1,7 @@
 #include "PlayerWindow.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -16,14 +17,34 @@ PlayerWindow::PlayerWindow(Engine* engine, const QString& message, int framesPer
   if (engine_) timer_->start();
 }
 
+void PlayerWindow::setEndOnAnyInput(bool on) {
+  endOnAnyInput_ = on;
+  setMouseTracking(on);
+}
+
 void PlayerWindow::tick() {
   if (engine_ && engine_->finished()) {
-    playedToTheEnd_ = true;
-    timer_->stop();
-    close();
-    return;
+    engine_ = next_ ? next_() : nullptr;
+    lastEngine_ = nullptr;  // the next engine may take the place of the one gone
+    if (!engine_) {
+      playedToTheEnd_ = true;
+      timer_->stop();
+      close();
+      return;
+    }
   }
+  notePicture();
   update();
+}
+
+void PlayerWindow::notePicture() {
+  if (!engine_) return;
+  const Frame f = engine_->frame();
+  if (f.kind != Frame::Picture || (engine_ == lastEngine_ && f.change == lastChange_)) return;
+  lastEngine_ = engine_;
+  lastChange_ = f.change;
+  const Show& show = engine_->setup().show;
+  if (f.slide >= 0 && f.slide < show.slides.size()) emit pictureShown(show.folder, show.slides[f.slide].name);
 }
 
 void PlayerWindow::paintEvent(QPaintEvent*) {
@@ -42,6 +63,10 @@ void PlayerWindow::paintEvent(QPaintEvent*) {
 }
 
 void PlayerWindow::keyPressEvent(QKeyEvent* event) {
+  if (endOnAnyInput_) {
+    close();
+    return;
+  }
   switch (event->key()) {
     case Qt::Key_Escape:
       close();
@@ -61,10 +86,26 @@ void PlayerWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void PlayerWindow::mousePressEvent(QMouseEvent* event) {
+  if (endOnAnyInput_) {
+    close();
+    return;
+  }
   if (!engine_) return;
   if (event->button() == Qt::LeftButton) engine_->next();
   else if (event->button() == Qt::RightButton) engine_->previous();
   tick();
+}
+
+void PlayerWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (!endOnAnyInput_) return;
+  // The first report only says where the pointer rests; a hand on the mouse moves it further.
+  const QPoint at = event->position().toPoint();
+  if (!pointerSeen_) {
+    pointerSeen_ = true;
+    pointer_ = at;
+  } else if ((at - pointer_).manhattanLength() > 8) {
+    close();
+  }
 }
 
 }  // namespace kalvora::player

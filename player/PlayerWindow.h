@@ -2,7 +2,10 @@
 // The player's only window: shows the engine's frame of the moment and passes keys on.
 #include "Engine.h"
 
+#include <QPoint>
 #include <QWidget>
+
+#include <functional>
 
 class QTimer;
 
@@ -15,18 +18,35 @@ class PlayerWindow : public QWidget {
   PlayerWindow(Engine* engine, const QString& message, int framesPerSecond);
   qint64 framesShown() const { return frames_; }
   bool playedToTheEnd() const { return playedToTheEnd_; }
+  // Asked for the engine of the next slideshow when one has finished; without it, or when it
+  // gives none, the window closes.
+  void setFollowUp(std::function<Engine*()> next) { next_ = std::move(next); }
+  // As a screensaver: any key, click or move of the mouse ends the show.
+  void setEndOnAnyInput(bool on);
+
+ signals:
+  // A picture of the show in folder came on screen (each time it comes again, too).
+  void pictureShown(const QString& folder, const QString& name);
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   void tick();
+  void notePicture();
 
   Engine* engine_;
   QString message_;
   QTimer* timer_;
+  std::function<Engine*()> next_;
+  bool endOnAnyInput_ = false;
+  bool pointerSeen_ = false;
+  QPoint pointer_;
+  const Engine* lastEngine_ = nullptr;
+  qint64 lastChange_ = -1;
   qint64 frames_ = 0;
   bool playedToTheEnd_ = false;
 };

@@ -1,13 +1,17 @@
 // The slideshow player. The main program copies it into the archive root and starts it
 // there with "TEST" after saving a slideshow; it then plays the slideshow saved last with
 // the root's Settings.ini, Effects.ini and Language.ini. A folder given instead of "TEST"
-// is played directly.
+// is played directly. On a CD or as a screensaver Settings.ini names several slideshows,
+// played one after the other.
 //
 // Hooks for tests: KALVORA_PLAYER_EXIT_AFTER_MS ends the program after that many
-// milliseconds; KALVORA_PLAYER_REPORT names a file that gets what was played.
+// milliseconds; KALVORA_PLAYER_REPORT names a file that gets what was played;
+// KALVORA_PLAYER_LOG names a file that gets a line "folder/picture" for each picture as it
+// comes on screen.
 #include "Engine.h"
 #include "Music.h"
 #include "PlayerWindow.h"
+#include "Sequence.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,20 +37,34 @@ int main(int argc, char* argv[]) {
   PlayerSetup setup;
   QString error;
   const bool loaded = LoadSetup(root, showFolder, setup, &error);
-  const bool playable = loaded && !setup.show.slides.isEmpty();
   for (const QString& s : setup.show.skipped)
     std::fprintf(stderr, "Pictures.ini line %s\n", qPrintable(s));
-  if (!playable)
-    std::fprintf(stderr, "Nothing to play: %s\n", qPrintable(error.isEmpty() ? setup.show.folder : error));
+  const int showCount = int(setup.folders.size());
+  const QString firstFolder = setup.show.folder;
+  const QString firstTitle = setup.show.title;
+  const qsizetype firstPictures = setup.show.slides.size();
+  const qsizetype firstSkipped = setup.show.skipped.size();
+  const qsizetype firstMusic = setup.show.audio.size();
+  const PlayerSettings settings = setup.settings;
+  const PlayerTexts texts = setup.texts;
 
   SteadyClock clock;
-  std::unique_ptr<Engine> engine;
-  if (playable) engine = std::make_unique<Engine>(setup, clock);
-  PlayerWindow window(engine.get(), setup.texts.noShow, setup.settings.framesPerSecond);
-  window.setWindowTitle(setup.show.title.isEmpty() ? setup.texts.windowTitle
-                                                   : setup.texts.windowTitle + " - " + setup.show.title);
+  std::unique_ptr<Sequence> sequence;
+  if (loaded) sequence = std::make_unique<Sequence>(std::move(setup), clock);
+  Engine* const firstEngine = sequence ? sequence->engine() : nullptr;
+  const bool playable = firstEngine != nullptr;
+  if (!playable)
+    std::fprintf(stderr, "Nothing to play: %s\n", qPrintable(error.isEmpty() ? firstFolder : error));
+
+  PlayerWindow window(firstEngine, texts.noShow, settings.framesPerSecond);
+  auto titleFor = [&](const Engine* e) {
+    const QString title = e ? e->setup().show.title : QString();
+    return title.isEmpty() ? texts.windowTitle : texts.windowTitle + " - " + title;
+  };
+  window.setWindowTitle(titleFor(firstEngine));
+  window.setEndOnAnyInput(playable && settings.screensaver);
   QScreen* screen = app.primaryScreen();
-  if (playable && setup.settings.fullscreen) {
+  if (playable && settings.fullscreen) {
     window.setCursor(Qt::BlankCursor);
     // Without a window manager the full-screen state alone leaves the window at its first size.
     if (screen) window.setGeometry(screen->geometry());
@@ -61,29 +79,49 @@ int main(int argc, char* argv[]) {
   window.raise();
   window.activateWindow();
 
-  Music music(playable ? setup.show.audio : QStringList());
-  music.start();
+  // Each slideshow brings its own music.
+  auto music = std::make_unique<Music>(firstEngine ? firstEngine->setup().show.audio : QStringList());
+  music->start();
+  window.setFollowUp([&]() -> Engine* {
+    music->stop();
+    Engine* e = sequence ? sequence->next() : nullptr;
+    if (e) {
+      window.setWindowTitle(titleFor(e));
+      music = std::make_unique<Music>(e->setup().show.audio);
+      music->start();
+    }
+    return e;
+  });
+
+  QFile log(qEnvironmentVariable("KALVORA_PLAYER_LOG"));
+  if (!log.fileName().isEmpty() && log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    QObject::connect(&window, &PlayerWindow::pictureShown, [&log](const QString& folder, const QString& name) {
+      log.write((QDir(folder).dirName() + '/' + name + '\n').toUtf8());
+      log.flush();
+    });
+  }
 
   bool ok = false;
   const int exitAfter = qEnvironmentVariableIntValue("KALVORA_PLAYER_EXIT_AFTER_MS", &ok);
   if (ok && exitAfter >= 0) QTimer::singleShot(exitAfter, &window, &QWidget::close);
 
   const int rc = app.exec();
-  music.stop();
+  music->stop();
 
   const QString report = qEnvironmentVariable("KALVORA_PLAYER_REPORT");
   if (!report.isEmpty()) {
     QFile f(report);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       QString text;
-      text += "Folder=" + setup.show.folder + "\n";
-      text += "Title=" + setup.show.title + "\n";
-      text += QString("Pictures=%1\n").arg(setup.show.slides.size());
-      text += QString("Skipped=%1\n").arg(setup.show.skipped.size());
-      text += QString("Music=%1\n").arg(setup.show.audio.size());
+      text += "Folder=" + firstFolder + "\n";
+      text += "Title=" + firstTitle + "\n";
+      text += QString("Shows=%1\n").arg(showCount);
+      text += QString("Pictures=%1\n").arg(firstPictures);
+      text += QString("Skipped=%1\n").arg(firstSkipped);
+      text += QString("Music=%1\n").arg(firstMusic);
       text += QString("Fullscreen=%1\n").arg(window.isFullScreen() ? "TRUE" : "FALSE");
       text += QString("Size=%1x%2\n").arg(window.width()).arg(window.height());
-      text += QString("Endless=%1\n").arg(setup.settings.endless ? "TRUE" : "FALSE");
+      text += QString("Endless=%1\n").arg(settings.endless ? "TRUE" : "FALSE");
       text += QString("Frames=%1\n").arg(window.framesShown());
       text += QString("PlayedToTheEnd=%1\n").arg(window.playedToTheEnd() ? "TRUE" : "FALSE");
       f.write(text.toUtf8());

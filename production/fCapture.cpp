@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,8 +33,7 @@ constexpr int kQFactor85 = 12;
 constexpr int kMaxGrabs = 999;  // three digits in the frame names
 }  // namespace
 
-QPoint CapturePlace(const QRect& screen, const QRect& beside, const QList<QRect>& buttons, const QList<QRect>& keep,
-                    QSize size) {
+QPoint CapturePlace(const QRect& screen, const QRect& beside, const QList<QList<QRect>>& keep, QSize size) {
   const int w = size.width(), h = size.height();
   auto clampX = [&](int x) { return std::max(screen.left(), std::min(x, screen.right() - w + 1)); };
   auto clampY = [&](int y) { return std::max(screen.top(), std::min(y, screen.bottom() - h + 1)); };
@@ -55,21 +55,26 @@ QPoint CapturePlace(const QRect& screen, const QRect& beside, const QList<QRect>
     }
     return sum;
   };
-  QList<int> xs{screen.left(), screen.right() - w + 1, beside.right() - kGap - w + 1, beside.left() + kGap,
-                beside.center().x() - w / 2};
+  QList<int> xs{screen.right() - w + 1, beside.right() - kGap - w + 1, beside.center().x() - w / 2,
+                beside.left() + kGap, screen.left()};
   QList<int> ys{screen.top(), screen.bottom() - h + 1, beside.center().y() - h / 2};
-  for (const QRect& a : keep + buttons) {
+  QList<QRect> all;
+  for (const QList<QRect>& rank : keep) all += rank;
+  for (const QRect& a : all) {
     ys << a.bottom() + 1 + kGap << a.top() - kGap - h;
     xs << a.right() + 1 + kGap << a.left() - kGap - w;
   }
+  std::stable_sort(xs.begin(), xs.end(), [](int a, int b) { return a > b; });
   QPoint best;
-  qint64 bestCost[3] = {-1, -1, -1};
+  QList<qint64> bestCost;
   for (int x : xs)
     for (int y : ys) {
       const QRect r(QPoint(clampX(x), clampY(y)), size);
-      const qint64 cost[3] = {covered(r, buttons), covered(r, keep), covered(r, {beside})};
-      if (bestCost[0] < 0 || std::lexicographical_compare(cost, cost + 3, bestCost, bestCost + 3)) {
-        std::copy(cost, cost + 3, bestCost);
+      QList<qint64> cost;
+      for (const QList<QRect>& rank : keep) cost << covered(r, rank);
+      cost << covered(r, {beside});
+      if (bestCost.isEmpty() || cost < bestCost) {
+        bestCost = cost;
         best = r.topLeft();
       }
     }
@@ -119,6 +124,9 @@ void TCaptureForm::showEvent(QShowEvent* event) {
   if (activated_) return;
   activated_ = true;
   watchdog_->start(WatchdogMilliseconds);
+  // Sized and placed before the window system shows it: a window that grows or moves once shown
+  // shows what lay on the screen there until its next paint.
+  if (!LoadFirstPicture()) return;
   QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
@@ -137,14 +145,16 @@ int TCaptureForm::Render() {
   return result() == QDialog::Rejected ? kalvora::mrCancel : result();
 }
 
-void TCaptureForm::FormActivate() {
+bool TCaptureForm::LoadFirstPicture() {
+  if (firstLoaded_) return true;
   try {
     Pic1->Load(FirstPicture, 0, 0, 1);
   } catch (const EPicImageError& e) {
     loadError_ = e.message();
     Finish();
-    return;
+    return false;
   }
+  firstLoaded_ = true;
   // The window takes the size of the key frame; it goes beside the production window (its
   // progress and Abbrechen stay in sight), else it is centred on the screen.
   keySize_ = QSize(std::max(1, Pic1->BitmapWidth()), std::max(1, Pic1->BitmapHeight()));
@@ -152,19 +162,26 @@ void TCaptureForm::FormActivate() {
   setFixedSize(keySize_);
   QWidget* beside = Beside && Beside->isVisible() ? Beside->window() : nullptr;
   QScreen* screen = beside && beside->screen() ? beside->screen() : QGuiApplication::primaryScreen();
-  if (screen) {
-    QList<QRect> buttons, keep;
-    if (beside) {
-      auto global = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
-      for (QPushButton* b : beside->findChildren<QPushButton*>())
-        if (b->isVisible()) buttons << global(b);
-      for (QProgressBar* b : beside->findChildren<QProgressBar*>())
-        if (b->isVisible()) keep << global(b);
-      for (QLabel* l : beside->findChildren<QLabel*>())
-        if (l->isVisible() && !l->text().isEmpty()) keep << global(l);
-    }
-    move(CapturePlace(screen->availableGeometry(), beside ? beside->frameGeometry() : QRect(), buttons, keep, keySize_));
+  if (!screen) return true;
+  QList<QRect> buttons, progress, text;
+  if (beside) {
+    auto global = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    for (QPushButton* b : beside->findChildren<QPushButton*>())
+      if (b->isVisible()) buttons << global(b);
+    for (QProgressBar* b : beside->findChildren<QProgressBar*>())
+      if (b->isVisible()) progress << global(b);
+    for (QLabel* l : beside->findChildren<QLabel*>())
+      if (l->isVisible() && !l->text().isEmpty()) progress << global(l);
+    for (QPlainTextEdit* t : beside->findChildren<QPlainTextEdit*>())
+      if (t->isVisible()) text << global(t);
   }
+  move(CapturePlace(screen->availableGeometry(), beside ? beside->frameGeometry() : QRect(), {buttons, progress, text},
+                    keySize_));
+  return true;
+}
+
+void TCaptureForm::FormActivate() {
+  if (!LoadFirstPicture()) return;
   // The effect starts from what the component shows; it goes on when this paint has really
   // been made (at once, or when the window system exposes the window).
   waitingForFirst_ = true;

@@ -26,10 +26,11 @@ class QTimer;
 // Where a capture window of `size` goes on the screen area `screen` while the window `beside`
 // (its frame, screen coordinates) must stay in sight: to its right, left, below or above when
 // there is room. Otherwise inside the screen over the part of `beside` that matters least:
-// covering as little as possible of the `buttons` first, then of the other `keep` areas (its
-// status line and progress), then of the window itself. Without `beside`, the screen's centre.
-QPoint CapturePlace(const QRect& screen, const QRect& beside, const QList<QRect>& buttons,
-                    const QList<QRect>& keep, QSize size);
+// `keep` lists its areas by rank (the buttons first, then the status line and progress, then
+// the text panel), and the place covers as little as possible of the first, then of the next,
+// then of the window itself; of equal places the one nearest the window's right edge (text
+// runs from the left). Without `beside`, the screen's centre.
+QPoint CapturePlace(const QRect& screen, const QRect& beside, const QList<QList<QRect>>& keep, QSize size);
 
 class TCaptureForm : public TForm {
   Q_OBJECT
@@ -62,6 +63,9 @@ class TCaptureForm : public TForm {
   int Render();
 
   void FormActivate();
+  // Loads the first key frame, takes its size and goes to its place (before the window is
+  // shown); false (the window closes) when it cannot be loaded.
+  bool LoadFirstPicture();
   // Sets Pic1's paint effect from line `index` of the effects file (random when RandomEffect);
   // false when there is no such usable line.
   bool LoadEffect(int index);
@@ -87,6 +91,7 @@ class TCaptureForm : public TForm {
   int FStatusCount = 0;
   int FFrameCount = 0;
   bool activated_ = false;
+  bool firstLoaded_ = false;
   bool waitingForFirst_ = false;
   bool secondPainting_ = false;
   QSize keySize_;

@@ -20,8 +20,10 @@
 #include "Language.h"
 #include "MpegEncoder.h"
 #include "PicImageVCL.h"
+#include "FileOps.h"
 #include "Process.h"
 #include "Prompter.h"
+#include "SaveFailure.h"
 #include "ShellOpen.h"
 #include "SoundTrack.h"
 #include "fAnweisung.h"
@@ -118,6 +120,9 @@ TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
   auto* layout = new QVBoxLayout(this);
   StepLabel = new QLabel(this);
   StepLabel->setObjectName("StepLabel");
+  // A long status (the AVI writer's waiting notice) is cut at the window's edge instead of
+  // widening the window.
+  StepLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(StepLabel);
   auto* bar = new QHBoxLayout;
   ProgressBar1 = new QProgressBar(this);
@@ -154,6 +159,8 @@ TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
     b->setAutoDefault(false);
     buttons->addWidget(b);
   }
+  // The buttons keep to the left: the capture window may cover the row's right end.
+  buttons->addStretch(1);
   connect(VideoBitBtn, &QPushButton::clicked, this, [this] { VideoBitBtnClick(); });
   connect(CloseBitBtn, &QPushButton::clicked, this, [this] { CloseBitBtnClick(); });
   connect(AbortBitBtn, &QPushButton::clicked, this, [this] { AbortBitBtnClick(); });
@@ -281,22 +288,25 @@ void TDVDForm::MakeVideo() {
   Run.AppDir = WithSlash(Run.AppDir);
   FAborted = false;
   FFailed = false;
+  // The question below is asked over a window that shows this run, not the last one's end.
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->resetFormat();
+  PercentLabel->setText("0%");
+  status(Text(2400, "Bitte warten", "Please wait"));
+  Memo1->clear();
+  // Every kind of video can be watched here: the desktop's players play MPEG-1, MPEG-2 and AVI.
+  VideoBitBtn->setVisible(true);
+  VideoBitBtn->setEnabled(false);
   if (!keepOrReplace()) {
     running_ = false;
     return;
   }
   // Busy: the rest of the program waits, this window stays usable.
   setBusyModality(true);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->resetFormat();
-  PercentLabel->setText("0%");
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  // Every kind of video can be watched here: the desktop's players play MPEG-1, MPEG-2 and AVI.
-  VideoBitBtn->setVisible(true);
   ArbeiteLabel->setVisible(true);
   CloseBitBtn->setEnabled(false);
-  VideoBitBtn->setEnabled(false);
   AbortBitBtn->setEnabled(true);
   QFile::remove(LogFile());
   WriteLog("BEGIN");
@@ -305,7 +315,6 @@ void TDVDForm::MakeVideo() {
   FFrameHeight = size.height();
   WriteLog(QString("MODE: %1 %2").arg(Pal ? "PAL" : "NTSC", Mode));
   PicImage1->resize(FFrameWidth, FFrameHeight);
-  Memo1->clear();
   FCanClose = false;
   FPictureList.clear();
   FAudioList.clear();
@@ -366,6 +375,8 @@ bool TDVDForm::keepOrReplace() {
   const QString kept = Text(12033, "Das vorhandene Video bleibt erhalten.", "The existing video is kept.");
   memo(kept);
   status(kept);
+  CloseBitBtn->setEnabled(true);
+  AbortBitBtn->setEnabled(false);
   FCanClose = true;
   close();
   return false;
@@ -468,9 +479,13 @@ void TDVDForm::aviStep() {
 void TDVDForm::encodeStep() {
   if (!EncoderPresent) return;  // without the encoder no MPEG, and the run goes on
   const QString input = Run.EncoderFolder + "Input.wav";
-  if (!QFileInfo::exists(input) && QFileInfo::exists(Run.AppDir + "empty.wav")) {
-    QFile::remove(input);
-    QFile::copy(Run.AppDir + "empty.wav", input);
+  const QString silence = Run.AppDir + "empty.wav";
+  if (!QFileInfo::exists(input) && QFileInfo::exists(silence)) {
+    kalvora::WriteFailure why = kalvora::WriteFailure::None;
+    if (!kalvora::CopyFileReplace(silence, input, &why))
+      throw Failure{Text(10201, "Folgende Dateien konnten nicht kopiert werden:", "The following files could not be copied:") +
+                    "\n" + QDir::toNativeSeparators(silence) + "\n" + Text(10205, "Grund:", "Reason:") + " " +
+                    shellwin::WriteFailureReason(why)};
   }
   WriteLog("START: MPEG " + QFileInfo(output_).fileName());
   status(Text(12012, "MPEG-Video wird erstellt", "Encoding the MPEG video"));
@@ -509,7 +524,7 @@ void TDVDForm::endBlock() {
   FAudioList.clear();
   ClearWorkFolder();
   CloseBitBtn->setEnabled(true);
-  VideoBitBtn->setEnabled(!FAborted);
+  VideoBitBtn->setEnabled(!FAborted && VideoMade());
   AbortBitBtn->setEnabled(false);
   // After an abort every display says so: the bar stays where the run stopped and names it.
   const QString done = FAborted ? Text(12001, "Abgebrochen.", "Cancelled.") : Text(12007, "Fertig.", "Done.");
@@ -608,6 +623,10 @@ void TDVDForm::CloseBitBtnClick() {
   if (FFailed) {
     showHint(Text(4606, "Das Video konnte nicht erstellt werden.", "The video could not be made."),
              Text(4615, "Die Einzelheiten stehen in der Datei Diashow.log.", "Details are in the file Diashow.log."), false);
+  } else if (!VideoMade()) {
+    // The run ended without a video (no encoder): nothing to burn or to watch.
+    showHint(Text(4614, "Es wurde kein Video erstellt.", "No video was made."),
+             Text(4615, "Die Einzelheiten stehen in der Datei Diashow.log.", "Details are in the file Diashow.log."), false);
   } else if (!HighQuality) {
     // The plain modes make an AVI for the PC, not a disc image: say what was made and where.
     const QString what = Text(12017, "Das Video wurde gespeichert als", "The video was saved as") + " " +
@@ -627,6 +646,11 @@ void TDVDForm::CloseBitBtnClick() {
              true);
   }
   close();
+}
+
+bool TDVDForm::VideoMade() const {
+  const QFileInfo made(output_.isEmpty() ? ResultFile() : output_);
+  return made.isFile() && made.size() > 0;
 }
 
 void TDVDForm::VideoBitBtnClick() {

@@ -84,6 +84,8 @@ class TDVDForm : public TForm {
   bool Running() const { return running_; }
   bool Failed() const { return FFailed; }
   bool Aborted() const { return FAborted; }
+  // The run's video is on disk (not empty).
+  bool VideoMade() const;
   QString LogFile() const { return Run.AppDir + "Diashow.log"; }
 
   void AbortBitBtnClick();

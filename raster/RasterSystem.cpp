@@ -120,8 +120,4 @@ TPerfTimer& GlobalPerfTimer() {
   return timer;
 }
 
-bool InitThemeLibrary() { return false; }
-void FreeThemeLibrary() { USE_THEMES = false; }
-bool UseThemes() { return false; }
-
 }  // namespace kalvora::raster

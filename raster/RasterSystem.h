@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "ThemeLibrary.h"
+
 namespace kalvora::raster {
 
 enum class TCPUInstructionSet { ciMMX, ciMMXEx, ciSSE, ciSSE2, ci3DNow, ci3DNowExt };
@@ -57,11 +59,11 @@ class TPerfTimer {
 
 TPerfTimer& GlobalPerfTimer();
 
-// Themed drawing: there is no theme library on this platform, so the binding reports
-// "not available" and the bars draw their own parts.
-bool InitThemeLibrary();
-void FreeThemeLibrary();
-bool UseThemes();
+// Themed drawing: the one theme library binding (platform/plain/ThemeLibrary.h) loads nothing, so
+// USE_THEMES stays false and the bars draw their own parts.
+using kalvora::FreeThemeLibrary;
+using kalvora::InitThemeLibrary;
+using kalvora::UseThemes;
 extern bool USE_THEMES;
 
 }  // namespace kalvora::raster

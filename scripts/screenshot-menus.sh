@@ -29,9 +29,7 @@ sleep 0.5
 shot second-menu
 key Escape
 STEPS
-tool=/work/shared/tools/try-as-user.sh
-[ -x "$tool" ] || tool="$here/try-as-user.sh"
-"$tool" -p "$bin" -o "$out" "$steps"
+"$here/try-out.sh" -p "$bin" -o "$out" "$steps"
 # The flat controls (not switched on in the program) in one picture, from the menu tests.
 tests="$bin/../tests/menus/menus_tests"
 if [ -x "$tests" ]; then

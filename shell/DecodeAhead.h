@@ -2,7 +2,7 @@
 // Reading the pictures of a folder or a slideshow ahead on worker threads, one per core. The
 // workers only read, decode and write files with the imaging library's thread-safe path (no
 // picture component, no global current image); the main thread takes the results in the list's
-// order and does everything the user sees (list, progress, texts, messages) exactly as before.
+// order and does everything the user sees (list, progress, texts, messages), in the list's order.
 // The workers of one read share a budget of decoded pixels (PixelBudget.h), so what they hold
 // decoded at once does not grow with the number of cores.
 #include <QString>

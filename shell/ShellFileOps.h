@@ -1,10 +1,10 @@
 #pragma once
-// Copying, moving, renaming and deleting whole folders, as the Windows shell's file operation
-// did it for the program: only folders are handled, deleting goes to the user's trash.
+// Copying, moving, renaming and deleting whole slideshow folders: only folders are handled,
+// deleting goes to the user's trash so a slideshow deleted by mistake can be got back.
 #include <QString>
 
 // operation is "COPY", "DELETE", "MOVE" or "RENAME" (compared without case); another text fails.
-// Copy and move of a folder onto an existing folder put it inside that folder, as the shell did.
+// Copy and move of a folder onto an existing folder put it inside that folder.
 // A target name that is taken is never overwritten: with renameOnCollision the folder gets a
 // free name ("name (2)", ...), otherwise the operation fails. noConfirmation, silent and
 // simpleProgress are accepted for the callers' sake: nothing here asks or shows progress.

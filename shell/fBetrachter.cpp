@@ -8,9 +8,11 @@
 #include <QScreen>
 
 #include "FileOps.h"
+#include "ImagingHooks.h"
 #include "ListItems.h"
 #include "StringList.h"
 #include "PicImageVCL.h"
+#include "ProgramWindows.h"
 #include "Prompter.h"
 #include "StringHelpers.h"
 #include "fMain.h"
@@ -148,20 +150,20 @@ void TBetrachterForm::FormActivate() {
 void TBetrachterForm::PicturesListBoxClick() {
   FPictureIndex = PicturesListBox->currentRow();
   if (PicturesListBox->count() == 0 || FPictureIndex < 0) return;
-  try {
-    PicImage1->SetPaintSizeMode(smFit);
-    PicImage1->repaint();
-    const QString path = PicturesListBox->item(FPictureIndex)->text();
-    // Position and caption below the picture, before a load that may fail.
-    const QString caption = captions_.value(FileNamePart(path));
-    QString status = QString("%1 / %2").arg(FPictureIndex + 1).arg(PicturesListBox->count());
-    if (!caption.isEmpty()) status += "    " + caption;
-    StatusBar1->showMessage(status);
-    PicImage1->Load(path, 0, 1, 1);
-    setWindowTitle(FileNamePart(path) + "    " + (MainForm ? MainForm->windowTitle() : QString()));
-  } catch (...) {
-    // A picture that cannot be shown leaves the viewer on the one before.
+  PicImage1->SetPaintSizeMode(smFit);
+  PicImage1->repaint();
+  const QString path = PicturesListBox->item(FPictureIndex)->text();
+  const QString position = QString("%1 / %2").arg(FPictureIndex + 1).arg(PicturesListBox->count());
+  setWindowTitle(FileNamePart(path) + "    " + (MainForm ? MainForm->windowTitle() : QString()));
+  if (!LoadPictureInto(PicImage1, path)) {
+    // The viewer goes on to the next picture; the status bar says why this one stays empty.
+    StatusBar1->showMessage(position + "    " + shellwin::Text(12016, "Das Bild konnte nicht geladen werden:") + " " +
+                            FileNamePart(path));
+    return;
   }
+  // Position and caption below the picture.
+  const QString caption = captions_.value(FileNamePart(path));
+  StatusBar1->showMessage(caption.isEmpty() ? position : position + "    " + caption);
 }
 
 void TBetrachterForm::ShowNext() {

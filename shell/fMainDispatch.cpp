@@ -52,9 +52,15 @@ void toSettingsPage(TMainForm* f) {
   for (QWidget* page : {f->TabSheet5, f->TabSheet1, f->TabSheet4}) showTab(f, page, false);
 }
 
-// Back from the settings page to the picture selection.
-void fromSettingsPage(TMainForm* f) {
+// The tabs of an open slideshow's working pages again.
+void showWorkingTabs(TMainForm* f) {
   for (QWidget* page : {f->TabSheet5, f->TabSheet1, f->TabSheet4}) showTab(f, page, true);
+}
+
+// Back from the settings page to the picture selection. Its tab goes only once another page
+// shows: hiding the current tab would move on to a neighbour page by itself.
+void fromSettingsPage(TMainForm* f) {
+  showWorkingTabs(f);
   f->PageControl1->setCurrentIndex(1);
   showTab(f, f->TabSheet3, false);
 }
@@ -260,6 +266,13 @@ void TMainForm::PrintThumbnails() {
 }
 
 void TMainForm::PageControl1Change(int index) {
+  // The archive page never shows without its tab. Its menus reach it also from the slideshow
+  // settings, which hide the other tabs: that leaves the settings as their Cancel does.
+  if (index == 0 && !PageControl1->isTabVisible(0)) {
+    if (MediaPlayer1) MediaPlayer1->Close();
+    showWorkingTabs(this);
+    showTab(this, TabSheet3, false);
+  }
   // Leaving the settings page first: a production started below may bring it back.
   if (index != 3 && FAudioPageShown) {
     FAudioPageShown = false;

@@ -153,7 +153,7 @@ void TMainForm::FormClose() {
   hide();
   if (!FSourceFolder.isEmpty()) DeleteConvertedCopies(FSourceFolder);
   // "Temp.bmp" is the result the editor's frames and warp dialogs leave behind.
-  for (const char* mask : {"UNDO*.jpg", "Temp.jpg", "Temp.bmp", "prev.jpg", "Print.txt", "thumbs/*.*", "Print.txt"})
+  for (const char* mask : {"UNDO*.jpg", "Temp.jpg", "Temp.bmp", "prev.jpg", "Print.txt", "thumbs/*.*"})
     DeleteFiles(FAppDir + QString::fromLatin1(mask));
   ClearTempPicFolder();
   // The list is gone: the numbered thumbnails its items showed go with it.

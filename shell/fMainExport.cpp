@@ -51,6 +51,45 @@ bool makeFolder(const QString& folder) {
   return false;
 }
 
+// Copies the ticked slideshows from the archive root into folders of the same names under to,
+// listing in copied those whose folder was made; false when one could not be made (the copying
+// stops there).
+bool copyTickedShows(const QString& root, const QString& to, bool picturesOnly, QStringList& copied,
+                     QStringList& failed) {
+  for (const QString& folder : tickedFolders()) {
+    const QString target = to + folder + "/";
+    if (!makeFolder(target)) return false;
+    const QString source = root + folder + "/";
+    if (picturesOnly)
+      copyFiles(source, target, "*.jpg", [](const QString& n) { return !n.contains("_THUMB"); }, failed);
+    else
+      copyFiles(source, target, "*.*", all, failed);
+    copied << folder;
+  }
+  return true;
+}
+
+// The copied player's Settings.ini names just the slideshows copied beside it, to be played in
+// list order ([DIASHOWS], its first entry also as Diashow for a player that reads one name);
+// as a screensaver it plays full screen (the player reads Fullscreen the other way round, see
+// WritePlayerSettings), with random transitions, until the user comes back.
+bool writeCopiedSettings(const QString& folder, const QStringList& shows, bool screensaver) {
+  kalvora::IniFile settings(folder + "Settings.ini");
+  kalvora::IniFile::Batch batch(settings);
+  settings.writeString("SETTINGS", "Diashow", shows.value(0));
+  settings.eraseSection("DIASHOWS");
+  settings.writeInteger("DIASHOWS", "Count", int(shows.size()));
+  for (int i = 0; i < shows.size(); ++i) settings.writeString("DIASHOWS", QString::number(i + 1), shows[i]);
+  if (screensaver) {
+    settings.writeString("SETTINGS", "Fullscreen", "FALSE");
+    settings.writeString("SETTINGS", "EffectMode", "RANDOM");
+    settings.writeString("SETTINGS", "Screensaver", "TRUE");
+  }
+  if (batch.commit()) return true;
+  ReportSettingsNotSaved(settings.fileName(), settings.lastFailure());
+  return false;
+}
+
 void reportFailures(const QStringList& failed) {
   if (failed.isEmpty()) return;
   QStringList shown = failed.mid(0, 20);
@@ -73,59 +112,34 @@ bool TMainForm::RecreateExportFolder(const QString& folder) {
 
 bool TMainForm::ExportToCd(bool picturesOnly) {
   QStringList failed;
+  QStringList copied;
   bool complete = true;
   {
     BusyCursor busy;
     if (!picturesOnly) copyFiles(FArchiveRoot, FExportFolder, "*.*", all, failed);
-    for (const QString& folder : tickedFolders()) {
-      const QString target = FExportFolder + folder + "/";
-      if (!makeFolder(target)) {
-        complete = false;
-        break;
-      }
-      const QString source = FArchiveRoot + folder + "/";
-      if (picturesOnly)
-        copyFiles(source, target, "*.jpg", [](const QString& n) { return !n.contains("_THUMB"); }, failed);
-      else
-        copyFiles(source, target, "*.*", all, failed);
-    }
+    complete = copyTickedShows(FArchiveRoot, FExportFolder, picturesOnly, copied, failed);
   }
   reportFailures(failed);
-  return complete && failed.isEmpty();
+  const bool settingsSaved = picturesOnly || writeCopiedSettings(FExportFolder, copied, false);
+  return complete && failed.isEmpty() && settingsSaved;
 }
 
 bool TMainForm::InstallScreensaver() {
   if (auto* label = Control<QLabel>("ExportForm", "DoLabel")) label->setText(GetLanguageText(2603));
   if (ShowModal("ExportForm") != kalvora::mrOk) return false;
   QStringList failed;
+  QStringList copied;
   bool complete = true;
-  bool settingsSaved = true;
-  kalvora::WriteFailure settingsFailure = kalvora::WriteFailure::None;
   {
     BusyCursor busy;
     if (!RecreateExportFolder(FScreensaverFolder)) return false;
     copyFiles(FArchiveRoot, FScreensaverFolder, "*.*", all, failed);
     // Copying the player into system folders as a screensaver program has no counterpart
     // here; the message below says so.
-    for (const QString& folder : tickedFolders()) {
-      const QString target = FScreensaverFolder + folder + "/";
-      if (!makeFolder(target)) {
-        complete = false;
-        break;
-      }
-      copyFiles(FArchiveRoot + folder + "/", target, "*.*", all, failed);
-    }
-    kalvora::IniFile settings(FScreensaverFolder + "Settings.ini");
-    kalvora::IniFile::Batch batch(settings);
-    // The player reads Fullscreen the other way round (see WritePlayerSettings): this value
-    // makes it play full screen, as a screensaver does.
-    settings.writeString("SETTINGS", "Fullscreen", "FALSE");
-    settings.writeString("SETTINGS", "EffectMode", "RANDOM");
-    settingsSaved = batch.commit();
-    settingsFailure = settings.lastFailure();
+    complete = copyTickedShows(FArchiveRoot, FScreensaverFolder, false, copied, failed);
   }
   reportFailures(failed);
-  if (!settingsSaved) ReportSettingsNotSaved(FScreensaverFolder + "Settings.ini", settingsFailure);
+  const bool settingsSaved = writeCopiedSettings(FScreensaverFolder, copied, true);
   // Success is shown only when everything is in the folder.
   if (!complete || !failed.isEmpty() || !settingsSaved) return false;
   if (auto* w = FindProgramWindow("AnweisungForm")) {

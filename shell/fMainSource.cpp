@@ -360,13 +360,10 @@ void TMainForm::ShowPreview(const QString& item, bool fromDiashow, bool force) {
   // A picture that cannot be read leaves the previous one shown.
   px::FileInfo info;
   if (px::GetFileInfo(path.toStdString(), info) == 1 && LoadPictureInto(ViewPicImage, path)) {
-    try {
-      ViewPicImage->SetPaintSizeMode(PicFitMode);
-      ViewPicImage->repaint();
-      ViewPicImage->show();
-      FPreviewPath_ = path;
-    } catch (...) {
-    }
+    ViewPicImage->SetPaintSizeMode(PicFitMode);
+    ViewPicImage->repaint();
+    ViewPicImage->show();
+    FPreviewPath_ = path;
   }
   if (DiashowListBox->ItemIndex() != FSavedDiashowIndex && FSavedDiashowIndex < DiashowListBox->Count())
     DiashowListBox->SetItemIndex(FSavedDiashowIndex);

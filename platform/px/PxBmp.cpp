@@ -101,21 +101,30 @@ int ParseHeader(const uint8_t* d, size_t n, Header& h) {
   return kOk;
 }
 
-int LoadedBits(const Header& h) { return h.bits == 16 ? 24 : h.bits; }
+// 16 and 32-bit files may carry an alpha mask (bit fields, or the V3+ header's alpha field).
+bool HasAlphaMask(const Header& h) { return (h.bits == 16 || h.bits == 32) && h.masks[3] != 0; }
+
+int LoadedBits(const Header& h) { return h.bits == 16 ? (HasAlphaMask(h) ? 32 : 24) : h.bits; }
 
 int FormatOf(const Header& h) {
   if (h.compression == 1 || h.compression == 2) return kFormatBmpRle;
   return h.os2 ? kFormatOs2Bmp : kFormatBmp;
 }
 
-// Extracts a masked channel to 8 bits.
+// Extracts a masked channel to 8 bits. A narrower channel repeats its bits downwards (5 bits
+// abcde give abcdeabc), so that all ones give 255: an opaque 1-bit alpha stays opaque.
 inline uint8_t Channel(uint32_t v, uint32_t mask) {
   if (!mask) return 0;
   int shift = 0;
   while (!((mask >> shift) & 1)) ++shift;
   uint32_t m = mask >> shift;
   uint32_t c = (v >> shift) & m;
-  return uint8_t(m ? c * 255 / m : 0);
+  if (m > 255 || (m & (m + 1)) != 0) return uint8_t(c * 255 / m);
+  int width = 0;
+  while (m >> width) ++width;
+  uint32_t out = 0;
+  for (int filled = 0; filled < 8; filled += width) out |= (c << 8) >> (filled + width);
+  return uint8_t(out);
 }
 
 int DecodeRle(const uint8_t* d, size_t n, const Header& h, Bitmap& bmp) {
@@ -174,7 +183,7 @@ int BmpInfo(const uint8_t* d, size_t n, FileInfo& info) {
   info.yResolution = h.yppm > 0 ? int((int64_t(h.yppm) * 254 + 5000) / 10000) : 0;
   info.pageCount = 1;
   info.compression = int(h.compression);
-  if (h.bits == 32 && h.masks[3]) info.flags |= kInfoTransparency;
+  if (HasAlphaMask(h)) info.flags |= kInfoTransparency;
   return kOk;
 }
 
@@ -213,7 +222,7 @@ int BmpDecode(const uint8_t* d, size_t n, PageSink& sink) {
       masks[1] = 0x03E0;
       masks[2] = 0x001F;
     }
-    bool alpha = h.bits == 32 && masks[3] != 0;
+    bool alpha = HasAlphaMask(h);
     bool fields32 = h.bits == 32 && h.hasMasks;
     for (int r = 0; r < hgt; ++r) {
       const uint8_t* s = d + h.dataOffset + size_t(srcStride) * size_t(r);
@@ -221,11 +230,13 @@ int BmpDecode(const uint8_t* d, size_t n, PageSink& sink) {
       if (h.bits <= 8 || h.bits == 24) {
         std::memcpy(o, s, size_t(RowBytes(w, h.bits)));
       } else if (h.bits == 16) {
+        const int ch = alpha ? 4 : 3;
         for (int x = 0; x < w; ++x) {
           uint32_t v = U16(s + 2 * x);
-          o[3 * x] = Channel(v, masks[2]);
-          o[3 * x + 1] = Channel(v, masks[1]);
-          o[3 * x + 2] = Channel(v, masks[0]);
+          o[ch * x] = Channel(v, masks[2]);
+          o[ch * x + 1] = Channel(v, masks[1]);
+          o[ch * x + 2] = Channel(v, masks[0]);
+          if (alpha) o[4 * x + 3] = Channel(v, masks[3]);
         }
       } else {
         for (int x = 0; x < w; ++x) {

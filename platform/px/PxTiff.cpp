@@ -90,6 +90,26 @@ bool HasAlpha(TIFF* t) {
   return false;
 }
 
+// px keeps colour straight. libtiff's RGBA reader multiplies unassociated alpha into the colour,
+// which loses the colour of faint pixels for good; it leaves associated alpha as stored. So an
+// unassociated alpha is declared associated before reading, and the colour comes through as
+// stored. True when the colour read is premultiplied (associated alpha in the file).
+bool ReadColourAsStored(TIFF* t) {
+  uint16_t count = 0;
+  uint16_t* types = nullptr;
+  if (!TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &count, &types) || count == 0) return false;
+  if (types[0] == EXTRASAMPLE_ASSOCALPHA) return true;
+  if (types[0] == EXTRASAMPLE_UNASSALPHA) {
+    std::vector<uint16_t> kinds(types, types + count);
+    kinds[0] = EXTRASAMPLE_ASSOCALPHA;
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, count, kinds.data());
+  }
+  return false;
+}
+
+// Premultiplied to straight colour, rounded down as ImageMagick reads such files.
+inline uint8_t Unpremultiply(uint32_t c, uint32_t a) { return uint8_t(a ? std::min<uint32_t>(255, c * 255 / a) : 0); }
+
 // Checks the sizes of the current directory before anything is read.
 int CheckDirectory(TIFF* t, uint32_t& w, uint32_t& h) {
   w = h = 0;
@@ -166,6 +186,7 @@ int TiffDecode(const uint8_t* d, size_t n, PageSink& sink) {
     char emsg[1024] = "";
     if (!TIFFRGBAImageOK(t, emsg)) return kSubtypeUnsupported;
     bool alpha = HasAlpha(t);
+    bool premultiplied = alpha && ReadColourAsStored(t);
     try {
       raster.assign(size_t(w) * size_t(h), 0);
     } catch (const std::bad_alloc&) {
@@ -185,7 +206,13 @@ int TiffDecode(const uint8_t* d, size_t n, PageSink& sink) {
       uint8_t* o = bmp.scanLine(int(y));
       for (uint32_t x = 0; x < w; ++x) {
         uint32_t p = s[x];
-        if (alpha) {
+        if (premultiplied) {
+          const uint32_t a = TIFFGetA(p);
+          o[4 * x] = Unpremultiply(TIFFGetB(p), a);
+          o[4 * x + 1] = Unpremultiply(TIFFGetG(p), a);
+          o[4 * x + 2] = Unpremultiply(TIFFGetR(p), a);
+          o[4 * x + 3] = uint8_t(a);
+        } else if (alpha) {
           o[4 * x] = uint8_t(TIFFGetB(p));
           o[4 * x + 1] = uint8_t(TIFFGetG(p));
           o[4 * x + 2] = uint8_t(TIFFGetR(p));

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -172,8 +173,16 @@ void Report::paintTo(QPainter& p, QPrinter* printer, bool (*newPage)(void*), voi
   }
 }
 
-bool Report::print(QPrinter& printer) const {
+bool Report::print(QPrinter& printer, WriteFailure* why) const {
+  if (why) *why = WriteFailure::None;
   setUpPrinter(printer, *this);
+  // Qt's PDF engine would write over the chosen file as it goes: a print into a PDF file is
+  // written beside it and replaces it only when whole. (The preview paints through an engine
+  // of its own, which is no PDF engine.)
+  QPaintEngine* engine = printer.paintEngine();
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() && engine &&
+      engine->type() == QPaintEngine::Pdf)
+    return writePdfFile(printer.outputFileName(), &printer, why);
   QPainter p;
   if (!p.begin(&printer)) return false;
   const double scale = printer.resolution() / kUnitsPerInch;
@@ -183,31 +192,48 @@ bool Report::print(QPrinter& printer) const {
   return p.end();
 }
 
-bool Report::writePdf(const QString& path) const {
+bool Report::writePdf(const QString& path, WriteFailure* why) const { return writePdfFile(path, nullptr, why); }
+
+bool Report::writePdfFile(const QString& path, QPrinter* range, WriteFailure* why) const {
   // Written beside and renamed over: a failed or full-disk write keeps an older PDF whole.
   SaveFile file(path);
-  if (!file.open()) return false;
+  const auto failed = [&](WriteFailure f) {
+    if (why) *why = f == WriteFailure::None ? WriteFailure::WriteError : f;
+    file.cancelWriting();
+    return false;
+  };
+  if (!file.open()) return failed(file.failure());
   {
     QPdfWriter w(&file);
     w.setResolution(int(kUnitsPerInch));
     w.setTitle(title);
     w.setCreator(QStringLiteral("Kalvora"));
+    if (range) w.setPdfVersion(range->pdfVersion());
     w.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter p;
-    if (!p.begin(&w)) return false;
-    paintTo(p, nullptr, [](void* c) { return static_cast<QPdfWriter*>(c)->newPage(); }, &w);
-    if (!p.end()) return false;
+    if (!p.begin(&w)) return failed(file.failure());
+    paintTo(p, range, [](void* c) { return static_cast<QPdfWriter*>(c)->newPage(); }, &w);
+    if (!p.end()) return failed(file.failure());
   }
-  return file.commit() && QFileInfo(path).size() > 0;
+  if (!file.commit()) return failed(file.failure());
+  if (QFileInfo(path).size() > 0) return true;
+  return failed(WriteFailure::WriteError);
 }
 
-QString Report::preview(QWidget* parent) const {
+Report::PreviewOutcome Report::preview(QWidget* parent) const {
   QPrinter printer(QPrinter::HighResolution);
   setUpPrinter(printer, *this);
   QPrintPreviewDialog dlg(&printer, parent);
   dlg.setObjectName(QStringLiteral("PrintPreview"));
   dlg.setWindowTitle(title);
-  QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [this](QPrinter* pr) { print(*pr); });
+  PreviewOutcome outcome;
+  QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [this, &outcome](QPrinter* pr) {
+    WriteFailure why = WriteFailure::None;
+    if (print(*pr, &why)) return;
+    // Only the print from the preview's print dialog fails this way; painting the preview does not.
+    outcome.failed = true;
+    outcome.failure = why;
+  });
   // Qt's preview has no button to close it: without a title bar it could not be left.
   if (auto* bar = dlg.findChild<QToolBar*>()) {
     bar->addSeparator();
@@ -220,9 +246,10 @@ QString Report::preview(QWidget* parent) const {
   // A page is hardly readable in Qt's default size.
   if (QScreen* screen = dlg.screen()) dlg.resize(screen->availableGeometry().size() * 0.85);
   // The preview closes with "accepted" only after its print dialog printed.
-  if (dlg.exec() != QDialog::Accepted || printer.outputFormat() != QPrinter::PdfFormat) return QString();
-  const QString file = printer.outputFileName();
-  return !file.isEmpty() && QFileInfo(file).size() > 0 ? QFileInfo(file).absoluteFilePath() : QString();
+  if (dlg.exec() != QDialog::Accepted) return {};
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+    outcome.pdf = QFileInfo(printer.outputFileName()).absoluteFilePath();
+  return outcome;
 }
 
 void SetPdfPrintHook(PdfPrintHook hook) { hookSlot() = std::move(hook); }

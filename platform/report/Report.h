@@ -19,6 +19,8 @@
 #include <functional>
 #include <vector>
 
+#include "FileOps.h"
+
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -83,19 +85,28 @@ class Report {
   void paintPage(QPainter& painter, const std::vector<Page>& pages, int index) const;
 
   // Paints every page on a printer (set up for this report's paper); false when the printer
-  // cannot be started.
-  bool print(QPrinter& printer) const;
-  // Writes the report as a PDF file; false when it cannot be written.
-  bool writePdf(const QString& path) const;
-  // Shows the print preview modally (the user may print from there). Returns the PDF file
-  // the user printed into from the preview's print dialog, empty when none was written.
-  QString preview(QWidget* parent) const;
+  // cannot be started. A printer that prints into a PDF file gets it through writePdf's road:
+  // the file is replaced only by the whole document, and why says what failed.
+  bool print(QPrinter& printer, WriteFailure* why = nullptr) const;
+  // Writes the report as a PDF file, replacing an older one only when the new one is whole;
+  // false (why says the reason) when it cannot be written, the older file then unchanged.
+  bool writePdf(const QString& path, WriteFailure* why = nullptr) const;
+
+  struct PreviewOutcome {
+    QString pdf;          // the PDF file printed into from the preview's print dialog, or empty
+    bool failed = false;  // the print from the preview failed (pdf names the file it was for)
+    WriteFailure failure = WriteFailure::None;  // why a PDF file was not written
+  };
+  // Shows the print preview modally (the user may print from there) and says what its print did.
+  PreviewOutcome preview(QWidget* parent) const;
 
   // Called with 0..100 while pages are painted.
   std::function<void(int)> onProgress;
 
  private:
   void paintTo(QPainter& painter, QPrinter* printer, bool (*newPage)(void*), void* ctx) const;
+  // The PDF through a file written beside path; range, when given, names the pages to print.
+  bool writePdfFile(const QString& path, QPrinter* range, WriteFailure* why) const;
 };
 
 // Where Print sends a report. Unset: the system's printer. A test sets a hook that names a PDF

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <set>
 #include <system_error>
+#include <zlib.h>
+#include <sys/stat.h>
 
 #include "FileOps.h"
 #include "KvArchive.h"
@@ -169,6 +171,59 @@ TEST(ArchiveUtilities, UnixModesAndDosTimes) {
   EXPECT_FALSE(KvDosToUnix(uint16_t((44 << 9) | (13 << 5) | 1), 0, s));
   setenv("TZ", "UTC", 1);
   tzset();
+}
+
+TEST(ArchiveUtilities, SlashesDrivesAndPathPieces) {
+  // Stored names use "\\" or "/" alike; positions count the characters before the N-th slash.
+  EXPECT_EQ(KvNthSlashPos("a\\bc/d", 1), 1);
+  EXPECT_EQ(KvNthSlashPos("a\\bc/d", 2), 4);
+  EXPECT_EQ(KvNthSlashPos("a\\bc/d", 3), 6);  // fewer slashes: the length
+  std::vector<std::string> pieces{"kept"};
+  KvSplitPath("one\\two/three\\", pieces);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"kept", "one", "two", "three"}));
+  EXPECT_EQ(KvWithoutDrive("C:\\a\\b.txt"), "a/b.txt");
+  EXPECT_EQ(KvWithoutDrive("\\\\srv\\sh\\a\\x"), "a/x");
+  std::string s = "a/b\\c/";
+  KvToPathSlashes(s);
+  EXPECT_EQ(s, "a\\b\\c\\");
+  EXPECT_EQ(KvDriveLetterOf("d:\\x"), 'D');
+  EXPECT_EQ(KvDriveLetterOf("/home/x"), 'A');
+}
+
+TEST(ArchiveUtilities, FoldersAttributesShortNamesAndCrc) {
+  ziptest::TempDir dir;
+  const std::string root = dir.path;
+  auto modeOf = [](const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  const std::string deep = root + "/x/y/z";
+  KvMakeDirPath(deep);
+  EXPECT_TRUE(KvIsDirectory(deep));
+  KvMakeDirPath(deep);  // an existing folder is fine
+  const std::string file = deep + "/f.txt";
+  std::ofstream(file) << "data";
+  EXPECT_THROW(KvMakeDirPath(file + "/below"), std::system_error);
+
+  std::string shortSpec;
+  KvShortPathOf(file, shortSpec);  // no short names here: the spec comes back as it is
+  EXPECT_EQ(shortSpec, file);
+  EXPECT_THROW(KvShortPathOf(deep + "/missing.txt", shortSpec), EKvFileNotFound);
+  EXPECT_THROW(KvShortPathOf(root + "/none/f.txt", shortSpec), EKvException);
+
+  ASSERT_TRUE(KvWriteAttributes(file, faReadOnly));
+  EXPECT_EQ(modeOf(file) & 0222, 0);
+  EXPECT_TRUE(KvReadAttributes(file) & faReadOnly);
+  ASSERT_TRUE(KvWriteAttributes(file, 0));
+  EXPECT_NE(modeOf(file) & 0200, 0);
+  EXPECT_FALSE(KvWriteAttributes(root + "/missing", 0));
+
+  // The raw CRC (no inversions) in two steps, inverted at both ends, equals zlib's over the whole.
+  const std::string text = "The quick brown fox jumps over the lazy dog";
+  uint32_t crc = 0xFFFFFFFFu;
+  KvCrc32Update(crc, text.data(), 10);
+  KvCrc32Update(crc, text.data() + 10, text.size() - 10);
+  EXPECT_EQ(~crc, uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()))));
 }
 
 TEST(ArchiveList, CaseVariantsShareABucketAndDeleteUnlinksTheRightOne) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "AsUser.h"
 #include "KvGzip.h"
 #include "KvTar.h"
 #include "KvZip.h"
@@ -72,7 +73,7 @@ TEST(SavedArchive, KeepsTheOldModeOrTakesTheUmask) {
         // As root (CI), another user's archive stays theirs.
         bool root = ::geteuid() == 0;
         if (root) {
-          ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+          ASSERT_EQ(::chown(path.c_str(), testsupport::kOrdinaryUid, testsupport::kOrdinaryGid), 0);
         }
         // A second save replaces the file.
         if (kind == "gz") {
@@ -87,7 +88,7 @@ TEST(SavedArchive, KeepsTheOldModeOrTakesTheUmask) {
         ::stat(path.c_str(), &after);
         EXPECT_NE(before.st_ino, after.st_ino) << kind << " was not replaced";
         if (root) {
-          EXPECT_EQ(after.st_uid, 65534u) << kind;
+          EXPECT_EQ(after.st_uid, testsupport::kOrdinaryUid) << kind;
         }
       }
       EXPECT_EQ(modeOf(path), c.want) << kind << " umask " << std::oct << c.umask << " old " << c.oldMode;

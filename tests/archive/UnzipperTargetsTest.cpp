@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "AsUser.h"
 #include "KvErrors.h"
 #include "KvUnZipper.h"
 #include "RecordingUnzipper.h"
@@ -120,8 +121,8 @@ TEST(UnzipperTargets, FileWithoutWriteBitsStaysForRootToo) {
     writeFile(out + "/keep.txt", bytes("geschuetzt"));
     ASSERT_EQ(::chmod((out + "/keep.txt").c_str(), 0444), 0);
     if (root) {
-      ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
-      ASSERT_EQ(::chown((out + "/keep.txt").c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown(out.c_str(), testsupport::kOrdinaryUid, testsupport::kOrdinaryGid), 0);
+      ASSERT_EQ(::chown((out + "/keep.txt").c_str(), testsupport::kOrdinaryUid, testsupport::kOrdinaryGid), 0);
     }
     struct ::stat before;
     ASSERT_EQ(::stat((out + "/keep.txt").c_str(), &before), 0);
@@ -142,6 +143,21 @@ TEST(UnzipperTargets, FileWithoutWriteBitsStaysForRootToo) {
     for (auto& e : fs::directory_iterator(out)) n += e.is_regular_file();
     EXPECT_EQ(n, 1u);
   }
+}
+
+// The temporary folder set on the unzipper reaches the archive it opens, and one set while an
+// archive is open reaches that archive at once.
+TEST(UnzipperTargets, TempDirectoryReachesTheOpenArchive) {
+  TempDir d;
+  writeFile(d / "a.zip", zipOf({{"a.txt", "eins"}}));
+  TKvUnZipper z;
+  z.SetTempDirectory(d / "swap1");
+  z.SetFileName(d / "a.zip");
+  ASSERT_NE(z.Archive(), nullptr);
+  EXPECT_EQ(z.Archive()->TempDirectory, d / "swap1");
+  z.SetTempDirectory(d / "swap2");
+  EXPECT_EQ(z.TempDirectory(), d / "swap2");
+  EXPECT_EQ(z.Archive()->TempDirectory, d / "swap2");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Editing a picture of a slideshow from the main window, saved back or discarded.
 #include <sys/stat.h>
 
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -156,6 +157,39 @@ INSTANTIATE_TEST_SUITE_P(Formats, EditorRoadTest,
                          ::testing::Values(Road{"png", px::kFormatPng, "\x89PNG", 4.0},
                                            Road{"jpg", px::kFormatJpeg422, "\xFF\xD8", 4.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+using EditorAlphaTest = EditorRoadTest;
+
+// A PNG whose left half is transparent, turned right and saved with "Ja": the file keeps an alpha
+// channel, and every pixel's alpha is that of the source turned by Qt.
+TEST_F(EditorAlphaTest, TransparentPngTurnedAndSavedKeepsItsAlpha) {
+  QImage source(64, 48, QImage::Format_ARGB32);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) source.setPixel(x, y, qRgba(x * 4, y * 5, 200, x < 32 ? 0 : 255));
+  const QString original = home() + "Fotos/bild.png";
+  QDir().mkpath(home() + "Fotos");
+  ASSERT_TRUE(source.save(original, "PNG"));
+  form->AddPictureToDiashow(original, -1);
+  form->DiashowListBox->SetItemIndex(0);
+  const QString path = form->SlideshowFolder() + "bild.png";
+  ASSERT_TRUE(QImage(path).hasAlphaChannel()) << "the slideshow's copy";
+
+  editWith([&](TBildbeaerbeitungForm* e) {
+    click(e->Image4);
+    prompter.answerMessage(kalvora::mrYes);
+  });
+  EXPECT_EQ(prompter.messageTexts(), QStringList{QString::fromUtf8("Alle Änderungen an diesem Bild speichern?")});
+  QImageReader reader(path, "png");
+  const QImage saved = reader.read();
+  ASSERT_FALSE(saved.isNull()) << reader.errorString().toStdString();
+  ASSERT_TRUE(saved.hasAlphaChannel()) << "Qt's PNG reader finds no alpha channel";
+  const QImage expected = rotated(source, 90);
+  ASSERT_EQ(saved.size(), expected.size());
+  int wrong = 0;
+  for (int y = 0; y < saved.height(); ++y)
+    for (int x = 0; x < saved.width(); ++x) wrong += qAlpha(saved.pixel(x, y)) != qAlpha(expected.pixel(x, y));
+  EXPECT_EQ(wrong, 0) << "pixels whose alpha differs";
+}
 
 using EditorOpenTest = EditorRoadTest;
 

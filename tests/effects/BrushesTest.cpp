@@ -1,6 +1,7 @@
 // Point and colour helpers, gradient lines, shaded ellipses, sphere rows, stars and the texture patterns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "FxBrushes.h"
@@ -50,6 +51,21 @@ TEST(Gradient, StepsFromTheFirstPixelAndStopsAtTheEndColour) {
   DrawGradientRow(b, 5, 0, 3, 0, 0, true);
   DrawGradientRow(b, 0, INT_MIN, INT_MAX, 0, 0xFFFFFF, true);
   DrawGradientColumn(c, -1, 0, 3, 0, 0, true);
+}
+
+TEST(Gradient, FillGradientRowsDrawsEveryRowFromY1ToY2) {
+  Bitmap24 b(6, 6, kWhite);
+  FillGradientRows(b, 4, -2, 1, 4, 0x000000, 0x000060, false);  // rows ordered; above the top skipped
+  for (int y = 0; y < 6; ++y) {
+    SCOPED_TRACE(y);
+    const bool drawn = y <= 4;
+    EXPECT_EQ(b.pixel(0, y), kWhite);
+    EXPECT_EQ(b.pixel(5, y), kWhite);
+    // Red 0 -> 96 over n = 3: the first pixel is one step (32) on.
+    for (int x = 1; x <= 4; ++x) EXPECT_EQ(b.pixel(x, y).r, drawn ? std::min(32 * x, 96) : 255) << x;
+  }
+  FillGradientRows(b, 5, 9, 0, 5, 0, 0, false);  // below the bottom: only row 5
+  EXPECT_EQ(b.pixel(3, 5), (Bgr{0, 0, 0}));
 }
 
 TEST(Gradient, SmoothPixelAveragesItsNeighbours) {

@@ -2,7 +2,6 @@
 
 #include <QTest>
 
-#include "HTMLXPVS.h"
 #include "ListCtrlTestUtil.h"
 #include "MarkupChkList.h"
 
@@ -150,13 +149,6 @@ TEST_F(CheckFixture, FlatFramesTheBoxInTheShadowColour) {
   EXPECT_FALSE(frameRowIsShadow());
   list.SetFlat(true);
   EXPECT_TRUE(frameRowIsShadow());
-}
-
-TEST(ThemeLibrary, DoesNothingOnLinux) {
-  InitThemeLibrary();
-  EXPECT_FALSE(ThemeLibraryLoaded());
-  EXPECT_FALSE(IsThemeActive());
-  FreeThemeLibrary();
 }
 
 }  // namespace

@@ -221,6 +221,38 @@ TEST(MenuColors, LowColourDisplayFallsBack) {
   expectRgb(sys.IconColumnColor, {212, 208, 200}, "icon column");
 }
 
+// One colour at alphas 0, 255, 0 and 128: each pixel keeps its own alpha (also where the colour
+// repeats and the last result is reused), and the colour is converted by hand:
+// pale 40: 60 + Round(195 x 0.4) = 138, 120 + Round(135 x 0.4) = 174, 180 + Round(75 x 0.4) = 210;
+// grey 10: (60 + 120 + 180) div 3 + 10 = 130; grey then pale 40 (disabled): 130 + Round(125 x 0.4) = 180.
+// A premultiplied glyph (as icons come) holds no colour where it is transparent: there only its
+// opaque pixel's colour is checked.
+TEST(MenuColors, GlyphConversionsKeepEachPixelsAlpha) {
+  const int alphas[] = {0, 255, 0, 128};
+  QImage glyph(4, 1, QImage::Format_ARGB32);
+  for (int x = 0; x < 4; ++x) glyph.setPixel(x, 0, qRgba(60, 120, 180, alphas[x]));
+  struct Case { const char* name; bool gray, pale; QRgb colour; } cases[] = {
+      {"pale", false, true, qRgb(138, 174, 210)},
+      {"gray", true, false, qRgb(130, 130, 130)},
+      {"disabled", true, true, qRgb(180, 180, 180)},
+  };
+  for (QImage::Format format : {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", format " << int(format));
+      QImage g = glyph.convertToFormat(format);
+      if (c.gray) MakeBitmapGray(g, 10);
+      if (c.pale) MakeBitmapPale(g, 40);
+      ASSERT_TRUE(g.hasAlphaChannel());
+      for (int x = 0; x < 4; ++x) {
+        const QRgb p = g.pixel(x, 0);
+        EXPECT_EQ(qAlpha(p), alphas[x]) << "pixel " << x;
+        if (format == QImage::Format_ARGB32 || alphas[x] == 255) {
+          EXPECT_EQ(p & 0xFFFFFFu, c.colour & 0xFFFFFFu) << "pixel " << x;
+        }
+      }
+    }
+}
+
 TEST(MenuColors, GlyphConversions) {
   QImage g(3, 2, QImage::Format_RGB32);
   g.fill(qRgb(0, 0, 0));

@@ -128,7 +128,7 @@ TEST(AtomicFile, AReplacedFileKeepsItsModeAndOwner) {
       ASSERT_EQ(::chmod(native(target).c_str(), mode), 0);
       // As root (CI), another user's file stays theirs.
       if (root) {
-        ASSERT_EQ(::chown(native(target).c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(native(target).c_str(), testsupport::kOrdinaryUid, testsupport::kOrdinaryGid), 0);
       }
       const ino_t inode = statOf(target).st_ino;
       ASSERT_EQ(form.write(native(target), "new content"), Failure::None);
@@ -138,8 +138,8 @@ TEST(AtomicFile, AReplacedFileKeepsItsModeAndOwner) {
       // Set-user and set-group bits are not carried onto new content.
       EXPECT_EQ(st.st_mode & 07777, mode & 01777);
       if (root) {
-        EXPECT_EQ(st.st_uid, 65534u);
-        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(st.st_uid, testsupport::kOrdinaryUid);
+        EXPECT_EQ(st.st_gid, testsupport::kOrdinaryGid);
       }
       EXPECT_EQ(entries(dir.path()), "bild.jpg");
     }

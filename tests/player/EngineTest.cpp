@@ -2,6 +2,7 @@
 #include "PlayerTestUtil.h"
 
 #include <QDir>
+#include <QFontMetrics>
 
 #include <TestSupport.h>
 #include <gtest/gtest.h>
@@ -61,25 +62,78 @@ TEST(EngineTest, PlaysTheSavedShowWithItsTimesAndEffect) {
   EXPECT_TRUE(engine.finished());
 }
 
+// Where the text colour lies on the picture: its box and how many pixels.
+struct Ink {
+  QRect box;
+  int pixels = 0;
+};
+Ink InkOf(const QImage& img, QColor colour) {
+  Ink ink;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) > 60)
+        continue;
+      ink.box = ink.box.united(QRect(x, y, 1, 1));
+      ++ink.pixels;
+    }
+  return ink;
+}
+
+// The ink of text as Qt's font metrics measure it, in the bold font of the given pixel size.
+QRect TextInk(const QString& text, int pixelSize) {
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(pixelSize);
+  font.setBold(true);
+  return QFontMetrics(font).tightBoundingRect(text);
+}
+
+// Caption and file name are found by their colour where they belong and as wide and tall as
+// Qt measures them: the caption centred above the bottom edge (lifted by TextOffset), the name
+// in the top left corner.
 TEST(EngineTest, CaptionAndNameAreDrawnOnlyWhenAsked) {
+  const QColor yellow(255, 255, 0);  // $00BBGGRR 65535: far from the red picture and the outline
   auto slide = [](const QByteArray& settings) {
-    Root r(settings);
+    Root r("TextColor=65535\r\n" + settings);
     PlayerSetup setup;
     EXPECT_TRUE(LoadSetup(r.root(), r.root() + "Archive_0001", setup, nullptr));
     TestClock clock;
     Engine engine(std::move(setup), clock);
-    return engine.slideImage(0, QSize(320, 240));
+    return engine.slideImage(0, QSize(320, 240));  // red.jpg, caption "Rot", fills the screen
   };
-  const QImage plain = slide("TextColor=16777215\r\n");
-  const QImage caption = slide("TextColor=16777215\r\nPictureTextVisible=TRUE\r\n");
-  const QImage raised = slide("TextColor=16777215\r\nPictureTextVisible=TRUE\r\nTextOffset=100\r\n");
-  const QImage name = slide("TextColor=16777215\r\nFileNameVisible=TRUE\r\n");
-  EXPECT_NE(plain, caption);
-  EXPECT_NE(caption, raised);
-  EXPECT_NE(plain, name);
-  // The caption sits at the bottom; TextOffset lifts it.
-  EXPECT_NE(plain.copy(0, 200, 320, 40), caption.copy(0, 200, 320, 40));
-  EXPECT_EQ(plain.copy(0, 200, 320, 40), raised.copy(0, 200, 320, 40));
+  // Text size by the screen height: 240 / 28 is below the least of 12; the name is 3/4 of it.
+  const int captionPx = 12, namePx = 9;
+  EXPECT_EQ(InkOf(slide(""), yellow).pixels, 0);
+
+  struct Case {
+    const char* settings;
+    QString text;
+    int pixelSize;
+    int centreX;  // -1: left aligned at leftX
+    int leftX;
+    int bottom;   // the line's bottom edge (text without descenders sits on it less the descent)
+  } cases[] = {
+      {"PictureTextVisible=TRUE\r\n", "Rot", captionPx, 160, -1, 240 - captionPx / 2},
+      {"PictureTextVisible=TRUE\r\nTextOffset=100\r\n", "Rot", captionPx, 160, -1, 240 - 100 - captionPx / 2},
+      {"FileNameVisible=TRUE\r\n", "red.jpg", namePx, -1, 12, -1},
+  };
+  for (const Case& c : cases) {
+    const Ink ink = InkOf(slide(c.settings), yellow);
+    const QRect want = TextInk(c.text, c.pixelSize);
+    ASSERT_GT(ink.pixels, 10) << c.settings;
+    EXPECT_NEAR(ink.box.width(), want.width(), 3) << c.settings;
+    EXPECT_NEAR(ink.box.height(), want.height(), 3) << c.settings;
+    if (c.centreX >= 0) EXPECT_NEAR(ink.box.center().x(), c.centreX, 2) << c.settings;
+    else EXPECT_NEAR(ink.box.left(), c.leftX + want.left(), 2) << c.settings;
+    if (c.bottom >= 0) {
+      QFont font(QStringLiteral("Arial"));
+      font.setPixelSize(c.pixelSize);
+      font.setBold(true);
+      EXPECT_NEAR(ink.box.bottom() + 1, c.bottom - QFontMetrics(font).descent(), 2) << c.settings;
+    } else {
+      EXPECT_LT(ink.box.top(), 8 + c.pixelSize) << c.settings;  // the top band of the name
+    }
+  }
 }
 
 TEST(EngineTest, EffectModes) {
@@ -144,4 +198,31 @@ TEST(EngineTest, NothingToPlay) {
   EXPECT_FALSE(LoadSetup(tmp.path(), QString(), setup, &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_FALSE(setup.texts.noShow.isEmpty());
+}
+
+// Settings.ini names what to play; a list counts only where it begins with Diashow, so a
+// Diashow written later by a main program that writes no list wins over an old list.
+TEST(EngineTest, SettingsNameTheSlideshowsToPlay) {
+  struct Case {
+    QByteArray settings;
+    QStringList folders;
+  } cases[] = {
+      {"Diashow=Archive_0002\r\n[DIASHOWS]\r\nCount=2\r\n1=Archive_0002\r\n2=Archive_0001\r\n",
+       {"Archive_0002", "Archive_0001"}},
+      {"Diashow=Archive_0002\r\n[DIASHOWS]\r\nCount=2\r\n1=Archive_0001\r\n2=Archive_0003\r\n", {"Archive_0002"}},
+      {"Diashow=Archive_0001\r\n[DIASHOWS]\r\nCount=3\r\n1=Archive_0001\r\n2=Archive_0009\r\n3=Archive_0003\r\n",
+       {"Archive_0001", "Archive_0003"}},
+      {"Diashow=Archive_0003\r\n", {"Archive_0003"}},
+  };
+  for (const Case& c : cases) {
+    Root r(c.settings);
+    for (const char* f : {"Archive_0002", "Archive_0003"})
+      playertest::WriteShow(r.root() + f, "T", "1", {"a.jpg"}, {"a.jpg"});
+    PlayerSetup setup;
+    ASSERT_TRUE(LoadSetup(r.root(), QString(), setup, nullptr));
+    QStringList names;
+    for (const QString& f : setup.folders) names << QDir(f).dirName();
+    EXPECT_EQ(names.join(",").toStdString(), c.folders.join(",").toStdString()) << c.settings.constData();
+    EXPECT_EQ(setup.show.folder.toStdString(), (r.root() + c.folders.first() + "/").toStdString());
+  }
 }

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -23,6 +24,7 @@
 #include "MpegEncoder.h"
 #include "Prompter.h"
 #include "ScriptedPrompter.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 #include "VideoTestUtil.h"
 #include "fAnweisung.h"
@@ -116,6 +118,7 @@ class ProductionRunTest : public ::testing::Test {
     QObject::connect(&hintCloser, &QTimer::timeout, [this] {
       if (auto* h = qobject_cast<TAnweisungForm*>(QApplication::activeModalWidget())) {
         ++hints;
+        hintTexts << h->MakeLabel->text() + "\n" + h->MakeSubLabel->text();
         h->SetModalResult(1);
       }
     });
@@ -142,6 +145,7 @@ class ProductionRunTest : public ::testing::Test {
   QString base, root, video, enc, app, music;
   std::unique_ptr<TDVDForm> form;
   int grabs = 0, transitions = 0, hints = 0;
+  QStringList hintTexts;
   std::function<void(int)> onTransition;
   QTimer hintCloser;
   kalvora::ScriptedPrompter prompter;
@@ -334,17 +338,144 @@ TEST_F(ProductionRunTest, FailuresAreNeverReportedAsSuccess) {
   EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(ProductionRunTest, WithoutTheEncoderTheRunSkipsTheMpegAndEnds) {
-  form->Mode = "SVCD";
+// What the window says at the end follows the video on disk: a run without the encoder ends
+// (the log says "END") but made no MPEG, so "Video ansehen" stays off and Schließen says that no
+// video was made, never that the disc is ready.
+TEST_F(ProductionRunTest, TheClosingMessageFollowsTheVideoOnDisk) {
   form->HighQuality = true;
-  form->EncoderPresent = false;
   form->Run.AudioFiles.clear();
+  struct Case {
+    const char* mode;
+    bool encoder;
+    const char* told;
+  };
+  const Case cases[] = {{"SVCD", false, "Es wurde kein Video erstellt."},
+                        {"VCD", false, "Es wurde kein Video erstellt."},
+                        {"VCD", true, "Ihre Video-CD Diashow ist fertig."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.encoder ? " with" : " without") + " the encoder");
+    form->Mode = c.mode;
+    form->EncoderPresent = c.encoder;
+    const QString out = video + "urlaub_koeln_2004__" + c.mode + ".mpg";
+    QFile::remove(out);
+    hintTexts.clear();
+    form->show();
+    form->MakeVideo();
+    EXPECT_FALSE(form->Failed());
+    const QStringList log = readLog(form->LogFile());
+    EXPECT_TRUE(log.contains(QString::fromUtf8("KEINE AUDIO DATEI FÜR DIE DIASHOW AUSGEWÄHLT")));
+    EXPECT_TRUE(log.contains("END"));
+    // The product, as ffprobe sees it.
+    const bool made = QFileInfo::exists(out) &&
+                      videotest::stream(videotest::probe(out, "-count_packets"), "video")["codec_name"].toString() ==
+                          "mpeg1video";
+    EXPECT_EQ(made, c.encoder);
+    EXPECT_EQ(form->VideoBitBtn->isEnabled(), c.encoder);
+    clickAsUser(form->CloseBitBtn);
+    KV_WAIT_FOR(!hintTexts.isEmpty(), 10000);
+    ASSERT_EQ(hintTexts.size(), 1);
+    EXPECT_TRUE(hintTexts[0].startsWith(QString::fromUtf8(c.told))) << hintTexts[0].toStdString();
+    EXPECT_FALSE(!c.encoder && hintTexts[0].contains("fertig")) << hintTexts[0].toStdString();
+    EXPECT_FALSE(form->isVisible());
+  }
+}
+
+// The silent sound track copied into the work folder for a run without music: when the copy
+// fails (the disk is full by then) the run fails and says which file and why, like every other
+// copy the program makes, and no video is claimed.
+TEST_F(ProductionRunTest, AFailedCopyOfTheSilentSoundTrackIsReported) {
+  testsupport::SmallDisk disk(tmp.path() + "/klein", 8192);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  form->Run.EncoderFolder = tmp.path() + "/klein/";
+  form->Mode = "VCD";
+  form->HighQuality = true;
+  form->Frames.TransitionsOff = true;
+  form->Run.AudioFiles.clear();
+  bool filled = false;
+  form->LogObserver = [&](const QString& line) {
+    if (!filled && line.startsWith("FERTIG: Bilder")) filled = disk.fill();
+  };
   form->MakeVideo();
+  ASSERT_TRUE(filled);
+  EXPECT_TRUE(form->Failed());
+  const QString memo = form->Memo1->toPlainText();
+  EXPECT_TRUE(memo.contains(QString::fromUtf8("Folgende Dateien konnten nicht kopiert werden:"))) << memo.toStdString();
+  EXPECT_TRUE(memo.contains(app + "empty.wav")) << memo.toStdString();
+  EXPECT_TRUE(memo.contains(QString::fromUtf8("kein Platz mehr auf dem Datenträger"))) << memo.toStdString();
+  EXPECT_FALSE(readLog(form->LogFile()).contains("END"));
+  EXPECT_FALSE(QFileInfo::exists(video + "urlaub_koeln_2004__VCD.mpg"));
+  EXPECT_FALSE(form->VideoBitBtn->isEnabled());
+}
+
+// A new run shows itself from its start: behind the question whether an existing video may be
+// replaced the window shows an empty bar, no old text and no "Video ansehen", both when the last
+// run was made and when the last question was answered "Nein".
+TEST_F(ProductionRunTest, TheReplaceQuestionComesOverAFreshWindow) {
+  form->Mode = "VCD";
+  form->HighQuality = false;
+  form->Run.AudioFiles.clear();
+  form->show();
+  form->MakeVideo();
+  ASSERT_FALSE(form->Failed());
+  ASSERT_EQ(form->ProgressBar1->value(), 100);
+  ASSERT_TRUE(form->VideoBitBtn->isEnabled());
+  struct Seen {
+    int bar = -1;
+    QString percent, status, memo;
+    bool video = true;
+  };
+  struct Asking : kalvora::ScriptedPrompter {
+    std::function<void()> onMessage;
+    int message(kalvora::MsgKind kind, const QString& title, const QString& text, int buttons) override {
+      if (onMessage) onMessage();
+      return ScriptedPrompter::message(kind, title, text, buttons);
+    }
+  } asking;
+  std::vector<Seen> seen;
+  asking.onMessage = [&] {
+    seen.push_back({form->ProgressBar1->value(), form->PercentLabel->text(), form->StepLabel->text(),
+                    form->Memo1->toPlainText(), form->VideoBitBtn->isVisible() && form->VideoBitBtn->isEnabled()});
+  };
+  asking.answerMessage(kalvora::mrNo).answerMessage(kalvora::mrYes);
+  kalvora::PrompterScope scope(asking);
+  for (int run = 0; run < 2; ++run) {
+    form->show();
+    form->MakeVideo();
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.bar, 0);
+    EXPECT_EQ(s.percent.toStdString(), "0%");
+    EXPECT_EQ(s.status.toStdString(), "Bitte warten");
+    EXPECT_TRUE(s.memo.isEmpty()) << s.memo.toStdString();
+    EXPECT_FALSE(s.video);
+  }
   EXPECT_FALSE(form->Failed());
-  const QStringList log = readLog(form->LogFile());
-  EXPECT_TRUE(log.contains(QString::fromUtf8("KEINE AUDIO DATEI FÜR DIE DIASHOW AUSGEWÄHLT")));
-  EXPECT_TRUE(log.contains("END"));
-  EXPECT_FALSE(QFileInfo::exists(video + "urlaub_koeln_2004__SVCD.mpg"));
+  EXPECT_EQ(form->ProgressBar1->value(), 100);
+}
+
+// The AVI writer's long waiting notice in the status line does not widen the window.
+TEST_F(ProductionRunTest, TheWindowKeepsItsWidthDuringAnAviRun) {
+  form->Mode = "VCD";
+  form->HighQuality = false;
+  form->Run.AudioFiles.clear();
+  form->showNormal();
+  form->setGeometry(QRect(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(10, 10),
+                          QSize(720, 520)));
+  KV_WAIT_FOR(form->isVisible(), 10000);
+  const int width = form->width();
+  QSet<int> widths;
+  QStringList statuses;
+  QObject::connect(form->Memo1, &QPlainTextEdit::textChanged, form.get(), [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    widths << form->width();
+    statuses << form->StepLabel->text();
+  });
+  form->MakeVideo();
+  ASSERT_FALSE(form->Failed());
+  EXPECT_TRUE(statuses.join("\n").contains("mehrere Minuten bis Stunden dauern"));
+  EXPECT_EQ(widths, QSet<int>{width});
+  EXPECT_EQ(form->width(), width);
 }
 
 // Abbrechen clicked while a transition is calculated (its capture window on the screen) ends
@@ -574,31 +705,35 @@ TEST(CapturePlacement, BesideTheWindowOrOverWhatMattersLeast) {
   const QRect screen(0, 0, 1280, 900);
   const QSize svcd(576, 480);
   // A window at the left with room at its right.
-  QPoint p = CapturePlace(screen, QRect(0, 0, 640, 520), {}, {}, svcd);
+  QPoint p = CapturePlace(screen, QRect(0, 0, 640, 520), {}, svcd);
   EXPECT_GE(p.x(), 640);
   EXPECT_TRUE(screen.contains(QRect(p, svcd)));
   // At the right: the capture goes to its left.
-  p = CapturePlace(screen, QRect(700, 100, 580, 500), {}, {}, svcd);
+  p = CapturePlace(screen, QRect(700, 100, 580, 500), {}, svcd);
   EXPECT_LE(p.x() + svcd.width(), 700);
-  // 720 x 520 on a window system that maximizes nothing: no side has room; the buttons along
-  // its bottom stay uncovered, then as much as can be of the status line at its top.
+  // 720 x 520 on a window system that maximizes nothing: no side has room; the buttons at the
+  // left of its bottom row, the status line, the bar with its percentage stay uncovered, and
+  // of the text panel no more than its right edge.
   const QRect window(0, 0, 720, 520);
-  const QList<QRect> buttons{{10, 480, 230, 30}, {245, 480, 230, 30}, {480, 480, 230, 30}};
-  const QList<QRect> keep{{10, 10, 700, 20}, {10, 34, 660, 20}};
-  p = CapturePlace(screen, window, buttons, keep, svcd);
+  const QList<QRect> buttons{{10, 480, 100, 30}, {115, 480, 100, 30}, {220, 480, 100, 30}};
+  const QList<QRect> progress{{10, 10, 700, 20}, {10, 34, 660, 20}, {675, 34, 35, 20}, {10, 58, 300, 20}};
+  const QList<QRect> text{{10, 82, 700, 390}};
+  p = CapturePlace(screen, window, {buttons, progress, text}, svcd);
   const QRect placed(p, svcd);
   EXPECT_TRUE(screen.contains(placed));
-  for (const QRect& b : buttons) EXPECT_FALSE(placed.intersects(b));
+  for (const QRect& b : buttons + progress) EXPECT_FALSE(placed.intersects(b));
   EXPECT_LE(placed.intersected(window).width(), 16);
-  // Maximized: inside, between the progress bar and the buttons.
+  // Maximized: inside, between the percentage and the buttons, over the text panel's right part.
   const QRect full(0, 0, 1280, 900);
-  const QList<QRect> fullButtons{{10, 860, 410, 30}, {430, 860, 410, 30}, {850, 860, 420, 30}};
-  const QList<QRect> fullKeep{{10, 10, 1260, 20}, {10, 34, 1220, 20}};
-  p = CapturePlace(screen, full, fullButtons, fullKeep, svcd);
-  for (const QRect& r : fullButtons + fullKeep) EXPECT_FALSE(QRect(p, svcd).intersects(r));
+  const QList<QRect> fullButtons{{10, 860, 100, 30}, {115, 860, 100, 30}, {220, 860, 100, 30}};
+  const QList<QRect> fullProgress{{10, 10, 1260, 20}, {10, 34, 1220, 20}, {1235, 34, 35, 20}};
+  const QList<QRect> fullText{{10, 58, 1260, 790}};
+  p = CapturePlace(screen, full, {fullButtons, fullProgress, fullText}, svcd);
+  for (const QRect& r : fullButtons + fullProgress) EXPECT_FALSE(QRect(p, svcd).intersects(r));
   EXPECT_TRUE(screen.contains(QRect(p, svcd)));
+  EXPECT_EQ(p.x() + svcd.width(), 1280);
   // Without a window: centred.
-  EXPECT_EQ(CapturePlace(screen, QRect(), {}, {}, svcd), QPoint(352, 210));
+  EXPECT_EQ(CapturePlace(screen, QRect(), {}, svcd), QPoint(352, 210));
 }
 
 TEST(ProductionNames, TitlesBecomeSafeFileNames) {

@@ -178,7 +178,9 @@ TEST_F(DVDWizardTest, ThePreviewButtonShowsForEveryKind) {
     EXPECT_FALSE(run.Failed());
     EXPECT_TRUE(run.isVisible());
     EXPECT_TRUE(run.VideoBitBtn->isVisible());
-    EXPECT_TRUE(run.VideoBitBtn->isEnabled());
+    // Without the encoder the high-quality kinds make no video: there is nothing to watch.
+    EXPECT_EQ(run.VideoBitBtn->isEnabled(), QFileInfo(run.ResultFile()).size() > 0);
+    EXPECT_EQ(run.VideoBitBtn->isEnabled(), !run.HighQuality);
     EXPECT_TRUE(run.CloseBitBtn->isEnabled());
     run.CloseBitBtn->click();  // the closing hint is answered by the fixture
     EXPECT_FALSE(run.isVisible());

@@ -1,5 +1,7 @@
 // Printing from the main window as a user does it, and what bad input does to it.
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -39,6 +41,47 @@ class PrintRoadTest : public PrintTest {
   // The slideshow folder holds only what the user put there.
   QStringList folderNames(const QString& folder) const {
     return QDir(root + folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
+  // What a print from the preview met on its way.
+  struct PreviewSeen {
+    bool printDialog = false;
+    bool overwriteAsked = false;
+  };
+  using PreviewPrint = std::shared_ptr<PreviewSeen>;
+  // The preview's print action, then in Qt's print dialog the entry that prints into a PDF
+  // file (the last one), the file name and OK; Qt's question whether an existing file may be
+  // overwritten is answered "Yes". The dialogs open modally: they are answered from a timer.
+  PreviewPrint printFromPreview(const QString& pdf) {
+    auto seen = std::make_shared<PreviewSeen>();
+    modal.handlers["PrintPreview"] = [seen, pdf](QWidget* w) {
+      auto* answer = new QTimer(w);
+      answer->setInterval(5);
+      QObject::connect(answer, &QTimer::timeout, w, [seen, pdf] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(top)) {
+          seen->overwriteAsked = true;
+          QMetaObject::invokeMethod(box->button(QMessageBox::Yes), "click", Qt::QueuedConnection);
+          return;
+        }
+        auto* dialog = qobject_cast<QPrintDialog*>(top);
+        if (!dialog || seen->printDialog) return;
+        seen->printDialog = true;
+        auto* printers = dialog->findChild<QComboBox*>("printers");
+        auto* file = dialog->findChild<QLineEdit*>("filename");
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(printers && file && buttons);
+        printers->setCurrentIndex(printers->count() - 1);
+        file->setText(pdf);
+        QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), "click", Qt::QueuedConnection);
+      });
+      answer->start();
+      QAction* print = nullptr;
+      for (QAction* a : w->findChildren<QAction*>())
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) print = a;
+      ASSERT_NE(print, nullptr);
+      print->trigger();
+    };
+    return seen;
   }
   void expectNoCopiesLeft() {
     for (const QString& t : tempSeen)
@@ -289,44 +332,25 @@ TEST_F(PrintRoadTest, PreparingThePicturesShowsProgressAndTheWaitCursor) {
   EXPECT_TRUE(mf->StatusBar1->currentMessage().isEmpty());
 }
 
-// Printing into a PDF file from the preview's own print dialog: the user is told the file.
+// Printing into a PDF file from the preview's own print dialog, as a user does it: the user is
+// told the file, and an older file of that name is replaced by the whole new document.
 TEST_F(PrintRoadTest, PrintingToAFileFromThePreviewNamesTheFile) {
-  openShow("Archive_0042", "Datei", pictures(2, 400, 300));
+  openShow("Archive_0042", "Datei", pictures(26, 400, 300));
   mf->PrintPreviewCheckBox->setChecked(true);
   const QString pdf = out.path() + "/aus der Vorschau.pdf";
-  bool printDialogSeen = false;
-  modal.handlers["PrintPreview"] = [&](QWidget* w) {
-    // The print dialog opens modally over the preview: it is answered from a timer.
-    auto* answer = new QTimer(w);
-    answer->setInterval(5);
-    QObject::connect(answer, &QTimer::timeout, w, [&, answer] {
-      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      answer->stop();
-      printDialogSeen = true;
-      auto* printers = dialog->findChild<QComboBox*>("printers");
-      auto* file = dialog->findChild<QLineEdit*>("filename");
-      ASSERT_NE(printers, nullptr);
-      ASSERT_NE(file, nullptr);
-      // The entry that prints into a PDF file is the last one.
-      printers->setCurrentIndex(printers->count() - 1);
-      file->setText(pdf);
-      dialog->accept();
-    });
-    answer->start();
-    QAction* print = nullptr;
-    for (QAction* a : w->findChildren<QAction*>())
-      if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) print = a;
-    ASSERT_NE(print, nullptr);
-    print->trigger();
-  };
+  shelltest::writeText(pdf, "eine ältere Datei");
+  const PreviewPrint seen = printFromPreview(pdf);
   mf->PreselectProduction("ThumbnailRadioButton");
-  EXPECT_TRUE(printDialogSeen);
-  ASSERT_GT(QFileInfo(pdf).size(), 0);
-  EXPECT_EQ(pdfPages(pdf), 1);
+  EXPECT_TRUE(seen->printDialog);
+  EXPECT_TRUE(seen->overwriteAsked);
+  // Rows of four, 153 units apart from 116 down to the footer at 1123 - 48 - 24: six rows on
+  // the first page.
+  EXPECT_EQ(pdfPages(pdf), 2);
+  EXPECT_TRUE(pdfText(pdf, 2).contains("p26.jpg"));
   ASSERT_EQ(prompter.messageTexts().size(), 1);
   EXPECT_TRUE(prompter.messageTexts()[0].startsWith(QString::fromUtf8("Der Ausdruck wurde als PDF-Datei gespeichert:")));
   EXPECT_TRUE(prompter.messageTexts()[0].contains(pdf));
+  EXPECT_EQ(QDir(out.path()).entryList({"*.pdf*"}, QDir::Files | QDir::Hidden), QStringList{"aus der Vorschau.pdf"});
   // Closing the preview without printing says nothing.
   prompter = kalvora::ScriptedPrompter();
   modal.handlers["PrintPreview"] = [](QWidget*) {};
@@ -334,25 +358,48 @@ TEST_F(PrintRoadTest, PrintingToAFileFromThePreviewNamesTheFile) {
   EXPECT_TRUE(prompter.messageTexts().isEmpty());
 }
 
-// A print into a PDF file on a disk that fills up meanwhile: the older PDF stays whole, and
-// nothing half written is left beside it.
+// A print into a PDF file on a disk that fills up meanwhile, through the printer road and from
+// the preview's print dialog: the older PDF stays byte for byte, nothing half written is left
+// beside it, and the user learns that it was not written (from the preview which file and why),
+// never "gespeichert".
 TEST_F(PrintRoadTest, AFullDiskKeepsTheOlderPdf) {
-  testsupport::SmallDisk disk(out.path() + "/klein", 600);
-  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-  const QString pdf = out.path() + "/klein/Übersicht.pdf";
-  kalvora::report::SetPdfPrintHook([&](const QString&) { return pdf; });
-  openShow("Archive_0040", "Erster Druck", pictures(2, 400, 300));
-  mf->PreselectProduction("ThumbnailRadioButton");
-  ASSERT_EQ(pdfPages(pdf), 1);
-  const QByteArray older = testsupport::readBytes(pdf);
-  ASSERT_TRUE(disk.fill());
-  openShow("Archive_0041", "Zweiter Druck", pictures(12, 400, 300));
-  mf->PreselectProduction("ThumbnailRadioButton");
-  ASSERT_EQ(prompter.messageTexts().size(), 1);
-  EXPECT_TRUE(prompter.messageTexts()[0].contains(QString::fromUtf8("Der Drucker hat den Ausdruck nicht angenommen.")))
-      << prompter.messageTexts()[0].toStdString();
-  EXPECT_EQ(testsupport::readBytes(pdf), older);
-  EXPECT_TRUE(pdfText(pdf, 1).contains("Erster Druck"));
-  EXPECT_EQ(QDir(out.path() + "/klein").entryList(QDir::Files | QDir::Hidden, QDir::Name),
-            (QStringList{"filler", QString::fromUtf8("Übersicht.pdf")}));
+  struct Road {
+    bool preview;
+    const char* told;
+  };
+  const Road roads[] = {{false, "Der Drucker hat den Ausdruck nicht angenommen."},
+                        {true, "Der Ausdruck konnte nicht als PDF-Datei gespeichert werden"}};
+  int n = 0;
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.preview ? "from the preview" : "printed");
+    const QString folder = out.path() + "/klein" + QString::number(++n);
+    testsupport::SmallDisk disk(folder, 600);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const QString pdf = folder + QString::fromUtf8("/Übersicht.pdf");
+    kalvora::report::SetPdfPrintHook([pdf](const QString&) { return pdf; });
+    mf->PrintPreviewCheckBox->setChecked(false);
+    openShow(QString("Archive_%1").arg(40 + 2 * n, 4, 10, QChar('0')), "Erster Druck", pictures(2, 400, 300));
+    mf->PreselectProduction("ThumbnailRadioButton");
+    ASSERT_EQ(pdfPages(pdf), 1);
+    const QByteArray older = testsupport::readBytes(pdf);
+    ASSERT_TRUE(disk.fill());
+
+    openShow(QString("Archive_%1").arg(41 + 2 * n, 4, 10, QChar('0')), "Zweiter Druck", pictures(12, 400, 300));
+    mf->PrintPreviewCheckBox->setChecked(road.preview);
+    const PreviewPrint seen = printFromPreview(pdf);
+    mf->PreselectProduction("ThumbnailRadioButton");
+    EXPECT_EQ(seen->printDialog, road.preview);
+    EXPECT_EQ(testsupport::readBytes(pdf), older);
+    EXPECT_TRUE(pdfText(pdf, 1).contains("Erster Druck"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"filler", QString::fromUtf8("Übersicht.pdf")}));
+    ASSERT_EQ(prompter.messageTexts().size(), 1) << prompter.messageTexts().join("|").toStdString();
+    const QString told = prompter.messageTexts()[0];
+    EXPECT_TRUE(told.startsWith(QString::fromUtf8(road.told))) << told.toStdString();
+    EXPECT_FALSE(told.contains("gespeichert:")) << told.toStdString();
+    if (road.preview) {
+      EXPECT_TRUE(told.contains(pdf)) << told.toStdString();
+      EXPECT_TRUE(told.contains(QString::fromUtf8("kein Platz mehr auf dem Datenträger"))) << told.toStdString();
+    }
+  }
 }

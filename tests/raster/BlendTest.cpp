@@ -1,7 +1,9 @@
 // Both blend arithmetics, the merge tables, the SIMD line forms and the colour arithmetic.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "RasterBlend.h"
@@ -194,10 +196,17 @@ TEST(Blend, ProcessorDetectionAgreesWithTheCompiler) {
   EXPECT_EQ(HasInstructionSet(TCPUInstructionSet::ciSSE2), __builtin_cpu_supports("sse2") != 0);
   EXPECT_TRUE(HasMMXEx());
   EXPECT_EQ(DetectedRoutineLevel(), TRoutineLevel::Sse2);
+  // The kernel's reading of the processor: the "3dnow" flag.
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  bool has3DNow = false;
+  while (std::getline(cpuinfo, line))
+    if (line.rfind("flags", 0) == 0) {
+      has3DNow = (line + " ").find(" 3dnow ") != std::string::npos;
+      break;
+    }
+  EXPECT_EQ(Has3DNow(), has3DNow);
 #endif
-  EXPECT_FALSE(UseThemes());
-  EXPECT_FALSE(InitThemeLibrary());
-  EXPECT_FALSE(USE_THEMES);
 }
 
 TEST(Blend, ColourArithmetic) {

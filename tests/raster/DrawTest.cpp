@@ -110,6 +110,34 @@ TEST(Draw, FramesAndFills) {
   EXPECT_EQ(CountNot(b, 0), 3 + 8);  // the clipped frame and the fill
 }
 
+// Every pixel against the rule: lit exactly on the border of [x1,x2)×[y1,y2), inside the clip.
+TEST(Draw, FrameRectLightsTheBorderOfItsRectangle) {
+  struct Case { TRect r, clip; } cases[] = {
+      {{0, 0, 1, 1}, {0, 0, 8, 6}},   {{0, 0, 3, 3}, {0, 0, 8, 6}},   {{1, 1, 5, 4}, {0, 0, 8, 6}},
+      {{2, 1, 3, 5}, {0, 0, 8, 6}},   {{1, 2, 7, 3}, {0, 0, 8, 6}},   {{0, 0, 8, 6}, {0, 0, 8, 6}},
+      {{3, 3, 9, 9}, {0, 0, 8, 6}},   {{-1, 1, 3, 4}, {0, 0, 8, 6}},  {{2, -1, 6, 3}, {0, 0, 8, 6}},
+      {{-2, -2, 100, 100}, {0, 0, 8, 6}}, {{4, 4, 2, 2}, {0, 0, 8, 6}}, {{2, 2, 2, 5}, {0, 0, 8, 6}},
+      {{1, 1, 7, 5}, {2, 0, 6, 4}},   {{0, 0, 2, 2}, {1, 1, 8, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rect " << c.r.Left << "," << c.r.Top << "," << c.r.Right << "," << c.r.Bottom
+                                    << " clip " << c.clip.Left << "," << c.clip.Top << "," << c.clip.Right << ","
+                                    << c.clip.Bottom);
+    TBitmap32 b;
+    b.SetSize(8, 6);
+    b.Clear(0);
+    b.SetClipRect(c.clip);
+    b.FrameRectS(c.r, 0xFFFFFFFFu);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const bool inside = x >= c.r.Left && x < c.r.Right && y >= c.r.Top && y < c.r.Bottom;
+        const bool border = x == c.r.Left || x == c.r.Right - 1 || y == c.r.Top || y == c.r.Bottom - 1;
+        const bool clipped = x >= c.clip.Left && x < c.clip.Right && y >= c.clip.Top && y < c.clip.Bottom;
+        EXPECT_EQ(b.Pixel(x, y), inside && border && clipped ? 0xFFFFFFFFu : 0u) << "at " << x << "," << y;
+      }
+  }
+}
+
 TEST(Draw, BlendSubPixelWeights) {
   for (TRoutineLevel level : {TRoutineLevel::Plain, TRoutineLevel::Mmx}) {
     SetRoutineLevel(level);

@@ -188,3 +188,27 @@ TEST_F(SettingsPagesTest, TheEffectBoxShowsTheLatestChoiceAndPreviewsOnlyThat) {
   EXPECT_EQ(played, (QList<int>{90, 95}));
   mf->OnEffectPreview = nullptr;
 }
+
+// The menus that lead to the archive page bring its tab back, also from the slideshow settings
+// (where the other tabs are hidden) by way of the general settings; opening a slideshow there
+// then shows the working tabs beside it, not the settings tab in its place.
+TEST_F(SettingsPagesTest, TheArchiveTabComesBackWithItsPage) {
+  const std::pair<const char*, QAction*> menus[] = {
+      {"open", mf->OpenDiashow1}, {"delete", mf->DeleteDiashow1}, {"new", mf->NewDiashow1}};
+  for (const auto& [name, menu] : menus) {
+    openSlideshow("Archive_0003");
+    mf->EinstellungenDiashow1->trigger();
+    ASSERT_EQ(shownTabs(), QStringList{"TabSheet3"}) << name;
+    mf->Allgemein1->trigger();
+    ASSERT_EQ(shownTabs(), (QStringList{"TabSheet3", "TabSheet2"})) << name;
+    menu->trigger();
+    EXPECT_EQ(currentPage(), "TabSheet5") << name;
+    EXPECT_TRUE(tabMatchesPage()) << name;
+    EXPECT_EQ(shownTabs(), (QStringList{"TabSheet5", "TabSheet1", "TabSheet4", "TabSheet2"})) << name;
+    openSlideshow("Archive_0003");
+    EXPECT_EQ(currentPage(), "TabSheet1") << name;
+    EXPECT_TRUE(tabMatchesPage()) << name;
+    EXPECT_EQ(shownTabs(), (QStringList{"TabSheet5", "TabSheet1", "TabSheet4", "TabSheet2"})) << name;
+    QTest::mouseClick(mf->Uebernehmen2BitBtn, Qt::LeftButton);  // the general tab goes again
+  }
+}

@@ -9,7 +9,6 @@
 #include <QStorageInfo>
 #include <QTest>
 #include <QToolButton>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "AsUser.h"
@@ -22,6 +21,7 @@
 #include "Thumbnails.h"
 
 using shelltest::pictureSize;
+using testsupport::BindMount;
 using testsupport::SmallDisk;
 using shelltest::writePicture;
 using shelltest::writeText;
@@ -229,23 +229,6 @@ TEST_F(UserFilesTest, PicturesInDeepFoldersAreListed) {
 }
 
 namespace {
-// A folder bound onto another one for the life of the object.
-class BindMount {
- public:
-  BindMount(const QString& from, const QString& to) : to_(to) {
-    QDir().mkpath(to);
-    ok_ = ::mount(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), nullptr, MS_BIND,
-                  nullptr) == 0;
-  }
-  ~BindMount() {
-    if (ok_) ::umount2(QFile::encodeName(to_).constData(), MNT_DETACH);
-  }
-  bool ok() const { return ok_; }
- private:
-  QString to_;
-  bool ok_ = false;
-};
-
 class DrivesTest : public shelltest::ShellTest {};
 }  // namespace
 

@@ -38,6 +38,18 @@ TEST_F(ViewerTest, ShowsThePicturesWithoutThumbnailsAndWrapsAround) {
   EXPECT_EQ(viewer->FPictureIndex, 1);
 }
 
+// A picture that cannot be loaded is named as such in the status bar, not as shown.
+TEST_F(ViewerTest, APictureThatCannotBeLoadedIsReportedInTheStatusBar) {
+  writeText(root + "Archive_0003/b.jpg", "no picture");
+  viewer->FormActivate();
+  EXPECT_EQ(viewer->StatusBar1->currentMessage(), "1 / 3    Text a.jpg");
+  viewer->SpeedButton2->click();
+  EXPECT_EQ(current(), "b.jpg");
+  EXPECT_EQ(viewer->StatusBar1->currentMessage(), "2 / 3    Das Bild konnte nicht geladen werden: b.jpg");
+  viewer->SpeedButton2->click();
+  EXPECT_EQ(viewer->StatusBar1->currentMessage(), "3 / 3    Text c.JPG");
+}
+
 TEST_F(ViewerTest, KeysStepForwardsAndBackwards) {
   viewer->FormActivate();
   const struct {

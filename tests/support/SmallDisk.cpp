@@ -41,4 +41,14 @@ bool SmallDisk::makeReadOnly() {
   return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, options_.constData()) == 0;
 }
 
+BindMount::BindMount(const QString& from, const QString& to) : to_(QFile::encodeName(to)) {
+  std::error_code ec;
+  std::filesystem::create_directories(to_.toStdString(), ec);
+  ok_ = ::mount(QFile::encodeName(from).constData(), to_.constData(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+BindMount::~BindMount() {
+  if (ok_) ::umount2(to_.constData(), MNT_DETACH);
+}
+
 }  // namespace testsupport

@@ -36,4 +36,19 @@ class SmallDisk {
   std::string reason_;
 };
 
+// A folder mounted a second time at another place (a bind mount), so it counts as a volume of
+// its own, for the life of the object. Needs root, as SmallDisk does.
+class BindMount {
+ public:
+  BindMount(const QString& from, const QString& to);
+  ~BindMount();
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  QByteArray to_;
+  bool ok_ = false;
+};
+
 }  // namespace testsupport

@@ -302,3 +302,48 @@ TEST(PxOracle, WrittenFilesReadBackByAnotherDecoder) {
     }
   }
 }
+
+// RLE BMPs whose rows hold runs of 255 equal pixels and more (a count byte holds at most 255):
+// read back by Qt's BMP reader and by px, every pixel is the one written.
+TEST(PxOracle, RleBmpWithLongRunsReadsBackEveryPixel) {
+  struct Case { int bits, width; } cases[] = {{8, 255}, {8, 256}, {8, 300}, {8, 600}, {4, 256}, {4, 511}};
+  testsupport::TempFolder tmp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, width " << c.width);
+    const int w = c.width, h = 4;
+    // Row 0 one colour; row 1 one colour up to its last pixel; row 2 one pixel, then one colour;
+    // row 3 two runs split at 257.
+    auto index = [&](int x, int y) {
+      switch (y) {
+        case 0: return 1;
+        case 1: return x == w - 1 ? 3 : 2;
+        case 2: return x == 0 ? 4 : 5;
+        default: return x < 257 ? 6 : 7;
+      }
+    };
+    std::vector<uint32_t> pal;
+    for (int i = 0; i < (1 << c.bits); ++i) pal.push_back(PaletteEntry(i) & 0xFFFFFFu);
+    Bitmap b;
+    ASSERT_EQ(CreateBitmap(b, w, h, c.bits, &pal), kOk);
+    QImage shows(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        SetIndex(b, x, y, index(x, y));
+        shows.setPixel(x, y, PaletteEntry(index(x, y)));
+      }
+    const QString file = tmp.file(QStringLiteral("rle%1_%2.bmp").arg(c.bits).arg(w));
+    ASSERT_EQ(SaveBitmap(file.toStdString(), b, kFormatBmpRle, c.bits, 2), kOk);
+    const QByteArray bytes = testsupport::readBytes(file);
+    ASSERT_GT(bytes.size(), 34);
+    ASSERT_EQ(int(bytes[30]), c.bits == 8 ? 1 : 2) << "RLE compression in the header";
+    const QImage theirs = Other(file, 0, tmp);
+    ASSERT_FALSE(theirs.isNull());
+    ASSERT_EQ(Name(theirs).toStdString(), Name(shows).toStdString());
+    const Difference d = Compare(shows, theirs);
+    EXPECT_EQ(d.maxChannel, 0) << "Qt's reading at " << d.where;
+    BitmapList ours;
+    ASSERT_EQ(LoadFileToList(file.toStdString(), {}, 0, ours), kOk);
+    const Difference e = Compare(shows, ToQImage(ours.items[0]));
+    EXPECT_EQ(e.maxChannel, 0) << "px's reading at " << e.where;
+  }
+}

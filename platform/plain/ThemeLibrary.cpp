@@ -1,10 +1,11 @@
-#include "HTMLXPVS.h"
+#include "ThemeLibrary.h"
 
 namespace kalvora {
 
-void InitThemeLibrary() {}
+bool InitThemeLibrary() { return false; }
 void FreeThemeLibrary() {}
 bool ThemeLibraryLoaded() { return false; }
 bool IsThemeActive() { return false; }
+bool UseThemes() { return ThemeLibraryLoaded() && IsThemeActive(); }
 
 }  // namespace kalvora
