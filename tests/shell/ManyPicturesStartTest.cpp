@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <iostream>
 
+#include "DecodeAhead.h"
 #include "ProductionFixture.h"
 #include "fBildbearbeitung.h"
 
@@ -35,9 +36,17 @@ class ManyPicturesStartTest : public ProductionTest {
   void SetUp() override {
     ProductionTest::SetUp();
     kalvora::SetStartProgramHook(nullptr);  // the real start
+    // Each worker thread reserves its own stack and malloc arena: a fixed number keeps the
+    // address space the same on a machine of many cores.
+    DecodeAhead::SetWorkerCount(4);
     mf->resize(1000, 800);
     mf->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mf));
+  }
+
+  void TearDown() override {
+    DecodeAhead::SetWorkerCount(0);
+    ProductionTest::TearDown();
   }
 
   void note(const char* when) {
