@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "BoundedRead.h"
 #include "FileOps.h"
 #include "PxFile.h"
 #include "SaveFailure.h"
@@ -37,15 +38,16 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 }
 
 bool CopyFileAtomic(const QString& source, const QString& target, QString* error) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) {
-    if (error) *error = QString::fromUtf8("Die Datei „%1“ fehlt oder kann nicht gelesen werden.").arg(source);
-    return false;
-  }
-  const QByteArray bytes = in.readAll();
-  if (in.error() != QFileDevice::NoError) {
-    if (error) *error = QString::fromUtf8("Die Datei „%1“ kann nicht gelesen werden.").arg(source);
-    return false;
+  QByteArray bytes;
+  switch (kalvora::ReadRegularFile(source, bytes, kalvora::kNoFileCap)) {
+    case kalvora::ReadFailure::None: break;
+    case kalvora::ReadFailure::Missing:
+    case kalvora::ReadFailure::NotAFile:
+      if (error) *error = QString::fromUtf8("Die Datei „%1“ fehlt oder kann nicht gelesen werden.").arg(source);
+      return false;
+    default:
+      if (error) *error = QString::fromUtf8("Die Datei „%1“ kann nicht gelesen werden.").arg(source);
+      return false;
   }
   return WriteFileAtomic(target, bytes, error);
 }

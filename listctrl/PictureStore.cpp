@@ -5,11 +5,11 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPaintDevice>
 
+#include "BoundedRead.h"
 #include "FileOps.h"
 
 namespace kalvora {
@@ -49,6 +49,8 @@ void THTMLPicture::resetAnimation() {
 void THTMLPicture::setData(const QByteArray& data) {
   resetAnimation();
   data_ = data;
+  // The list keeps these bytes as long as it shows the picture: no room beyond them.
+  if (data_.capacity() > data_.size()) data_.squeeze();
   empty_ = false;
 }
 
@@ -56,12 +58,11 @@ namespace {
 QByteArray ReadPictureFile(const QString& fileName) {
   QString path = fileName;
   if (!QFile::exists(path)) path = ResolveNoCase(path);
-  // Only regular files: a device or a pipe named in an item must not hang the list.
-  if (!QFileInfo(path).isFile()) throw std::runtime_error("Could not read image file");
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("Could not read image file");
-  QByteArray bytes = f.read(kMaxPictureFileSize + 1);
-  if (bytes.size() > kMaxPictureFileSize) throw std::runtime_error("Could not read image file");
+  // Only regular files (a device or a pipe named in an item must not hang the list), read by
+  // their size: the list keeps these bytes, so they must not carry room up to the cap.
+  QByteArray bytes;
+  if (ReadRegularFile(path, bytes, kMaxPictureFileSize) != ReadFailure::None)
+    throw std::runtime_error("Could not read image file");
   return bytes;
 }
 }  // namespace

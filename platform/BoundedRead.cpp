@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace kalvora {
@@ -37,22 +36,29 @@ ReadFailure OpenRegularFile(QFile& file, const QString& path) {
 }
 
 ReadFailure ReadRegularFile(const QString& path, QByteArray& out, qint64 limit) {
-  out.clear();
+  out = QByteArray();
   QFile file;
   const ReadFailure opened = OpenRegularFile(file, path);
   if (opened != ReadFailure::None) return opened;
-  if (file.size() > limit) return ReadFailure::TooLarge;
-  // The size may change under us: read in pieces, never more than one byte past the limit.
-  QByteArray data;
-  data.reserve(qsizetype(file.size()));
-  char buf[1 << 16];
-  for (;;) {
-    const qint64 n = file.read(buf, std::min<qint64>(sizeof buf, limit + 1 - data.size()));
+  const qint64 size = file.size();
+  if (size > limit) return ReadFailure::TooLarge;
+  QByteArray data(qsizetype(size), Qt::Uninitialized);
+  qint64 got = 0;
+  while (got < size) {
+    const qint64 n = file.read(data.data() + got, size - got);
     if (n < 0) return ReadFailure::ReadError;
     if (n == 0) break;
-    data.append(buf, qsizetype(n));
-    if (data.size() > limit) return ReadFailure::TooLarge;
+    got += n;
   }
+  if (got < size) data.truncate(qsizetype(got));  // it shrank while it was read
+  // It grew while it was read: what it holds now, still within the limit.
+  char more[1 << 12];
+  for (qint64 n; got == size && (n = file.read(more, sizeof more)) != 0;) {
+    if (n < 0) return ReadFailure::ReadError;
+    if (data.size() + n > limit) return ReadFailure::TooLarge;
+    data.append(more, qsizetype(n));
+  }
+  if (data.capacity() > data.size()) data.squeeze();
   out = std::move(data);
   return ReadFailure::None;
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <limits>
 
 namespace kalvora {
 
@@ -18,11 +19,17 @@ enum class ReadFailure { None, Missing, NotAFile, TooLarge, ReadError };
 // many thousand times.
 constexpr qint64 kListFileLimit = qint64(16) << 20;
 
+// For files whose size only memory limits (pictures read whole).
+constexpr qint64 kNoFileCap = std::numeric_limits<qsizetype>::max();
+
 // Opens path read-only without blocking on it; only a regular file (also behind a link) opens.
 ReadFailure OpenRegularFile(QFile& file, const QString& path);
 
 // Reads a regular file whole into out when it holds at most limit bytes; out stays empty
-// otherwise. A file that grows past the limit while it is read counts as too large.
+// otherwise. The buffer is allocated for the bytes the file holds (never for the limit), a file
+// past the limit is refused before anything is allocated, and the bytes returned keep no spare
+// capacity: lists and caches hold them long. A file that grows past the limit while it is read
+// counts as too large.
 ReadFailure ReadRegularFile(const QString& path, QByteArray& out, qint64 limit = kListFileLimit);
 
 // A short English reason for a log: "not a regular file", "larger than 16 MB", ...

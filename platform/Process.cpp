@@ -1,52 +1,239 @@
 #include "Process.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QEventLoop>
-#include <QProcess>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace kalvora {
 
 namespace {
 StartProgramHook g_hook = nullptr;
+
+struct Output {
+  bool quietOut = false;
+  bool quietErr = false;
+};
+
+// posix_spawn, not fork: the child never gets a copy of the program's address space, so a
+// start does not depend on how much memory the program has mapped. Its result is the exec's
+// own error too (a missing or unrunnable file).
+int Spawn(const QString& program, const QStringList& args, const QString& folder, bool detached, Output output,
+          pid_t& pid) {
+  const QString path = program.contains('/') ? program : QStandardPaths::findExecutable(program);
+  if (path.isEmpty()) return ENOENT;
+  std::vector<std::string> strings{QFile::encodeName(path).toStdString()};
+  for (const QString& a : args) strings.push_back(a.toStdString());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  const std::string dir = QFile::encodeName(folder).toStdString();
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  if (output.quietOut) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (output.quietErr) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // The child starts with no signal blocked and SIGPIPE as the system has it.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (detached) flags |= POSIX_SPAWN_SETSID;  // its own session: it outlives the program
+  posix_spawnattr_setflags(&attr, flags);
+  const int err = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return err;
 }
+}  // namespace
 
 void SetStartProgramHook(StartProgramHook hook) { g_hook = hook; }
 
-bool StartProgram(const QString& program, const QStringList& args, const QString& workingFolder) {
-  if (g_hook) return g_hook(program, args, workingFolder);
-  return QProcess::startDetached(program, args, workingFolder);
+bool StartProgram(const QString& program, const QStringList& args, const QString& workingFolder, int* error) {
+  if (g_hook) {
+    const bool ok = g_hook(program, args, workingFolder);
+    if (!ok && error) *error = ENOENT;
+    return ok;
+  }
+  pid_t pid = 0;
+  const int err = Spawn(program, args, workingFolder, true, Output{}, pid);
+  if (error) *error = err;
+  if (err != 0) return false;
+  // Nobody else waits for it: its end is collected so that it leaves no zombie behind.
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (...) {
+  }
+  return true;
 }
 
-ProgramResult RunProgramAndWait(const QString& program, const QStringList& args,
-                                const QString& workingFolder, int timeoutMs) {
-  ProgramResult r;
-  QProcess p;
-  if (!workingFolder.isEmpty()) p.setWorkingDirectory(workingFolder);
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.setStandardOutputFile(QProcess::nullDevice());
+// A pidfd becomes readable when the program ends: the event loop watches it (or, on a kernel
+// without pidfds, a timer looks now and then).
+struct ChildProgram::Watch {
+  int pidfd = -1;
+  std::unique_ptr<QSocketNotifier> notifier;
+  QTimer poll;
+  QEventLoop* loop = nullptr;
+  bool told = false;
+  ~Watch() {
+    notifier.reset();
+    if (pidfd >= 0) ::close(pidfd);
+  }
+};
+
+ChildProgram::ChildProgram() = default;
+
+ChildProgram::~ChildProgram() {
+  if (!ended_) {
+    ::kill(pid_t(pid_), SIGKILL);
+    reap(0);
+  }
+}
+
+int ChildProgram::start(const QString& program, const QStringList& args, const QString& workingFolder,
+                        bool quietErrors) {
+  if (!ended_) stop(2000);
+  watch_.reset();
+  pid_t pid = 0;
+  const int err = Spawn(program, args, workingFolder, false, Output{true, quietErrors}, pid);
+  if (err != 0) return err;
+  pid_ = pid;
+  ended_ = false;
+  exitCode_ = -1;
+  crashed_ = false;
+  watch_ = std::make_unique<Watch>();
+  Watch* w = watch_.get();
+  const auto check = [this, w] {
+    if (!ended_) reap(WNOHANG);
+    if (!ended_) return;
+    w->poll.stop();
+    if (w->notifier) w->notifier->setEnabled(false);
+    if (w->loop) w->loop->quit();
+    if (!w->told) {
+      w->told = true;
+      if (finished) finished(exitCode_, crashed_);
+    }
+  };
+  w->pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+  if (w->pidfd >= 0) {
+    w->notifier = std::make_unique<QSocketNotifier>(w->pidfd, QSocketNotifier::Read);
+    QObject::connect(w->notifier.get(), &QSocketNotifier::activated, w->notifier.get(), check);
+  } else {
+    QObject::connect(&w->poll, &QTimer::timeout, &w->poll, check);
+    w->poll.start(50);
+  }
+  return 0;
+}
+
+void ChildProgram::reap(int options) const {
+  if (ended_ || pid_ <= 0) return;
+  int status = 0;
+  pid_t r;
+  while ((r = ::waitpid(pid_t(pid_), &status, options)) < 0 && errno == EINTR) {
+  }
+  if (r == 0) return;  // still running
+  ended_ = true;
+  crashed_ = r < 0 || !WIFEXITED(status);  // r < 0: collected elsewhere, its end unknown
+  exitCode_ = crashed_ ? -1 : WEXITSTATUS(status);
+}
+
+bool ChildProgram::running() const {
+  reap(WNOHANG);
+  return !ended_;
+}
+
+qint64 ChildProgram::pid() const { return pid_; }
+
+void ChildProgram::signal(int sig) {
+  if (!ended_) ::kill(pid_t(pid_), sig);
+}
+
+bool ChildProgram::stop(int graceMs) {
+  if (ended_) return true;
+  if (watch_) watch_->told = true;  // ended by the caller, not by itself
+  ::kill(pid_t(pid_), SIGTERM);
+  if (watch_ && watch_->pidfd >= 0) {
+    pollfd p{watch_->pidfd, POLLIN, 0};
+    while (::poll(&p, 1, graceMs) < 0 && errno == EINTR) {
+    }
+  } else {
+    for (int waited = 0; waited < graceMs && running(); waited += 10) ::usleep(10000);
+  }
+  reap(WNOHANG);
+  if (!ended_) {
+    ::kill(pid_t(pid_), SIGKILL);
+    reap(0);
+  }
+  return ended_;
+}
+
+bool ChildProgram::waitForEnd(int timeoutMs, const std::function<bool()>& stop) {
+  if (!running()) return true;
   QEventLoop loop;
-  QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&p, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
-    if (e == QProcess::FailedToStart) loop.quit();
-  });
+  watch_->loop = &loop;
   QTimer timer;
   timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    r.timedOut = true;
-    loop.quit();
-  });
-  p.start(program, args);
-  if (!p.waitForStarted(-1)) return r;
-  r.started = true;
+  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
   if (timeoutMs >= 0) timer.start(timeoutMs);
-  if (p.state() != QProcess::NotRunning) loop.exec();
-  if (r.timedOut) {
-    p.kill();
-    p.waitForFinished(5000);
+  QTimer asking;
+  if (stop) {
+    QObject::connect(&asking, &QTimer::timeout, &loop, [&] {
+      if (stop()) loop.quit();
+    });
+    asking.start(30);
+  }
+  // It may have ended between the look above and the loop's start.
+  QTimer::singleShot(0, &loop, [&] {
+    if (!running()) loop.quit();
+  });
+  loop.exec();
+  watch_->loop = nullptr;
+  return !running();
+}
+
+ProgramResult RunProgramAndWait(const QString& program, const QStringList& args, const QString& workingFolder,
+                                int timeoutMs, const std::function<bool()>& stop) {
+  ProgramResult r;
+  ChildProgram child;
+  r.startError = child.start(program, args, workingFolder);
+  if (r.startError != 0) return r;
+  r.started = true;
+  bool asked = false;
+  std::function<bool()> ask;
+  if (stop) ask = [&] { return asked = stop(); };
+  if (!child.waitForEnd(timeoutMs, ask)) {
+    (asked ? r.stopped : r.timedOut) = true;
+    child.signal(SIGKILL);
+    child.stop(0);
     return r;
   }
-  r.crashed = p.exitStatus() == QProcess::CrashExit;
-  r.exitCode = r.crashed ? -1 : p.exitCode();
+  r.crashed = child.crashed();
+  r.exitCode = child.exitCode();
   return r;
 }
 

@@ -10,6 +10,7 @@
 #include "FileOps.h"
 #include "Language.h"
 #include "Prompter.h"
+#include "ShellOpen.h"
 #include "StringHelpers.h"
 #include "fCheckAudio.h"
 #include "fWave.h"
@@ -79,8 +80,8 @@ bool TSoundTrack::decodeMp3(int index, const QString& title) {
   if (FHost.RunAndWait) {
     r = FHost.RunAndWait(FEncoderFolder, program.isEmpty() ? LameProgram : program, args);
   } else {
-    if (!program.isEmpty()) r = kalvora::RunProgramAndWait(program, args, FEncoderFolder);
-    if (!r.started) inform("Error starting " + FileNamePart(LameProgram));
+    r = kalvora::RunProgramAndWait(program.isEmpty() ? LameProgram : program, args, FEncoderFolder);
+    if (!r.started) inform(StartFailureText(program.isEmpty() ? LameProgram : program, r.startError));
   }
   if (aborted()) {
     QFile::remove(out);

@@ -21,8 +21,9 @@
 #include "MpegEncoder.h"
 #include "PicImageVCL.h"
 #include "FileOps.h"
-#include "SaveFailure.h"
+#include "Process.h"
 #include "Prompter.h"
+#include "SaveFailure.h"
 #include "ShellOpen.h"
 #include "SoundTrack.h"
 #include "fAnweisung.h"
@@ -273,26 +274,9 @@ void TDVDForm::status(const QString& line) {
 }
 
 kalvora::ProgramResult TDVDForm::runAndWait(const QString& folder, const QString& program, const QStringList& args) {
-  kalvora::ProgramResult r;
-  QProcess p;
-  if (!folder.isEmpty()) p.setWorkingDirectory(folder);
-  p.start(program, args);
-  if (!p.waitForStarted(10000)) {
-    kalvora::ShowMessage("Error starting " + program);
-    return r;
-  }
-  r.started = true;
-  while (!p.waitForFinished(30)) {
-    QCoreApplication::processEvents();
-    if (FAborted) {
-      p.kill();
-      p.waitForFinished(5000);
-      r.exitCode = 0;
-      return r;
-    }
-  }
-  r.crashed = p.exitStatus() != QProcess::NormalExit;
-  r.exitCode = p.exitCode();
+  kalvora::ProgramResult r = kalvora::RunProgramAndWait(program, args, folder, -1, [this] { return FAborted; });
+  if (!r.started) kalvora::ShowMessage(StartFailureText(program, r.startError));
+  if (r.stopped) r.exitCode = 0;
   return r;
 }
 
@@ -685,10 +669,13 @@ void TDVDForm::VideoBitBtnClick() {
                               "The video cannot be played: no video player is set up on your system.") +
                          "\n" + QDir::toNativeSeparators(file);
   const auto say = [cannot] { kalvora::ShowMessage(cannot); };
-  bool started = false;
-  if (player == QLatin1String("desktop")) started = ShellOpenDocument(file, say);
-  else if (!player.isEmpty()) started = QProcess::startDetached(player, {file});
-  if (!started) say();
+  if (player == QLatin1String("desktop")) {
+    if (!ShellOpenDocument(file, say)) say();
+  } else if (player.isEmpty()) {
+    say();
+  } else if (int error = 0; !kalvora::StartProgram(player, {file}, QString(), &error)) {
+    kalvora::ShowMessage(StartFailureText(player, error));
+  }
 }
 
 void TDVDForm::closeEvent(QCloseEvent* event) {

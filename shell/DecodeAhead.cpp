@@ -1,5 +1,6 @@
 #include "DecodeAhead.h"
 
+#include "BoundedRead.h"
 #include "Markup.h"
 
 #include <QFile>
@@ -48,12 +49,12 @@ DecodedPicture DecodeForThumbnail(const QString& path, int height, BudgetTurn* t
   DecodedPicture out;
   out.decoded = true;
   out.stamp = FileStamp::Of(path);
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  // Sized by the file, and never waiting on a pipe that bears a picture's name.
+  QByteArray bytes;
+  if (kalvora::ReadRegularFile(path, bytes, kalvora::kNoFileCap) != kalvora::ReadFailure::None) {
     out.status = px::kOpenError;
     return out;
   }
-  const QByteArray bytes = file.readAll();
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
   px::LoadOptions opts;
   opts.page = 1;

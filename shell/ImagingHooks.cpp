@@ -1,10 +1,12 @@
 #include "ImagingHooks.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
+#include "BoundedRead.h"
 #include "Colors.h"
 #include "DecodeAhead.h"
 #include "PixelBudget.h"
@@ -247,10 +249,13 @@ void ConvertToJpeg(PicImageControl* picture, const QString& source, const QStrin
 
 static int ConvertFirstPage(const QString& source, const QString& target, BudgetTurn* turn) {
   // As the component's load of the first page and its save.
-  QFile file(source);
-  if (!file.open(QIODevice::ReadOnly)) return QFile::exists(source) ? px::kOpenError : px::kFileNotFound;
-  const QByteArray bytes = file.readAll();
-  file.close();
+  QByteArray bytes;
+  switch (kalvora::ReadRegularFile(source, bytes, kalvora::kNoFileCap)) {
+    case kalvora::ReadFailure::None: break;
+    case kalvora::ReadFailure::Missing: return px::kFileNotFound;
+    case kalvora::ReadFailure::NotAFile: return px::kOpenError;
+    default: return px::kOpenError;
+  }
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
   const size_t size = size_t(bytes.size());
   px::LoadOptions opts;

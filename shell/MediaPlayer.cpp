@@ -1,9 +1,9 @@
 #include "MediaPlayer.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <csignal>
+
+#include "Process.h"
 
 TFfplayMediaPlayer::TFfplayMediaPlayer(QObject* parent) : TMediaPlayer(parent) {}
 
@@ -18,49 +18,40 @@ bool TFfplayMediaPlayer::Open() {
 
 bool TFfplayMediaPlayer::Play() {
   if (opened_.isEmpty()) return false;
-  if (process_ && process_->state() == QProcess::Running) {
+  StartError = 0;
+  if (process_ && process_->running()) {
     if (paused_) {
-      ::kill(pid_t(process_->processId()), SIGCONT);
+      process_->signal(SIGCONT);
       paused_ = false;
     }
     return true;
   }
-  const QString ffplay = QStandardPaths::findExecutable("ffplay");
-  if (ffplay.isEmpty()) return false;
-  delete process_;
-  process_ = new QProcess(this);
-  process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process_->setStandardOutputFile(QProcess::nullDevice());
-  process_->start(ffplay, {"-nodisp", "-autoexit", "-loglevel", "quiet", "--", opened_});
+  process_ = std::make_unique<kalvora::ChildProgram>();
   paused_ = false;
-  return process_->waitForStarted(3000);
+  StartError = process_->start("ffplay", {"-nodisp", "-autoexit", "-loglevel", "quiet", "--", opened_});
+  if (StartError == 0) return true;
+  process_.reset();
+  return false;
 }
 
 bool TFfplayMediaPlayer::Pause() {
-  if (!process_ || process_->state() != QProcess::Running) return false;
+  if (!process_ || !process_->running()) return false;
   // The pause button of a media player toggles: a second press plays on.
-  ::kill(pid_t(process_->processId()), paused_ ? SIGCONT : SIGSTOP);
+  process_->signal(paused_ ? SIGCONT : SIGSTOP);
   paused_ = !paused_;
   return true;
 }
 
 qint64 TFfplayMediaPlayer::ProcessId() const {
-  return process_ && process_->state() == QProcess::Running ? process_->processId() : 0;
+  return process_ && process_->running() ? process_->pid() : 0;
 }
 
 bool TFfplayMediaPlayer::Stop() {
   if (!process_) return false;
-  if (process_->state() != QProcess::NotRunning) {
-    if (paused_) ::kill(pid_t(process_->processId()), SIGCONT);
-    process_->terminate();
-    if (!process_->waitForFinished(2000)) {
-      process_->kill();
-      process_->waitForFinished(2000);
-    }
-  }
+  if (paused_) process_->signal(SIGCONT);
+  process_->stop(2000);
   paused_ = false;
-  delete process_;
-  process_ = nullptr;
+  process_.reset();
   return true;
 }
 

@@ -4,8 +4,11 @@
 // itself); a test replaces the main window's player with a fake through the same interface.
 #include <QObject>
 #include <QString>
+#include <memory>
 
-class QProcess;
+namespace kalvora {
+class ChildProgram;
+}
 
 class TMediaPlayer : public QObject {
   Q_OBJECT
@@ -14,6 +17,8 @@ class TMediaPlayer : public QObject {
   ~TMediaPlayer() override = default;
 
   QString FileName;
+  // Why the last Play could not start its program (an errno value), 0 when it did or needed not.
+  int StartError = 0;
   // Each returns false when it could not do its work (the audio page ignores that: a title
   // that cannot be played stays silent, with no message).
   virtual bool Open() = 0;  // opens the device for FileName
@@ -41,6 +46,6 @@ class TFfplayMediaPlayer : public TMediaPlayer {
 
  private:
   QString opened_;
-  QProcess* process_ = nullptr;
+  std::unique_ptr<kalvora::ChildProgram> process_;
   bool paused_ = false;
 };

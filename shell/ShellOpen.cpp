@@ -3,11 +3,13 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+#include <cerrno>
 
 #include "Language.h"
+#include "Process.h"
 #include "Prompter.h"
 
 namespace {
@@ -18,23 +20,18 @@ ShellOpenHook g_hook = nullptr;
 // how that program ends later is not about opening.
 constexpr qint64 kGiveUpWindowMs = 30000;
 
-// Starts the program on the item and watches how it ends. The process object is not owned by
-// anything: an opener still running when the program ends is left running (a browser started
-// through it stays open).
+// Starts the program on the item and watches how it ends. The watch is not owned by anything:
+// an opener still running when the program ends is left running (a browser started through it
+// stays open).
 bool LaunchWatched(const QString& program, const QString& item, const std::function<void()>& failed) {
-  auto* p = new QProcess;
-  p->setProgram(program);
-  p->setArguments({item});
-  p->setStandardOutputFile(QProcess::nullDevice());
-  p->setStandardErrorFile(QProcess::nullDevice());
+  auto* p = new kalvora::ChildProgram;
   QElapsedTimer clock;
   clock.start();
-  QObject::connect(p, &QProcess::finished, p, [p, clock, failed](int code, QProcess::ExitStatus status) {
-    if ((code != 0 || status != QProcess::NormalExit) && clock.elapsed() < kGiveUpWindowMs && failed) failed();
-    p->deleteLater();
-  });
-  p->start();
-  if (!p->waitForStarted(10000)) {
+  p->finished = [p, clock, failed](int code, bool crashed) {
+    if ((code != 0 || crashed) && clock.elapsed() < kGiveUpWindowMs && failed) failed();
+    QTimer::singleShot(0, [p] { delete p; });
+  };
+  if (p->start(program, {item}, QString(), true) != 0) {
     delete p;
     return false;
   }
@@ -68,6 +65,24 @@ QString textOr(int id, const char* german) {
   return t.isEmpty() ? QString::fromUtf8(german) : t;
 }
 }  // namespace
+
+QString StartFailureText(const QString& program, int error) {
+  QString reason;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: reason = textOr(14031, "Die Programmdatei fehlt."); break;
+    case EACCES:
+    case EPERM:
+    case ENOEXEC: reason = textOr(14032, "Die Programmdatei kann nicht ausgeführt werden."); break;
+    case ENOMEM:
+    case EAGAIN:
+      reason = textOr(14033, "Es ist nicht genug Arbeitsspeicher frei. Bitte schließen Sie andere Programme und "
+                             "versuchen Sie es noch einmal.");
+      break;
+    default: reason = textOr(14034, "Systemfehler Nr.") + " " + QString::number(error); break;
+  }
+  return textOr(14030, "Das Programm konnte nicht gestartet werden:") + "\n" + program + "\n\n" + reason;
+}
 
 bool OpenHelpPage(const QString& path) {
   if (!QFileInfo(path).isFile()) {

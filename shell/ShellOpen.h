@@ -18,3 +18,7 @@ bool OpenHelpPage(const QString& path);
 // Opens a web address (or a "mailto:" address) in the desktop's browser or mail program;
 // when nothing can open it, says so in the user's language.
 bool OpenWebAddress(const QString& address);
+
+// The message for a program that could not be started (error: the reason as StartProgram gives
+// it), in the user's language: what was to be started and why it failed.
+QString StartFailureText(const QString& program, int error);

@@ -259,7 +259,7 @@ class TMainForm : public QMainWindow {
   // true when the caller may go on (nothing changed, saved, or the changes are to go).
   bool ConfirmDropChanges();
   void RemovePictureFromDiashow(int index);
-  bool SaveAndStartPlayer(bool start);  // false when nothing or not all could be saved
+  bool SaveAndStartPlayer(bool start);  // false when nothing or not all could be saved, or the player not started
   void DeleteFiles(const QString& mask);
   void UpdateDiashowLabel();
   void FillArchiveList();

@@ -27,6 +27,7 @@
 #include "ListItems.h"
 #include "Process.h"
 #include "ProgramWindows.h"
+#include "ShellOpen.h"
 #include "Prompter.h"
 #include "ShellConstants.h"
 #include "SlideshowEntries.h"
@@ -390,9 +391,12 @@ bool TMainForm::SaveAndStartPlayer(bool start) {
   if (!WritePlayerSettings()) return false;
   if (start) {
     const QString player = PlayerPath();
-    if (!kalvora::StartProgram(player, {"TEST"}, QString()))
-      kalvora::CurrentPrompter().message(kalvora::MsgKind::Information, QString(), "Unable to start " + player,
+    int error = 0;
+    if (!kalvora::StartProgram(player, {"TEST"}, QString(), &error)) {
+      kalvora::CurrentPrompter().message(kalvora::MsgKind::Information, QString(), StartFailureText(player, error),
                                          kalvora::mbOk);
+      return false;
+    }
   }
   return true;
 }

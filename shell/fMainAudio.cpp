@@ -16,6 +16,7 @@
 #include "IniFile.h"
 #include "MediaPlayer.h"
 #include "Process.h"
+#include "ShellOpen.h"
 #include "ProgramWindows.h"
 #include "SaveFailure.h"
 #include "ShellFileOps.h"
@@ -147,7 +148,8 @@ void TMainForm::PlayBitBtnClick() {
     }
     MediaPlayer1->Open();
   }
-  MediaPlayer1->Play();
+  if (!MediaPlayer1->Play() && MediaPlayer1->StartError != 0)
+    Inform(StartFailureText("ffplay", MediaPlayer1->StartError));
 }
 
 void TMainForm::PauseBitBtnClick() {
@@ -291,7 +293,7 @@ bool TMainForm::RunAndWait(const QString& folder, const QString& program, const 
   const kalvora::ProgramResult r = kalvora::RunProgramAndWait(program, parameters, folder);
   if (!r.started) {
     kalvora::CurrentPrompter().message(kalvora::MsgKind::Information, QString(),
-                                       "Error starting " + FileNamePart(program), kalvora::mbOk);
+                                       StartFailureText(program, r.startError), kalvora::mbOk);
     return false;
   }
   return true;

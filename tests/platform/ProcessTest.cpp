@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cerrno>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "Process.h"
+#include "TestSupport.h"
 
 using namespace kalvora;
 
@@ -21,6 +23,52 @@ TEST(Process, RunAndWaitReportsExitCodeAndKeepsEventsFlowing) {
   EXPECT_TRUE(r.started);
   EXPECT_FALSE(r.crashed);
   EXPECT_EQ(r.exitCode, 3);
+}
+
+// A start that fails names its reason; a detached start runs in the folder given.
+TEST(Process, StartsSayWhyTheyFailed) {
+  QTemporaryDir dir;
+  const QString script = dir.filePath("prog.sh");
+  {
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\npwd > \"$1\"\n");
+  }
+  struct Case {
+    const char* name;
+    QString program;
+    QFile::Permissions permissions;
+    int error;
+  };
+  const QFile::Permissions rw = QFile::ReadOwner | QFile::WriteOwner;
+  for (const Case& c : {Case{"missing", dir.filePath("none.sh"), rw, ENOENT},
+                        Case{"not on the path", "no-such-program-anywhere", rw, ENOENT},
+                        Case{"not runnable", script, rw, EACCES}}) {
+    QFile::setPermissions(script, c.permissions);
+    int error = 0;
+    EXPECT_FALSE(StartProgram(c.program, {}, QString(), &error)) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+    const ProgramResult r = RunProgramAndWait(c.program);
+    EXPECT_FALSE(r.started) << c.name;
+    EXPECT_EQ(r.startError, c.error) << c.name;
+  }
+  QFile::setPermissions(script, rw | QFile::ExeOwner);
+  const QString mark = dir.filePath("mark");
+  int error = -1;
+  ASSERT_TRUE(StartProgram(script, {mark}, "/tmp", &error));
+  EXPECT_EQ(error, 0);
+  QFile f(mark);
+  KV_WAIT_FOR(f.size() > 0, 10000);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "/tmp\n");
+}
+
+TEST(Process, AWaitCanBeStopped) {
+  bool asked = false;
+  const ProgramResult r = RunProgramAndWait("/bin/sleep", {"600"}, QString(), -1, [&] { return asked = true; });
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.stopped);
 }
 
 TEST(Process, MissingProgramAndTimeout) {

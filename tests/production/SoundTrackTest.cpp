@@ -194,7 +194,8 @@ TEST_F(SoundTrackTest, AFailingDecoderFailsThePreparation) {
   // A decoder that cannot be started.
   track->LameProgram = tmp.path() + "/no such lame";
   EXPECT_FALSE(track->PrepareTitles());
-  EXPECT_EQ(prompter.messageTexts().last(), "Error starting no such lame");
+  EXPECT_EQ(prompter.messageTexts().last(), "Das Programm konnte nicht gestartet werden:\n" + tmp.path() +
+                                                "/no such lame\n\nDie Programmdatei fehlt.");
   // A stale part of an earlier run does not pass for a decoded one.
   write(work + "Inp001.wav", wave(44100, 2, 100));
   track->LameProgram = fakeLame("exit 0");

@@ -223,7 +223,8 @@ TEST_F(ArchiveTest, SavingWritesTheFilesAndStartsThePlayerWithTest) {
 
   g_startResult = false;
   form->SaveAndStartPlayer(true);
-  EXPECT_EQ(prompter.messageTexts(), QStringList({"Unable to start " + root + "Slidoplay"}));
+  EXPECT_EQ(prompter.messageTexts(), QStringList({"Das Programm konnte nicht gestartet werden:\n" + root +
+                                                 "Slidoplay\n\nDie Programmdatei fehlt."}));
 }
 
 TEST_F(ArchiveTest, ArchiveListShowsSlideshowFoldersOnly) {

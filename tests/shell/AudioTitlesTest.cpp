@@ -391,6 +391,23 @@ TEST_F(AudioTitlesTest, PauseHoldsAndPauseOrPlayGoOn) {
   qunsetenv("SDL_AUDIODRIVER");
 }
 
+// Without ffplay the preview cannot start, and says so in the user's language.
+TEST_F(AudioTitlesTest, APreviewThatCannotStartSaysWhy) {
+  delete mf->MediaPlayer1;
+  mf->MediaPlayer1 = new TFfplayMediaPlayer(mf);
+  player = nullptr;
+  writeText(folder + "lang.wav", waveBytes(44100, 2, 4410));
+  mf->RefreshAudioList();
+  select(0);
+  mf->AudioListBoxClick();
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", app.path().toUtf8());  // no ffplay there
+  QTest::mouseClick(mf->PlayBitBtn, Qt::LeftButton);
+  qputenv("PATH", path);
+  EXPECT_EQ(prompter.messageTexts(),
+            QStringList{"Das Programm konnte nicht gestartet werden:\nffplay\n\nDie Programmdatei fehlt."});
+}
+
 TEST_F(AudioTitlesTest, WithoutARipperTheDriverNoticeShows) {
   mf->FRipperProgram = "kalvora-no-such-ripper";
   QString notice;

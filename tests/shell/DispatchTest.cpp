@@ -183,3 +183,68 @@ TEST_F(DispatchTest, DvdChoiceRunsTheVideoWizardFromTheSettingsPage) {
   EXPECT_EQ(mf->PageControl1->currentIndex(), 1);
   EXPECT_TRUE(prodtest::g_started.isEmpty());
 }
+
+namespace {
+enum class Player { Runs, Missing, NotRunnable };
+struct StartCase {
+  const char* name;
+  const char* language;
+  Player player;
+  const char* message;  // the whole message, after the player's path in its second line
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayerStartTest : public DispatchTest, public ::testing::WithParamInterface<StartCase> {};
+}  // namespace
+
+// "Diashow erzeugen" with the player started for real: a start that fails says why in the
+// user's language, and the notice that the slideshow starts now is not shown then.
+TEST_P(PlayerStartTest, AFailedStartIsToldWithItsReasonAndNotFollowedByTheStartNotice) {
+  const StartCase c = GetParam();
+  if (QString(c.language) != "GERMAN") {
+    DestroyWindows();
+    setSetting("Language", c.language);
+    LoadLanguage();
+    CreateWindows();
+    mf = MainForm;
+    root = mf->FArchiveRoot;
+    makeSlideshow("Archive_0003", "Drei", {"a.jpg", "b.jpg"});
+    selectArchive("Archive_0003");
+    mf->Open1BitBtnClick();
+    modal.shown.clear();
+  }
+  kalvora::SetStartProgramHook(nullptr);
+  const QString player = mf->PlayerPath();
+  const QString marker = appDir + "played.txt";
+  writeText(player, "#!/bin/sh\necho \"$1\" > '" + marker.toUtf8() + "'\n");
+  if (c.player == Player::Missing) QFile::remove(player);
+  QFile::setPermissions(player, c.player == Player::NotRunnable ? QFile::ReadOwner | QFile::WriteOwner
+                                                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  choose("PCRadioButton");
+  mf->PageControl1->setCurrentIndex(2);
+  QTest::mouseClick(mf->MakeDiashowBitBtn, Qt::LeftButton);
+  if (c.player == Player::Runs) {
+    EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(modal.shown, (QStringList{"MakeWizzard", "AnweisungForm"}));
+    KV_WAIT_FOR(QFileInfo::exists(marker), 30000);
+    EXPECT_EQ(testsupport::readBytes(marker), "TEST\n");
+    return;
+  }
+  const QStringList lines = QString::fromUtf8(c.message).split('|');
+  EXPECT_EQ(prompter.messageTexts(), QStringList{lines[0] + "\n" + player + "\n\n" + lines[1]});
+  EXPECT_FALSE(modal.shown.contains("AnweisungForm")) << modal.shown.join(", ").toStdString();
+  EXPECT_EQ(mf->PageControl1->currentIndex(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, PlayerStartTest,
+    ::testing::Values(
+        StartCase{"Runs", "GERMAN", Player::Runs, ""},
+        StartCase{"MissingGerman", "GERMAN", Player::Missing,
+                  "Das Programm konnte nicht gestartet werden:|Die Programmdatei fehlt."},
+        StartCase{"NotRunnableGerman", "GERMAN", Player::NotRunnable,
+                  "Das Programm konnte nicht gestartet werden:|Die Programmdatei kann nicht ausgeführt werden."},
+        StartCase{"MissingEnglish", "ENGLISH", Player::Missing,
+                  "The program could not be started:|The program file is missing."}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });

@@ -1,0 +1,94 @@
+// Whole files read by their size: exact bytes, no spare room, refusals without waiting or
+// allocating.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "BoundedRead.h"
+
+using namespace kalvora;
+
+namespace {
+QByteArray pattern(qsizetype n) {
+  QByteArray b(n, Qt::Uninitialized);
+  for (qsizetype i = 0; i < n; ++i) b[i] = char(i * 7 + 3);
+  return b;
+}
+bool write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+}  // namespace
+
+TEST(BoundedReadWhole, ReadsExactlyTheBytesWithNoRoomToSpare) {
+  QTemporaryDir dir;
+  for (const qsizetype n : {qsizetype(0), qsizetype(1), qsizetype(4095), qsizetype(300000)}) {
+    const QString path = dir.filePath(QString::number(n));
+    const QByteArray bytes = pattern(n);
+    ASSERT_TRUE(write(path, bytes));
+    QByteArray out("left over");
+    EXPECT_EQ(ReadRegularFile(path, out, 300000), ReadFailure::None) << n;
+    EXPECT_EQ(out, bytes) << n;
+    EXPECT_EQ(out.capacity(), out.size()) << n;
+  }
+}
+
+TEST(BoundedReadWhole, RefusesWhatIsNoRegularFileOrTooLarge) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("pipe.jpg");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jpg"));
+  ASSERT_TRUE(write(dir.filePath("big.jpg"), pattern(1001)));
+  QByteArray out("left over");
+  EXPECT_EQ(ReadRegularFile(fifo, out, 1000), ReadFailure::NotAFile);  // no writer: it would wait for ever
+  EXPECT_TRUE(out.isEmpty());
+  EXPECT_EQ(ReadRegularFile(dir.filePath("folder.jpg"), out, 1000), ReadFailure::NotAFile);
+  EXPECT_EQ(ReadRegularFile(dir.filePath("missing.jpg"), out, 1000), ReadFailure::Missing);
+  EXPECT_EQ(ReadRegularFile(dir.filePath("big.jpg"), out, 1000), ReadFailure::TooLarge);
+  EXPECT_TRUE(out.isEmpty());
+}
+
+// Under an address-space limit of 128 MB above what the process has: a small file is read with a
+// cap of 1 GB, and a sparse file of 2 GB is refused by that cap; neither allocates for the cap.
+TEST(BoundedReadWhole, AllocatesForTheFileNotForTheCap) {
+  QTemporaryDir dir;
+  const QString small = dir.filePath("small.jpg");
+  const QString sparse = dir.filePath("sparse.jpg");
+  ASSERT_TRUE(write(small, pattern(5000)));
+  {
+    QFile f(sparse);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(2) << 30));
+  }
+  QFile status("/proc/self/status");
+  ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+  qint64 vmKb = 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmSize:")) vmKb = line.mid(7).trimmed().split(' ').first().toLongLong();
+  ASSERT_GT(vmKb, 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlim_t bytes = rlim_t(vmKb) * 1024 + (rlim_t(128) << 20);
+    const rlimit limit{bytes, bytes};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+    int code = 0;
+    try {
+      QByteArray out;
+      if (ReadRegularFile(small, out, qint64(1) << 30) != ReadFailure::None || out.size() != 5000) code |= 4;
+      if (ReadRegularFile(sparse, out, qint64(1) << 30) != ReadFailure::TooLarge) code |= 8;
+    } catch (...) {
+      code |= 16;
+    }
+    ::_exit(code);
+  }
+  int st = 0;
+  ASSERT_EQ(::waitpid(child, &st, 0), child);
+  ASSERT_TRUE(WIFEXITED(st)) << "child ended by signal " << WTERMSIG(st);
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+}

@@ -1,0 +1,147 @@
+// A long session with many pictures, through the real windows: a slideshow of 500 pictures
+// opened, a folder of 500 read, 100 edits and quick turns. Afterwards the program must still be
+// able to start a program: the start is made in a child process whose address space is held to
+// a few GB above what the program had at its start, as a machine's memory holds it.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <QTest>
+#include <QToolButton>
+#include <iostream>
+
+#include "DecodeAhead.h"
+#include "ProductionFixture.h"
+#include "fBildbearbeitung.h"
+
+using prodtest::ProductionTest;
+using prodtest::writeJpeg;
+
+namespace {
+
+// The process's virtual size in kB, as the kernel counts it.
+qint64 VmSizeKb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').first().toLongLong();
+  return -1;
+}
+
+class ManyPicturesStartTest : public ProductionTest {
+ protected:
+  void SetUp() override {
+    ProductionTest::SetUp();
+    kalvora::SetStartProgramHook(nullptr);  // the real start
+    // Each worker thread reserves its own stack and malloc arena: a fixed number keeps the
+    // address space the same on a machine of many cores.
+    DecodeAhead::SetWorkerCount(4);
+    mf->resize(1000, 800);
+    mf->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mf));
+  }
+
+  void TearDown() override {
+    DecodeAhead::SetWorkerCount(0);
+    ProductionTest::TearDown();
+  }
+
+  void note(const char* when) {
+    const qint64 kb = VmSizeKb();
+    std::cout << "VmSize " << when << ": " << kb / 1024 << " MB" << std::endl;
+    RecordProperty(std::string("VmSizeMB_") + when, std::to_string(kb / 1024));
+  }
+
+  // Clicks the item of the slideshow list, as a user does.
+  void clickItem(int index) {
+    MarkupListBoxControl* list = mf->DiashowListBox;
+    list->scrollToItem(list->item(index));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->ItemRect(index).center());
+  }
+};
+
+// Starts the script in a child process limited to limitBytes of address space: the child's
+// exit code says whether the program's starter could start it. -1 with errno ENOMEM: the
+// session's process could not even be forked, as the kernel's overcommit rule refuses a copy of
+// an address space larger than the machine's memory.
+int StartInLimitedChild(const QString& script, const QString& marker, rlim_t limitBytes) {
+  const pid_t child = ::fork();
+  if (child < 0) {
+    std::cout << "fork: " << std::strerror(errno) << std::endl;
+    return -1;
+  }
+  if (child == 0) {
+    const rlimit limit{limitBytes, limitBytes};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+    ::_exit(kalvora::StartProgram(script, {marker}) ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+TEST_F(ManyPicturesStartTest, AProgramStillStartsAfterALongSessionWithManyPictures) {
+  note("at_start");
+  const qint64 startKb = VmSizeKb();
+  ASSERT_GT(startKb, 0);
+
+  // A slideshow of 500 pictures, opened from the archive page.
+  QStringList names;
+  for (int i = 0; i < 500; ++i) names << QString("p%1.jpg").arg(i, 3, 10, QChar('0'));
+  makeSlideshow("Archive_0003", "Fünfhundert", names);
+  mf->PageControl1->setCurrentIndex(0);
+  selectArchive("Archive_0003");
+  mf->Open1BitBtn->click();
+  ASSERT_EQ(mf->DiashowListBox->Count(), 500);
+  note("after_opening_500");
+
+  // A folder of 500 pictures read with "Bilder einlesen".
+  const QString folder = home() + "Fotos/";
+  for (const QString& n : names) writeJpeg(folder + n, 48, 36, Qt::blue);
+  mf->PageControl1->setCurrentWidget(mf->TabSheet1);
+  prompter.answerFile(folder + names[0]);
+  mf->OpenBitBtn->click();
+  KV_WAIT_FOR(mf->FileListBox->Count() == 500, 120000);
+  ASSERT_EQ(mf->FileListBox->Count(), 500);
+  note("after_reading_500");
+
+  // 90 quick turns on 45 pictures, then 10 editor steps (turns, undo, redo, closing with "Nein").
+  mf->PageControl1->setCurrentWidget(mf->TabSheet1);
+  for (int i = 0; i < 90; ++i) {
+    clickItem(i / 2);
+    KV_WAIT_FOR(mf->SpeedButton5->isEnabled(), 60000);
+    (i % 2 ? mf->SpeedButton6 : mf->SpeedButton5)->click();
+  }
+  int steps = 0;
+  modal.handlers["BildbeaerbeitungForm"] = [&](QWidget* w) {
+    auto* e = static_cast<TBildbeaerbeitungForm*>(w);
+    for (TImageButton* b : {e->Image4, e->Image4, e->Image4, e->Image4, e->Image4, e->UndoImage, e->UndoImage,
+                            e->RedoImage, e->RedoImage}) {
+      QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+      ++steps;
+    }
+    prompter.answerMessage(kalvora::mrNo);
+    QTest::mouseClick(e->CloseImage, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ++steps;
+  };
+  clickItem(100);
+  KV_WAIT_FOR(mf->BildbearbeitungBitBtn->isEnabled(), 60000);
+  mf->BildbearbeitungBitBtn->click();
+  ASSERT_EQ(steps, 10);
+  note("after_100_steps");
+
+  // A stand-in program that leaves a mark when it runs.
+  const QString script = appDir + "standin.sh";
+  const QString marker = appDir + "started.txt";
+  shelltest::writeText(script, "#!/bin/sh\necho started > \"$1\"\n");
+  QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const rlim_t limit = rlim_t(startKb) * 1024 + (rlim_t(3) << 30);
+  EXPECT_EQ(StartInLimitedChild(script, marker, limit), 0);
+  KV_WAIT_FOR(QFileInfo::exists(marker), 30000);
+  EXPECT_TRUE(QFileInfo::exists(marker));
+}
