@@ -194,6 +194,26 @@ TEST_F(PicEffectsTest, ChannelBarsGreyAndSepia) {
   EXPECT_EQ(editor->FUndoIndex(), 0);
 }
 
+// One bar moved: its channel scales by its share, the channels whose bars stay at 100% keep
+// their values.
+TEST_F(PicEffectsTest, BarsAtTheirFullValueKeepTheirChannels) {
+  open("bild.png", makeImage(80, 60), px::kFormatPng);
+  runDialog(editor->Image15, [&] {
+    for (QSlider* moved : {form->RedTrackBar, form->GreenTrackBar, form->BlueTrackBar}) {
+      for (QSlider* bar : {form->RedTrackBar, form->GreenTrackBar, form->BlueTrackBar}) bar->setValue(bar == moved ? 50 : 100);
+      const QImage source = img(form->Source()), shown = img(form->Preview());
+      for (int y = 0; y < source.height(); y += 7)
+        for (int x = 0; x < source.width(); x += 7) {
+          const QRgb s = source.pixel(x, y), p = shown.pixel(x, y);
+          auto want = [&](int v, QSlider* bar) { return bar == moved ? (v + 1) / 2 : v; };
+          EXPECT_NEAR(qRed(p), want(qRed(s), form->RedTrackBar), 0) << x << "," << y;
+          EXPECT_NEAR(qGreen(p), want(qGreen(s), form->GreenTrackBar), 0) << x << "," << y;
+          EXPECT_NEAR(qBlue(p), want(qBlue(s), form->BlueTrackBar), 0) << x << "," << y;
+        }
+    }
+  });
+}
+
 TEST_F(PicEffectsTest, OkMakesExactlyOneStep) {
   open("bild.png", makeImage(80, 60), px::kFormatPng);
   QImage shown;
