@@ -23,8 +23,12 @@ ninja -C "$build" >/dev/null || { echo "the build fails before any fault is put 
 programs=$(ninja -C "$build" -t targets all 2>/dev/null | grep -E '^(bin/[^:]*|tests/[^:]*_child): CXX_EXECUTABLE_LINKER' | cut -d: -f1)
 exec 9>"$build/.mutate.lock"
 caught=0 tried=0
-while IFS=$'\t' read -r folder file from to; do
+# Read whole before the first fault: the list may be edited while the round runs.
+mapfile -t lines <"$list"
+for entry in "${lines[@]}"; do
+  IFS=$'\t' read -r folder file from to <<<"$entry"
   [[ -z "$folder" || "$folder" == \#* ]] && continue
+  [[ -n "$file" && -f "$root/$file" && -n "$from" ]] || { echo "bad list line: $entry"; continue; }
   targets=$(ninja -C "$build" -t targets all 2>/dev/null |
             grep -E "^tests/$folder/([^:]*/)?[^/:]*_tests[^/:]*: CXX_EXECUTABLE_LINKER" | cut -d: -f1)
   flock 9
@@ -62,6 +66,6 @@ while IFS=$'\t' read -r folder file from to; do
   rm -f "$saved"
   flock -u 9
   printf '%-11s %s:%s  %s -> %s  %s\n' "$folder" "$file" "${line% }" "$from" "$to" "$result"
-done <"$list"
+done
 ninja -C "$build" >/dev/null 2>&1
 echo "$caught caught of $tried tried"
