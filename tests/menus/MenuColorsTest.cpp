@@ -261,3 +261,20 @@ TEST(MenuColors, HotTextOnTheMenuBar) {
   };
   for (const Case& c : cases) EXPECT_EQ(MenuBarHotTextColor(c.bar, font, sys), c.want) << std::hex << c.bar;
 }
+
+// Each system colour reference reads its own entry; plain colours stay, unknown references are black.
+TEST(MenuColors, SystemReferencesReadTheirOwnEntry) {
+  SystemColors sys;
+  sys.btnFace = RGBColor(1, 1, 1);
+  sys.highlight = RGBColor(2, 2, 2);
+  sys.btnShadow = RGBColor(3, 3, 3);
+  sys.menuText = RGBColor(4, 4, 4);
+  sys.inactiveCaption = RGBColor(5, 5, 5);
+  sys.window = RGBColor(6, 6, 6);
+  struct Case { TColor in, want; } cases[] = {
+      {clBtnFace, RGBColor(1, 1, 1)},       {clHighlight, RGBColor(2, 2, 2)}, {clBtnShadow, RGBColor(3, 3, 3)},
+      {clMenuText, RGBColor(4, 4, 4)},      {clInactiveCaption, RGBColor(5, 5, 5)}, {clWindow, RGBColor(6, 6, 6)},
+      {RGBColor(7, 8, 9), RGBColor(7, 8, 9)}, {clBlack, clBlack}, {TColor(0xFF000077), clBlack},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ColorToRGB(c.in, sys), c.want) << std::hex << c.in;
+}
