@@ -7,9 +7,11 @@
 # whole build once at the end. A fault holds the lock build/.mutate.lock from its change to its
 # restore: `flock build/.mutate.lock ninja -C build ...` builds between two faults, never a fault.
 #   scripts/mutate.sh [list (scripts/mutations.tsv)] [build folder (build)]
-# A list line: FOLDER <tab> FILE <tab> FROM <tab> TO ('#' starts a comment line).
-# Prints one line per fault, "caught by <test program>", "SURVIVED", "not applied" (FROM not found
-# exactly once) or "does not build", then the count.
+# A list line: FOLDER <tab> FILE <tab> FROM <tab> TO ('#' starts a comment line); FOLDER names the
+# tests folder that guards FILE (platform/mpeg is guarded by production's tests).
+# Prints one line per fault, "caught by <test program> <first failed test>", "SURVIVED", "not
+# applied" (FROM not found exactly once) or "does not build", then the count. A catch counts only
+# when the same test passes on the unchanged code.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 list="${1:-$root/scripts/mutations.tsv}"
