@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRadioButton>
 
+#include "FlatMenu.h"
 #include "Form.h"
 #include "Language.h"
 #include "ScriptedPrompter.h"
@@ -28,6 +29,11 @@ TEST(Windows, EveryWindowIsCreatedOnceInTheStartUpOrder) {
   LoadLanguage();
   CreateWindows();
   ASSERT_NE(MainForm, nullptr);
+  // The main window's menus take the flat look with its stored settings (11-pixel font).
+  auto* flat = MainForm->findChild<TFlatMenu*>("FlatMenu1");
+  ASSERT_NE(flat, nullptr);
+  EXPECT_TRUE(flat->Active());
+  EXPECT_EQ(flat->Font.pixelSize(), 11);
   const QStringList classes = {
       "TMainForm", "TAboutBox", "TOpenForm", "TNewForm", "TNoDriverForm", "TMakeWizzard", "TDVDForm",
       "TDVDWizardForm", "TQRThumbnailForm", "TTipForm", "THTMLForm", "TWaveForm", "TCheckAudioForm",

@@ -95,7 +95,15 @@ TEST_F(PainterEffectsTest, TreeNodesRangesAndPreviews) {
       EXPECT_FALSE(shown.isNull());
       EXPECT_NE(shown, original);
     }
-    EXPECT_TRUE(QFileInfo::exists(appDir + "prev.jpg"));
+    // "prev.jpg" in the program folder holds the effect as last shown (coarse blocks, which JPEG
+    // keeps closely).
+    clickNode(d, 10);  // "Mosaik"
+    d->EBar->setValue(12);
+    const QImage lastShown = d->PreviewPicture().convertToFormat(QImage::Format_RGB888);
+    const QImage prev = QImage(appDir + "prev.jpg").convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(prev.size(), lastShown.size());
+    EXPECT_LT(meanDiff(prev, lastShown), 3.0);
+    EXPECT_GT(meanDiff(prev, original), 5.0);
   });
   // Cancelled: nothing happened to the picture.
   EXPECT_EQ(editor->FUndoIndex(), 0);

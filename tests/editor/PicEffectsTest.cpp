@@ -5,7 +5,10 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "EditorFixture.h"
 #include "ModalRun.h"
@@ -15,6 +18,63 @@
 using namespace edtest;
 
 namespace {
+
+// The documented filters worked out plainly in doubles, edges repeated: a Gaussian of standard
+// deviation sigma over +-ceil(3 sigma) pixels, row then column; and the unsharp mask
+// pixel + amount / 500 x (pixel - the 1 2 1 binomial mean of its 3 x 3 neighbourhood).
+QImage plainGaussian(const QImage& src, double sigma) {
+  if (sigma <= 0) return src;
+  const int r = std::max(1, int(std::ceil(3 * sigma)));
+  std::vector<double> k(size_t(2 * r + 1));
+  double sum = 0;
+  for (int i = -r; i <= r; ++i) sum += k[size_t(i + r)] = std::exp(-(i * i) / (2 * sigma * sigma));
+  for (double& v : k) v /= sum;
+  const int w = src.width(), h = src.height();
+  std::vector<double> rows(size_t(w * h * 3)), cols(rows.size());
+  auto at = [&](int x, int y, int c) { return double(src.constScanLine(y)[3 * x + c]); };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        double s = 0;
+        for (int i = -r; i <= r; ++i) s += k[size_t(i + r)] * at(std::clamp(x + i, 0, w - 1), y, c);
+        rows[size_t((y * w + x) * 3 + c)] = s;
+      }
+  QImage out(w, h, QImage::Format_RGB888);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        double s = 0;
+        for (int i = -r; i <= r; ++i) s += k[size_t(i + r)] * rows[size_t((std::clamp(y + i, 0, h - 1) * w + x) * 3 + c)];
+        out.scanLine(y)[3 * x + c] = uchar(std::clamp(std::lround(s), 0L, 255L));
+      }
+  return out;
+}
+
+QImage plainUnsharp(const QImage& src, int amount) {
+  const int w = src.width(), h = src.height();
+  QImage out(w, h, QImage::Format_RGB888);
+  auto at = [&](int x, int y, int c) {
+    return double(src.constScanLine(std::clamp(y, 0, h - 1))[3 * std::clamp(x, 0, w - 1) + c]);
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        double blur = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) blur += (2 - std::abs(dx)) * (2 - std::abs(dy)) * at(x + dx, y + dy, c);
+        const double v = at(x, y, c) + amount / 500.0 * (at(x, y, c) - blur / 16);
+        out.scanLine(y)[3 * x + c] = uchar(std::clamp(std::lround(v), 0L, 255L));
+      }
+  return out;
+}
+
+int maxDiff(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < 3 * a.width(); ++x) most = std::max(most, std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]));
+  return most;
+}
 
 class PicEffectsTest : public EditorTest {
  protected:
@@ -50,6 +110,7 @@ TEST_F(PicEffectsTest, SharpnessBarToRadiusAndCaption) {
   const Row rows[] = {
       {-1000, "Wert: -100%", 200}, {-2, "Wert: 0%", 0},   {-25, "Wert: -2%", 5}, {-15, "Wert: -2%", 3},
       {1000, "Wert: 100%", -1},    {15, "Wert: 2%", -1},  {25, "Wert: 2%", -1},  {0, "Wert: 0%", -1},
+      {300, "Wert: 30%", -1},      {-60, "Wert: -6%", 12},
   };
   open("bild.png", makeImage(80, 60), px::kFormatPng);
   runDialog(editor->Image16, [&] {
@@ -62,14 +123,15 @@ TEST_F(PicEffectsTest, SharpnessBarToRadiusAndCaption) {
       form->SharpenTrackBar->setValue(r.position);
       EXPECT_EQ(form->SharpenLabel->text(), QString::fromUtf8(r.caption));
       EXPECT_EQ(form->FSharpen, r.position);
-      px::Bitmap expect = sourceCopy();
       if (r.blurRadius >= 0) {
         EXPECT_EQ(TPicEffectsForm::BlurRadiusFor(r.position), r.blurRadius);
-        px::GaussianFilterBitmap(expect, r.blurRadius);
-      } else {
-        px::SharpenBitmap(expect, r.position);
       }
-      EXPECT_EQ(img(form->Preview()), img(expect));
+      const QImage source = img(form->Source());
+      // Three box passes stand in for the wide Gaussian: a few percent of the 210-level edges.
+      const int tolerance = r.blurRadius > 30 ? 8 : r.blurRadius >= 0 ? 2 : 1;
+      const QImage expect = r.blurRadius >= 0 ? plainGaussian(source, r.blurRadius / 10.0)
+                                              : plainUnsharp(source, std::max(0, r.position));
+      EXPECT_LE(maxDiff(img(form->Preview()), expect), tolerance);
     }
     // "Zurücksetzen".
     click(form->Button1);
@@ -134,6 +196,26 @@ TEST_F(PicEffectsTest, ChannelBarsGreyAndSepia) {
   EXPECT_EQ(testsupport::readBytes(appDir + "Temp.jpg"), tempBefore);
   EXPECT_TRUE(snapshots().isEmpty());
   EXPECT_EQ(editor->FUndoIndex(), 0);
+}
+
+// One bar moved: its channel scales by its share, the channels whose bars stay at 100% keep
+// their values.
+TEST_F(PicEffectsTest, BarsAtTheirFullValueKeepTheirChannels) {
+  open("bild.png", makeImage(80, 60), px::kFormatPng);
+  runDialog(editor->Image15, [&] {
+    for (QSlider* moved : {form->RedTrackBar, form->GreenTrackBar, form->BlueTrackBar}) {
+      for (QSlider* bar : {form->RedTrackBar, form->GreenTrackBar, form->BlueTrackBar}) bar->setValue(bar == moved ? 50 : 100);
+      const QImage source = img(form->Source()), shown = img(form->Preview());
+      for (int y = 0; y < source.height(); y += 7)
+        for (int x = 0; x < source.width(); x += 7) {
+          const QRgb s = source.pixel(x, y), p = shown.pixel(x, y);
+          auto want = [&](int v, QSlider* bar) { return bar == moved ? (v + 1) / 2 : v; };
+          EXPECT_NEAR(qRed(p), want(qRed(s), form->RedTrackBar), 0) << x << "," << y;
+          EXPECT_NEAR(qGreen(p), want(qGreen(s), form->GreenTrackBar), 0) << x << "," << y;
+          EXPECT_NEAR(qBlue(p), want(qBlue(s), form->BlueTrackBar), 0) << x << "," << y;
+        }
+    }
+  });
 }
 
 TEST_F(PicEffectsTest, OkMakesExactlyOneStep) {

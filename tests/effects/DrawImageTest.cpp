@@ -6,6 +6,7 @@
 #include <QSlider>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 
@@ -210,15 +211,18 @@ TEST(DrawImage, EffectNoneAndUnknownIndexes) {
 
 TEST(DrawImage, EveryIndexRunsAndKeepsTheSize) {
   for (auto [w, hgt] : {std::pair{23, 17}, {1, 1}, {1, 4}, {4, 1}}) {
-    Host h;
-    h.picture(noise(w, hgt, 2));
+    TFxDrawImage host;
+    auto* dlg = dynamic_cast<TPainterEffectsF*>(host.EffectsDialog());
+    ASSERT_NE(dlg, nullptr);
+    host.setPicture(ToQImage(noise(w, hgt, 2)));
     for (int i = 0; i < TFxDrawImage::EffectCount; ++i) {
       const FxEffectInfo& e = TFxDrawImage::EffectTable()[std::size_t(i)];
+      dlg->EListClick(i);
       for (int p : {e.barMin, e.barStart, e.barMax}) {
-        h.dialog->pos[FxEffectsDialog::EBar] = p;
-        ASSERT_TRUE(h.host->RunEffect(i));
-        EXPECT_EQ(h.host->WorkBitmap.width(), w) << e.operation;
-        EXPECT_EQ(h.host->WorkBitmap.height(), hgt) << e.operation;
+        dlg->EBar->setValue(p);
+        EXPECT_EQ(host.WorkBitmap.width(), w) << e.operation;
+        EXPECT_EQ(host.WorkBitmap.height(), hgt) << e.operation;
+        EXPECT_EQ(dlg->PreviewPicture().size(), QSize(w, hgt)) << e.operation;
       }
     }
   }
@@ -257,20 +261,75 @@ TEST(DrawImage, PicturesOfOtherDepthsBecome24Bits) {
   EXPECT_EQ(h.host->Tools.range, (std::array<int, 4>{0, 0, 2, 1}));
 }
 
-TEST(DrawImage, SameBarsSameResult) {
-  Host h;
-  h.picture(noise(30, 20, 4));
-  for (int index : {3, 8, 9, 10, 11, 16, 25, 41, 42, 49, 50, 53, 54}) {
-    h.dialog->pos[FxEffectsDialog::EBar] = 5;
-    ASSERT_TRUE(h.host->RunEffect(index));
-    const Bitmap24 first = h.host->WorkBitmap;
-    ASSERT_TRUE(h.host->RunEffect(index));
-    EXPECT_EQ(h.host->WorkBitmap, first) << index;
+// Chosen in the dialog and set on its bars, each effect gives what a plain rule worked out
+// pixel by pixel here gives (EBar p, extrabar e; the picture's pixel at (x, y) of src).
+TEST(DrawImage, EffectsChosenInTheDialogFollowTheirRule) {
+  using Rule = std::function<Bgr(const Bitmap24& src, int x, int y, int p, int e)>;
+  auto eachChannel = [](Bgr c, const std::function<int(int)>& f) {
+    return Bgr{std::uint8_t(f(c.b)), std::uint8_t(f(c.g)), std::uint8_t(f(c.r))};
+  };
+  auto band = [](int c, int lower, int upper) { return lower < c && c < upper ? 255 : 0; };
+  struct Case {
+    int index, p, e;
+    Rule rule;
+  };
+  const Case cases[] = {
+      {7, 5, 1, [](const Bitmap24& s, int x, int y, int, int) { return s.pixel(x, y); }},
+      // Mosaic: blocks of p x p take their top left pixel.
+      {9, 4, 1, [](const Bitmap24& s, int x, int y, int p, int) { return s.pixel(x / p * p, y / p * p); }},
+      {9, 7, 1, [](const Bitmap24& s, int x, int y, int p, int) { return s.pixel(x / p * p, y / p * p); }},
+      // Solarize: a pixel whose mean (b + g + r) div 3 lies above p is inverted.
+      {53, 100, 1,
+       [&](const Bitmap24& s, int x, int y, int p, int) {
+         const Bgr c = s.pixel(x, y);
+         const bool flip = (c.b + c.g + c.r) / 3 > p;
+         return eachChannel(c, [&](int v) { return flip ? 255 - v : v; });
+       }},
+      // Posterize: each byte to the nearest multiple of p (halves to even), at most 255.
+      {54, 40, 1,
+       [&](const Bitmap24& s, int x, int y, int p, int) {
+         return eachChannel(s.pixel(x, y), [&](int v) { return std::min(255, int(std::nearbyint(double(v) / p)) * p); });
+       }},
+      // Relief: (pixel + 255 - the pixel one row down and three to the right) / 2; the last row and the
+      // last three columns stay.
+      {25, 0, 1,
+       [&](const Bitmap24& s, int x, int y, int, int) {
+         if (y + 1 >= s.height() || x + 3 >= s.width()) return s.pixel(x, y);
+         const Bgr c = s.pixel(x, y), d = s.pixel(x + 3, y + 1);
+         return Bgr{std::uint8_t((c.b + 255 - d.b) / 2), std::uint8_t((c.g + 255 - d.g) / 2),
+                    std::uint8_t((c.r + 255 - d.r) / 2)};
+       }},
+      // The channel filters: the channel becomes 255 strictly between e and p, else 0; "Rot" clears the
+      // others, "XRot" keeps them.
+      {26, 200, 60,
+       [&](const Bitmap24& s, int x, int y, int p, int e) { return Bgr{0, 0, std::uint8_t(band(s.pixel(x, y).r, e, p))}; }},
+      {28, 180, 30,
+       [&](const Bitmap24& s, int x, int y, int p, int e) { return Bgr{std::uint8_t(band(s.pixel(x, y).b, e, p)), 0, 0}; }},
+      {29, 200, 60,
+       [&](const Bitmap24& s, int x, int y, int p, int e) {
+         Bgr c = s.pixel(x, y);
+         c.r = std::uint8_t(band(c.r, e, p));
+         return c;
+       }},
+  };
+  TFxDrawImage host;
+  auto* dlg = dynamic_cast<TPainterEffectsF*>(host.EffectsDialog());
+  ASSERT_NE(dlg, nullptr);
+  const Bitmap24 pic = noise(30, 20, 4);
+  host.setPicture(ToQImage(pic));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    dlg->extrabar->setValue(c.e);
+    dlg->EListClick(c.index);
+    dlg->EBar->setValue(c.p);
+    ASSERT_EQ(dlg->EBar->value(), c.p);
+    Bitmap24 want(pic.width(), pic.height());
+    for (int y = 0; y < pic.height(); ++y)
+      for (int x = 0; x < pic.width(); ++x) want.setPixel(x, y, c.rule(pic, x, y, c.p, c.e));
+    EXPECT_EQ(host.WorkBitmap, want);
+    EXPECT_EQ(FromQImage(dlg->PreviewPicture()), want);
   }
-  ASSERT_TRUE(h.host->RunEffect(46));
-  const Bitmap24 tooth = h.host->WorkBitmap;
-  ASSERT_TRUE(h.host->RunEffect(47));
-  EXPECT_EQ(h.host->WorkBitmap, tooth);
+  dlg->hide();
 }
 
 TEST(DrawImage, PlasmaRaisesTheExtraBarToTen) {

@@ -404,3 +404,25 @@ TEST(PicImageProcess, CaptureWithZoomZeroDoesNotDivide) {
   EXPECT_GE(img.CaptureRect().height(), 1);
   EXPECT_TRUE(img.IsAllocated());
 }
+
+// A rectangle reaching past any edge is cut to the picture (Qt's intersection), the copy holds
+// exactly the pixels inside, and the cut rectangle is handed back.
+TEST(PicImageProcess, CopiedRectangleIsCutToThePicture) {
+  TPicImage img;
+  const px::Bitmap src = Ramp(12, 8);
+  const QRect picture(0, 0, 12, 8);
+  for (const QRect& r : {QRect(-5, 0, 10, 4), QRect(8, 0, 10, 4), QRect(2, -3, 4, 6), QRect(3, 5, 4, 10),
+                         QRect(-2, -2, 20, 20), QRect(1, 1, 3, 3)}) {
+    SCOPED_TRACE(testing::Message() << r.x() << "," << r.y() << " " << r.width() << "x" << r.height());
+    const QRect want = r.intersected(picture);
+    int l = r.x(), t = r.y(), w = r.width(), h = r.height();
+    px::Bitmap dst;
+    ASSERT_EQ(img.CopyRectToNewBitmap(dst, src, l, t, w, h), 1);
+    EXPECT_EQ(QRect(l, t, w, h), want);
+    ASSERT_EQ(dst.width, want.width());
+    ASSERT_EQ(dst.height, want.height());
+    for (int y = 0; y < dst.height; ++y)
+      for (int x = 0; x < dst.width; ++x)
+        EXPECT_EQ(px::GetPixel(dst, x, y), px::GetPixel(src, want.x() + x, want.y() + y)) << x << "," << y;
+  }
+}

@@ -6,7 +6,8 @@
 //   "hier" blue and underlined, "rot" dark red, "kursiv" slanted, the rest black; line two
 //   "zweite Zeile alt" with "zweite" underlined and "alt" struck through. Measured: every word is
 //   checked by AnchorWords() against a layout worked out here from the font's metrics (words drawn
-//   one after another from x 3, baselines at 2 + ascent and one line height lower): its ink colour,
+//   one after another from x 3, baselines at 2 + ascent and one line height lower): its ink colour
+//   (its fullest pixel within a few levels of the colour the mark-up names),
 //   an underline row, a strike-out row, and whether a slanted or an upright drawing of the word
 //   matches it (when the picture was made, each word equalled the drawing in its own style pixel
 //   for pixel). The test runs these checks on the kept picture too.
@@ -16,14 +17,16 @@
 //   (3, 2), the text starting right of it and its ink inside the first text line.
 // - selected_gradient_item.png: looked at: a dark-to-light blue band from left to right, a grey
 //   focus frame all round (over the item's border), the thumbnail, white "pic.jpg | Caption" with
-//   "Caption" bold. Measured by GradientChecks() and ThumbnailChecks(): the first, middle and last
-//   gradient bands worked out from the start and end colours, the frame, the text's ink white.
+//   "Caption" bold. Measured by GradientChecks(), ThumbnailChecks() and BoldCaptionChecks(): the
+//   first, middle and last gradient bands worked out from the start and end colours, the frame, the
+//   text's ink white, the strokes of "Caption" wider than those of "pic.jpg".
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <climits>
 #include <functional>
 
@@ -207,6 +210,22 @@ void AnchorWords(const QImage& img, const std::string& what) {
       }
     EXPECT_GT(ink, 10) << "no ink where the word should be";
     EXPECT_GE(own * 20, ink * 19) << own << " of " << ink << " ink pixels in the word's colour";
+    // Ink of colour I over white W at coverage a is W + a (I - W). The fullest pixel's coverage,
+    // read in the channel where I lies farthest from white, gives the colour it must have within a
+    // few levels in every channel.
+    const QColor named = InkOf(p.w);
+    const int channel[3] = {named.red(), named.green(), named.blue()};
+    const int far = int(std::min_element(channel, channel + 3) - channel);
+    QColor fullest(Qt::white);
+    auto level = [](const QColor& c, int k) { return k == 0 ? c.red() : k == 1 ? c.green() : c.blue(); };
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        if (level(img.pixelColor(x, y), far) < level(fullest, far)) fullest = img.pixelColor(x, y);
+    const double a = (255.0 - level(fullest, far)) / (255 - channel[far]);
+    EXPECT_GT(a, 0.7) << "no pixel nearly full of ink";
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(level(fullest, k), 255 + a * (channel[k] - 255), 6)
+          << "channel " << k << " of the fullest ink " << fullest.red() << "," << fullest.green() << "," << fullest.blue();
     // Underline: a full row below the baseline (none of these words has a descender).
     bool under = false;
     for (int y = p.baseline + 1; y <= p.baseline + plain.descent(); ++y) under |= FullRow(img, y, p.x + 1, p.width - 2);
@@ -257,6 +276,42 @@ void ThumbnailChecks(const QImage& img, const std::string& what, bool selected) 
   EXPECT_LE(left, o.x() + 52 + 3);
   EXPECT_GE(top, o.y());
   EXPECT_LT(bottom, o.y() + lineHeight);
+}
+
+// Ink pixels and their horizontal runs in columns [x0, x1) of the first text line: their ratio is
+// the mean stroke width across.
+double StrokeWidth(const QImage& img, int x0, int x1, const QColor& ink) {
+  const QFontMetrics plain = Metrics(lctest::PinnedFont(11));
+  int pixels = 0, runs = 0;
+  for (int y = 2; y < 2 + plain.height(); ++y) {
+    bool in = false;
+    for (int x = x0; x < x1; ++x) {
+      const bool inked = !Differs(img.pixelColor(x, y), ink, 60);
+      pixels += inked;
+      runs += inked && !in;
+      in = inked;
+    }
+  }
+  return runs ? double(pixels) / runs : 0;
+}
+
+// "pic.jpg | " plain, then "Caption" bold: its strokes are clearly wider than the plain ones.
+void BoldCaptionChecks(const QImage& img, const std::string& what) {
+  SCOPED_TRACE(what);
+  const QFontMetrics plain = Metrics(lctest::PinnedFont(11));
+  QFont boldFont = lctest::PinnedFont(11);
+  boldFont.setBold(true);
+  // The text's first ink right of the thumbnail stands for its start (the "p" has no left bearing
+  // worth a pixel at this size).
+  int left = img.width();
+  for (int y = 2; y < 2 + plain.height(); ++y)
+    for (int x = 3 + 52; x < left; ++x)
+      if (!Differs(img.pixelColor(x, y), Qt::white, 60)) left = x;
+  const int caption = left + plain.horizontalAdvance("pic.jpg | ");
+  const double thin = StrokeWidth(img, left, left + plain.horizontalAdvance("pic.jpg"), Qt::white);
+  const double bold = StrokeWidth(img, caption, caption + Metrics(boldFont).horizontalAdvance("Caption"), Qt::white);
+  EXPECT_GT(thin, 0.5);
+  EXPECT_GT(bold, thin * 1.3) << "plain strokes " << thin << ", bold " << bold;
 }
 
 void GradientChecks(const QImage& img, const std::string& what) {
@@ -329,6 +384,7 @@ TEST_F(GoldenFixture, SelectedItemWithGradient) {
   Check(Render(0, true, true), "selected_gradient_item", [](const QImage& img, const std::string& what) {
     ThumbnailChecks(img, what, true);
     GradientChecks(img, what);
+    BoldCaptionChecks(img, what);
   });
   // Without the focus frame the border shows.
   const QImage unfocused = Render(0, true, false);

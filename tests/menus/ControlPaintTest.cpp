@@ -615,10 +615,13 @@ TEST_F(ControlPaintTest, BadInputNeverCrashes) {
       hover(c, false);
     }
   }
-  // Every painter on empty and tiny rectangles, also without a control or a component.
+  // Every painter on empty and tiny rectangles, also without a control or a component: an empty
+  // rectangle leaves the picture as it was.
   QImage one(1, 1, QImage::Format_RGB32);
+  const QRgb untouched = qRgb(1, 2, 3);
   for (ControlState s : {f.state(f.w.combo), ControlState{}}) {
     for (QRect r : {QRect(), QRect(0, 0, 1, 1), QRect(0, 0, -5, 3)}) {
+      one.fill(untouched);
       QPainter p(&one);
       PaintFlatCombo(p, s, r, true, false);
       PaintFlatLookupCombo(p, s, r, false);
@@ -632,6 +635,10 @@ TEST_F(ControlPaintTest, BadInputNeverCrashes) {
       look.numGlyphs = 7;  // more slices than pixels
       PaintFlatSpeedButton(p, s, r, look);
       PaintFlatUpDown(p, s, r, r, 1, 2);
+      p.end();
+      if (r.isEmpty()) {
+        EXPECT_EQ(one.pixel(0, 0), untouched) << r.width() << "x" << r.height();
+      }
     }
   }
   ToolBarButtonLook b;

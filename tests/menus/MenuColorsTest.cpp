@@ -279,3 +279,34 @@ TEST(MenuColors, GlyphConversions) {
 }
 
 }  // namespace
+
+// The menu bar's hot text: a bar colour whose red and blue average below 151 with green below 201
+// gives its own colour lightened by 90% (worked out by hand); any other gives the font colour.
+TEST(MenuColors, HotTextOnTheMenuBar) {
+  const SystemColors sys;
+  const TColor font = RGBColor(1, 2, 3);
+  struct Case { TColor bar, want; } cases[] = {
+      // 152 + round(103 x 0.9), 198 + round(57 x 0.9), 48 + round(207 x 0.9).
+      {RGBColor(152, 198, 48), RGBColor(245, 249, 234)},
+      {RGBColor(200, 100, 160), font},  // (200 + 160) / 2 = 180
+      {RGBColor(100, 210, 100), font},  // green 210
+  };
+  for (const Case& c : cases) EXPECT_EQ(MenuBarHotTextColor(c.bar, font, sys), c.want) << std::hex << c.bar;
+}
+
+// Each system colour reference reads its own entry; plain colours stay, unknown references are black.
+TEST(MenuColors, SystemReferencesReadTheirOwnEntry) {
+  SystemColors sys;
+  sys.btnFace = RGBColor(1, 1, 1);
+  sys.highlight = RGBColor(2, 2, 2);
+  sys.btnShadow = RGBColor(3, 3, 3);
+  sys.menuText = RGBColor(4, 4, 4);
+  sys.inactiveCaption = RGBColor(5, 5, 5);
+  sys.window = RGBColor(6, 6, 6);
+  struct Case { TColor in, want; } cases[] = {
+      {clBtnFace, RGBColor(1, 1, 1)},       {clHighlight, RGBColor(2, 2, 2)}, {clBtnShadow, RGBColor(3, 3, 3)},
+      {clMenuText, RGBColor(4, 4, 4)},      {clInactiveCaption, RGBColor(5, 5, 5)}, {clWindow, RGBColor(6, 6, 6)},
+      {RGBColor(7, 8, 9), RGBColor(7, 8, 9)}, {clBlack, clBlack}, {TColor(0xFF000077), clBlack},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ColorToRGB(c.in, sys), c.want) << std::hex << c.in;
+}

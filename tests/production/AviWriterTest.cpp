@@ -310,6 +310,28 @@ TEST_F(AviWriterTest, PicturesOfAnotherSizeAreStretchedOrPlacedTopLeft) {
   EXPECT_EQ(pixel(f, 0, 0), QColor(10, 20, 30));
 }
 
+// A width whose rows need padding to four bytes: ffmpeg reads every pixel back as it was.
+TEST_F(AviWriterTest, RowsOfAnOddWidthComeBackWhole) {
+  QImage picture(5, 3, QImage::Format_RGB888);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) picture.setPixelColor(x, y, QColor(40 * x, 80 * y, 200 - 30 * x));
+  auto* b = new TBitmap;
+  owned << b;
+  b->Assign(picture);
+  writer.Bitmaps << b;
+  writer.Width = 5;
+  writer.Height = 3;
+  writer.FileName = tmp.file("odd.avi");
+  writer.Write();
+  QProcess ff;
+  ff.start("ffmpeg", {"-v", "error", "-i", writer.FileName, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_TRUE(ff.waitForFinished(600000));
+  const QByteArray got = ff.readAllStandardOutput();
+  ASSERT_EQ(got.size(), 5 * 3 * 3);
+  for (int y = 0; y < 3; ++y)
+    EXPECT_EQ(got.mid(y * 15, 15), QByteArray(reinterpret_cast<const char*>(picture.constScanLine(y)), 15)) << "row " << y;
+}
+
 // The OpenDML form, with the segment limit lowered so it runs in a moment.
 TEST_F(AviWriterTest, PastTheSegmentLimitTheFileGoesOpenDml) {
   addBmpFrames(30, 352, 288);

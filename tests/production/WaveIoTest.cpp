@@ -84,6 +84,8 @@ TEST(WaveIo, WrittenFilesReadBackExactly) {
     reader.SetPosition(reader.Length());  // the current position is always accepted
     EXPECT_EQ(message([&] { reader.SetPosition(c.frames + 1); }), "Position out of bounds.");
     reader.SetPosition(1);
+    // The end itself is no place to move to from elsewhere.
+    EXPECT_EQ(message([&] { reader.SetPosition(c.frames); }), "Position out of bounds.");
     EXPECT_EQ(reader.Read(back.data(), 1), 1);
     EXPECT_EQ(back.left(f.blockAlign), pcm.mid(f.blockAlign, f.blockAlign));
     EXPECT_EQ(message([&] { in.Seek(-1, 0); }), "Seeking to an invalid location in the file.");

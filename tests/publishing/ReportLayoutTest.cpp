@@ -162,9 +162,19 @@ TEST_F(ReportLayoutTest, RendersTheFirstPageOfEachReport) {
   QRThumbnailForm->Print();
   ASSERT_EQ(jobs.size(), 3);
   const char* names[] = {"list-a4.png", "list-a5.png", "thumbnails.png"};
+  // Where the first picture lies on each sheet (1200 x 800 at the print width, a thumbnail cell),
+  // and the portrait third picture in the thumbnails' third cell.
+  const QRect first[] = {QRect(56, 106, 495, 330), QRect(56, 106, 457, 305), QRect(56, 116, 120, 80)};
   for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
     const QImage page = pdfPage(jobs[i], 1);
     ASSERT_FALSE(page.isNull());
     EXPECT_TRUE(page.save(folder + "/" + names[i]));
+    EXPECT_TRUE(near(colorBox(page, kColors[0]), first[i])) << "first picture";
   }
+  EXPECT_TRUE(near(colorBox(pdfPage(jobs[2], 1), kColors[2]), QRect(408, 116, 80, 120)));
+  // The list's headline and captions, the sheet of thumbnails without captions.
+  EXPECT_TRUE(pdfText(jobs[0], 1).contains("Sommer in den Bergen"));
+  EXPECT_TRUE(pdfText(jobs[0], 1).contains("Bild 1"));
+  EXPECT_FALSE(pdfText(jobs[2], 1).contains("Ein Bild im Hochformat"));
 }

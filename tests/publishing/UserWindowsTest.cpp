@@ -59,7 +59,10 @@ TEST_F(UserWindowsTest, PrintSelectionFillsTheScreenAndShowsItsWholeBanner) {
 
 TEST_F(UserWindowsTest, PrintSizeWizardShowsTheBanner) {
   TPrintSizeWizard wizard;
-  EXPECT_FALSE(shown(wizard.BannerImage).isNull());
+  // The program folder's banner picture, pixel for pixel as Qt reads the file.
+  const QImage file = QImage(appDir() + "recom/m_program.jpg").convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(file.isNull());
+  EXPECT_EQ(shown(wizard.BannerImage).toImage().convertToFormat(QImage::Format_RGB32), file);
 }
 
 TEST_F(UserWindowsTest, PrintPreviewClosesFromItsOwnToolbar) {

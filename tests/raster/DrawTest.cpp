@@ -138,6 +138,25 @@ TEST(Draw, FrameRectLightsTheBorderOfItsRectangle) {
   }
 }
 
+// A fill reaching past any edge covers exactly [x1, x2) x [y1, y2) inside the picture, its last
+// column and row included.
+TEST(Draw, FillsCutAtEveryEdge) {
+  struct Case { int x1, y1, x2, y2; } cases[] = {{3, 2, 20, 4}, {-4, 1, 2, 3}, {1, 4, 3, 30}, {2, -6, 5, 1},
+                                                 {-1, -1, 9, 7}, {6, 3, 7, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
+    TBitmap32 b;
+    b.SetSize(7, 5);
+    b.Clear(0);
+    b.FillRectS(c.x1, c.y1, c.x2, c.y2, 0xFF0000FFu);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) {
+        const bool inside = x >= c.x1 && x < c.x2 && y >= c.y1 && y < c.y2;
+        EXPECT_EQ(b.Pixel(x, y), inside ? 0xFF0000FFu : 0u) << x << "," << y;
+      }
+  }
+}
+
 TEST(Draw, BlendSubPixelWeights) {
   for (TRoutineLevel level : {TRoutineLevel::Plain, TRoutineLevel::Mmx}) {
     SetRoutineLevel(level);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "AudioTitles.h"
 #include "MediaPlayer.h"
 #include "ProductionFixture.h"
 #include "fCheckAudio.h"
@@ -432,4 +433,19 @@ TEST_F(AudioTitlesTest, TheRipperWritesItsTracksIntoTheSlideshow) {
   EXPECT_EQ(ini.readString("SETTINGS", "DiashowDir"), "Archive_0003");
   EXPECT_EQ(audioNames(), "track01.cdda.wav");
   EXPECT_TRUE(prompter.messageTexts().isEmpty());
+}
+
+// A line shows the file name and, when it differs, the original title after a dash.
+TEST(AudioTitleLine, TheTitleFollowsOnlyWhenItDiffers) {
+  QListWidget list;
+  struct Row { const char* path; const char* title; const char* shown; } rows[] = {
+      {"/m/Audio001.wav", "Bumble Bee.wav", "Audio001.wav  –  Bumble Bee.wav"},
+      {"/m/Audio002.wav", "Audio002.wav", "Audio002.wav"},
+      {"/m/Audio003.wav", "", "Audio003.wav"},
+  };
+  for (const Row& r : rows) {
+    auto* item = new QListWidgetItem(QString::fromUtf8(r.path), &list);
+    item->setData(kAudioTitleRole, QString::fromUtf8(r.title));
+    EXPECT_EQ(AudioTitleDelegate::LineText(list.model()->index(list.row(item), 0)), QString::fromUtf8(r.shown));
+  }
 }

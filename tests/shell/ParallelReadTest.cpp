@@ -481,3 +481,21 @@ TEST_F(ParallelReadTest, AListPictureReadAheadIsDroppedWhenItsFileChanged) {
   EXPECT_EQ(cache.GetPicture(0)->URL(), kalvora::ThumbnailItemPictureURL(thumbs[0]));
   EXPECT_EQ(cache.GetPicture(0)->Width(), 40);
 }
+
+// Pixels that fill the budget to the last one are given at once.
+TEST(ReadBudget, PixelsThatFillTheBudgetExactlyAreGiven) {
+  PixelBudget budget(100);
+  ASSERT_TRUE(budget.take(1, 60));
+  struct Taker {
+    PixelBudget& budget;
+    std::atomic<bool> given{false};
+    std::thread thread;
+    explicit Taker(PixelBudget& b) : budget(b), thread([this] { given = budget.take(2, 40); }) {}
+    ~Taker() {
+      budget.cancel();  // frees a taker still waiting when the check below fails
+      thread.join();
+    }
+  } taker(budget);
+  KV_WAIT_FOR(taker.given.load(), 10000);
+  EXPECT_EQ(budget.mostHeld(), 100);
+}
