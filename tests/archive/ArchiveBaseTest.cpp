@@ -206,7 +206,7 @@ TEST(ArchiveUtilities, FoldersAttributesShortNamesAndCrc) {
   EXPECT_THROW(KvMakeDirPath(file + "/below"), std::system_error);
 
   std::string shortSpec;
-  KvShortPathOf(file, shortSpec);  // no short names here: the spec comes back as it is
+  KvShortPathOf(file, shortSpec);  // no short names here: the path comes back as it is
   EXPECT_EQ(shortSpec, file);
   EXPECT_THROW(KvShortPathOf(deep + "/missing.txt", shortSpec), EKvFileNotFound);
   EXPECT_THROW(KvShortPathOf(root + "/none/f.txt", shortSpec), EKvException);
