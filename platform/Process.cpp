@@ -88,6 +88,7 @@ bool StartProgram(const QString& program, const QStringList& args, const QString
       }
     }).detach();
   } catch (...) {
+    // No thread to be had: the program runs all the same; its end stays a zombie until we exit.
   }
   return true;
 }
