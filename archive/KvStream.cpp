@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "KvErrors.h"
+#include "RegularFile.h"
 
 namespace kv {
 
@@ -67,16 +68,9 @@ KvFileStream::KvFileStream(const std::string& fileName, uint16_t mode) : name_(f
   int access = mode & 3;
   int flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
   // A FIFO would block the open until a writer came, a device read forever: only plain files.
-  fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd_ < 0) throw EKvFileOpenError("Cannot open file " + fileName + ": " + std::strerror(errno), errno);
-  struct stat st;
-  int refused = ::fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
-  if (refused) {
-    ::close(fd_);
-    fd_ = -1;
-    throw EKvFileOpenError("Cannot open file " + fileName + ": " + std::strerror(refused), refused);
-  }
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  int error = 0;
+  fd_ = regularfile::Open(fileName, flags, error);
+  if (fd_ < 0) throw EKvFileOpenError("Cannot open file " + fileName + ": " + std::strerror(error), error);
 }
 
 KvFileStream::KvFileStream(int fd, const std::string& fileName) : fd_(fd), name_(fileName) {}

@@ -1,33 +1,23 @@
 #include "BoundedRead.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "RegularFile.h"
 
 namespace kalvora {
 
 ReadFailure OpenRegularFile(QFile& file, const QString& path) {
   if (file.isOpen()) file.close();
   if (path.isEmpty()) return ReadFailure::Missing;
-  const QByteArray native = QFile::encodeName(path);
-  // O_NONBLOCK: opening a FIFO without a writer, or a device, must not wait.
-  int fd;
-  do fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadFailure::Missing : ReadFailure::ReadError;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return ReadFailure::ReadError;
+  int error = 0;
+  const int fd = regularfile::Open(QFile::encodeName(path).toStdString(), O_RDONLY, error);
+  if (fd < 0) {
+    if (error == ENOENT || error == ENOTDIR) return ReadFailure::Missing;
+    return error == EISDIR || error == EINVAL ? ReadFailure::NotAFile : ReadFailure::ReadError;
   }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ReadFailure::NotAFile;
-  }
-  // A regular file reads the same either way; the flag goes so nothing later sees EAGAIN.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     return ReadFailure::ReadError;
