@@ -25,7 +25,7 @@ void PlayerWindow::setEndOnAnyInput(bool on) {
 void PlayerWindow::tick() {
   if (engine_ && engine_->finished()) {
     engine_ = next_ ? next_() : nullptr;
-    lastEngine_ = nullptr;  // the next engine may take the place of the one gone
+    lastEngine_ = titleEngine_ = nullptr;  // the next engine may take the place of the one gone
     if (!engine_) {
       playedToTheEnd_ = true;
       timer_->stop();
@@ -40,6 +40,10 @@ void PlayerWindow::tick() {
 void PlayerWindow::notePicture() {
   if (!engine_) return;
   const Frame f = engine_->frame();
+  if (f.kind == Frame::Intro && engine_ != titleEngine_) {
+    titleEngine_ = engine_;
+    emit titleShown(engine_->setup().show.folder);
+  }
   if (f.kind != Frame::Picture || (engine_ == lastEngine_ && f.change == lastChange_)) return;
   lastEngine_ = engine_;
   lastChange_ = f.change;

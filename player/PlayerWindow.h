@@ -27,6 +27,8 @@ class PlayerWindow : public QWidget {
  signals:
   // A picture of the show in folder came on screen (each time it comes again, too).
   void pictureShown(const QString& folder, const QString& name);
+  // The title card of the show in folder came on screen.
+  void titleShown(const QString& folder);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -46,6 +48,7 @@ class PlayerWindow : public QWidget {
   bool pointerSeen_ = false;
   QPoint pointer_;
   const Engine* lastEngine_ = nullptr;
+  const Engine* titleEngine_ = nullptr;
   qint64 lastChange_ = -1;
   qint64 frames_ = 0;
   bool playedToTheEnd_ = false;

@@ -7,7 +7,8 @@
 // Hooks for tests: KALVORA_PLAYER_EXIT_AFTER_MS ends the program after that many
 // milliseconds; KALVORA_PLAYER_REPORT names a file that gets what was played;
 // KALVORA_PLAYER_LOG names a file that gets a line "folder/picture" for each picture as it
-// comes on screen.
+// comes on screen; KALVORA_PLAYER_GRAB names a folder that gets the window as shown when a
+// slideshow's title card comes on screen, as "folder.png".
 #include "Engine.h"
 #include "Music.h"
 #include "PlayerWindow.h"
@@ -103,6 +104,13 @@ int main(int argc, char* argv[]) {
     QObject::connect(&window, &PlayerWindow::pictureShown, [&log](const QString& folder, const QString& name) {
       log.write((QDir(folder).dirName() + '/' + name + '\n').toUtf8());
       log.flush();
+    });
+  }
+
+  const QString grabs = qEnvironmentVariable("KALVORA_PLAYER_GRAB");
+  if (!grabs.isEmpty()) {
+    QObject::connect(&window, &PlayerWindow::titleShown, [&window, grabs](const QString& folder) {
+      window.grab().save(QDir(grabs).filePath(QDir(folder).dirName() + ".png"));
     });
   }
 

@@ -68,6 +68,30 @@ QImage plainUnsharp(const QImage& src, int amount) {
   return out;
 }
 
+// Colour balance as a user reads the bars: each channel times its percentage, rounded half up.
+QImage plainBalance(const QImage& src, double r, double g, double b) {
+  QImage out = src.convertToFormat(QImage::Format_RGB888);
+  const double f[3] = {r, g, b};
+  for (int y = 0; y < out.height(); ++y)
+    for (int x = 0; x < 3 * out.width(); ++x) {
+      uchar& v = out.scanLine(y)[x];
+      v = uchar(std::floor(v * f[x % 3] + 0.5));
+    }
+  return out;
+}
+
+// Sepia: the grey (299 R + 587 G + 114 B) / 1000, then red, green and blue at 100, 83 and 34 %.
+QImage plainSepia(const QImage& src) {
+  QImage grey = src.convertToFormat(QImage::Format_RGB888);
+  for (int y = 0; y < grey.height(); ++y)
+    for (int x = 0; x < grey.width(); ++x) {
+      uchar* p = grey.scanLine(y) + 3 * x;
+      const uchar l = uchar(std::floor((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000.0 + 0.5));
+      p[0] = p[1] = p[2] = l;
+    }
+  return plainBalance(grey, 1.0, 0.83, 0.34);
+}
+
 int maxDiff(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return 256;
   int most = 0;
@@ -93,11 +117,6 @@ class PicEffectsTest : public EditorTest {
     runModal(form, button, inside);
   }
   static QImage img(const px::Bitmap& b) { return px::ToQImage(b).convertToFormat(QImage::Format_RGB888); }
-  px::Bitmap sourceCopy() const {
-    px::Bitmap out;
-    px::CopyBitmap(form->Source(), out);
-    return out;
-  }
   TPicEffectsForm* form = nullptr;
 };
 
@@ -153,10 +172,8 @@ TEST_F(PicEffectsTest, ChannelBarsGreyAndSepia) {
     EXPECT_EQ(form->RedLabel->text(), "Rot: 50%");
     EXPECT_EQ(form->GreenLabel->text(), QString::fromUtf8("Grün: 10%"));
     EXPECT_EQ(form->BlueLabel->text(), "Blau: 75%");
-    px::Bitmap expect = sourceCopy();
-    const double r[3] = {0.5, 0, 0}, g[3] = {0, 0.1, 0}, b[3] = {0, 0, 0.75};
-    px::BalanceColors(expect, r, g, b);
-    EXPECT_EQ(img(form->Preview()), img(expect));
+    // Each channel keeps its own share and takes nothing from the other two.
+    EXPECT_EQ(img(form->Preview()), plainBalance(img(form->Source()), 0.5, 0.1, 0.75));
     // A bar held by the mouse changes nothing until it is let go.
     const QImage before = img(form->Preview());
     form->RedTrackBar->setSliderDown(true);
@@ -190,6 +207,7 @@ TEST_F(PicEffectsTest, ChannelBarsGreyAndSepia) {
     const QRgb p = sepia.pixel(sepia.width() - 1, sepia.height() - 1);
     EXPECT_GE(qRed(p), qGreen(p));
     EXPECT_GT(qGreen(p), qBlue(p));
+    EXPECT_EQ(sepia, plainSepia(img(form->Source())));
   });
   // Sepia and cancel: picture, working copy and snapshots as before.
   EXPECT_EQ(viewImage(view()), viewBefore);

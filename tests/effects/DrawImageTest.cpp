@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -20,7 +23,7 @@ using namespace fxtest;
 
 namespace {
 
-// Records what the host does with its dialog.
+// Stands in for the dialog where the host's factory itself is under test.
 class FakeDialog : public FxEffectsDialog {
  public:
   explicit FakeDialog(bool* destroyed = nullptr) : destroyed_(destroyed) {}
@@ -61,25 +64,99 @@ class FakeDialog : public FxEffectsDialog {
   bool* destroyed_;
 };
 
+// The host with the painter-effects dialog it makes for itself.
 struct Host {
-  FakeDialog* dialog;
-  std::unique_ptr<TFxDrawImage> host;
-  Host() {
-    auto d = std::make_unique<FakeDialog>();
-    dialog = d.get();
-    host = std::make_unique<TFxDrawImage>(nullptr, std::move(d));
+  std::unique_ptr<TFxDrawImage> host = std::make_unique<TFxDrawImage>();
+  TPainterEffectsF* dialog = dynamic_cast<TPainterEffectsF*>(host->EffectsDialog());
+  ~Host() {
+    if (dialog) dialog->hide();
   }
   void picture(const Bitmap24& b) { host->setPicture(ToQImage(b)); }
+  Bitmap24 preview() const { return FromQImage(dialog->PreviewPicture()); }
+  // A picture no effect gives: the preview still shows it when nothing was shown since.
+  Bitmap24 markPreview() {
+    const Bitmap24 mark = noise(3, 2, 99);
+    dialog->showPreview(mark);
+    return mark;
+  }
 };
 
 Bgr g(int v) { return Bgr{std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)}; }
+
+// The wrapped bilinear sample of the swirl and the fish-eye as documented, in single precision,
+// the bytes rounded half to even.
+Bgr wrappedSample(const Bitmap24& s, float fx, float fy) {
+  const int w = s.width(), h = s.height();
+  const float tx = std::trunc(fx), ty = std::trunc(fy);
+  float wx[2], wy[2];
+  if (fx >= 0) wx[1] = fx - tx, wx[0] = 1 - wx[1];
+  else wx[0] = tx - fx, wx[1] = 1 - wx[0];
+  if (fy >= 0) wy[1] = fy - ty, wy[0] = 1 - wy[1];
+  else wy[0] = ty - fy, wy[1] = 1 - wy[0];
+  auto wrap = [](double i, int n) {
+    if (i < 0) return (n - 1) - int(std::fmod(-i, double(n)));
+    return i > n - 1 ? int(std::fmod(i, double(n))) : int(i);
+  };
+  const int ix = wrap(tx, w), iy = wrap(ty, h);
+  float sum[3] = {0, 0, 0};
+  for (int dx = 0; dx < 2; ++dx)
+    for (int dy = 0; dy < 2; ++dy) {
+      const Bgr p = s.pixel(ix + dx == w ? 0 : ix + dx, iy + dy == h ? 0 : iy + dy);
+      const float weight = wx[dx] * wy[dy];
+      sum[0] += p.b * weight, sum[1] += p.g * weight, sum[2] += p.r * weight;
+    }
+  auto byte = [](float v) { return std::uint8_t(std::clamp(int(std::nearbyint(v)), 0, 255)); };
+  return Bgr{byte(sum[0]), byte(sum[1]), byte(sum[2])};
+}
+
+// In place as the host runs them: later pixels read what earlier ones wrote.
+void ruleTwist(Bitmap24& b, int amount) {
+  const double cx = (b.width() - 1) / 2.0, cy = (b.height() - 1) / 2.0;
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = 0; x < b.width(); ++x) {
+      const double dx = x - cx, dy = y - cy, r = std::hypot(dx, dy);
+      double fx = cx, fy = cy;
+      if (r != 0) {
+        const double theta = std::atan2(dy, dx) - r / amount + std::numbers::pi / 2;
+        fx = r * std::cos(theta) + cx, fy = r * std::sin(theta) + cy;
+      }
+      b.setPixel(x, y, wrappedSample(b, float(fx), float(fy)));
+    }
+}
+
+void ruleFishEye(Bitmap24& b, float amount) {
+  const float xmid = b.width() / 2.0f, ymid = b.height() / 2.0f, rmax = b.width() * amount;
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = 0; x < b.width(); ++x) {
+      const float dx = x - xmid, dy = y - ymid, r1 = std::sqrt(dx * dx + dy * dy);
+      float fx = xmid, fy = ymid;
+      if (r1 != 0) {
+        const float k = 1 / (1 - r1 / rmax) - 1, r2 = rmax / 2 * k;
+        fx = dx * r2 / r1 + xmid, fy = dy * r2 / r1 + ymid;
+      }
+      b.setPixel(x, y, wrappedSample(b, fx, fy));
+    }
+}
+
+// Pixels whose bytes differ by more than one.
+int farApart(const Bitmap24& a, const Bitmap24& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const Bgr p = a.pixel(x, y), q = b.pixel(x, y);
+      n += std::abs(p.b - q.b) > 1 || std::abs(p.g - q.g) > 1 || std::abs(p.r - q.r) > 1;
+    }
+  return n;
+}
 
 }  // namespace
 
 TEST(DrawImage, ConstructionState) {
   Host h;
   TFxDrawImage& d = *h.host;
-  EXPECT_EQ(h.dialog->host, &d);
+  ASSERT_NE(h.dialog, nullptr);
+  EXPECT_EQ(h.dialog->DrawImage(), &d);
   EXPECT_EQ(d.Picture().size(), QSize(256, 256));
   EXPECT_TRUE(uniform(FromQImage(d.Picture()), g(255)));
   EXPECT_EQ(d.size(), QSize(256, 256));
@@ -127,52 +204,61 @@ TEST(DrawImage, Tables) {
 TEST(DrawImage, ShowEffectsPanelsAndCentreBars) {
   Host h;
   h.picture(Bitmap24(501, 377));
-  h.dialog->modalResult = 2;
-  EXPECT_EQ(h.host->ShowEffects(true), 2);
-  FakeDialog& d = *h.dialog;
-  EXPECT_TRUE(d.panels[FxEffectsDialog::HelligkeitPanel]);
-  EXPECT_FALSE(d.panels[FxEffectsDialog::EffectPanel]);
-  EXPECT_FALSE(d.panels[FxEffectsDialog::AutomaticPanel]);
-  EXPECT_EQ(d.max[FxEffectsDialog::cxbar], 501);
-  EXPECT_EQ(d.pos[FxEffectsDialog::cxbar], 250);
-  EXPECT_EQ(d.max[FxEffectsDialog::cybar], 377);
-  EXPECT_EQ(d.pos[FxEffectsDialog::cybar], 188);
-  h.host->ShowEffects(false);
-  EXPECT_FALSE(d.panels[FxEffectsDialog::HelligkeitPanel]);
-  EXPECT_TRUE(d.panels[FxEffectsDialog::EffectPanel]);
-  EXPECT_FALSE(d.panels[FxEffectsDialog::AutomaticPanel]);
-  EXPECT_EQ(d.modalShown, 2);
+  TPainterEffectsF& d = *h.dialog;
+  // While the dialog is shown: which face is up and where the centre bars stand; then "Abbrechen".
+  auto whileShown = [&](bool brightness) {
+    int seen = 0;
+    QTimer::singleShot(0, &d, [&, brightness] {
+      ++seen;
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_EQ(d.HelligkeitPanel->isVisible(), brightness);
+      EXPECT_EQ(d.EffectPanel->isVisible(), !brightness);
+      EXPECT_FALSE(d.AutomaticPanel->isVisible());
+      EXPECT_EQ(d.cxbar->maximum(), 501);
+      EXPECT_EQ(d.cxbar->value(), 250);
+      EXPECT_EQ(d.cybar->maximum(), 377);
+      EXPECT_EQ(d.cybar->value(), 188);
+      d.AbortBitBtn->click();
+    });
+    EXPECT_EQ(h.host->ShowEffects(brightness), QDialog::Rejected);
+    EXPECT_EQ(seen, 1);
+    EXPECT_FALSE(d.isVisible());
+  };
+  whileShown(true);
+  whileShown(false);
 }
 
 TEST(DrawImage, AutoEnhanceShowsAutomaticPanelAndSaturates) {
   Host h;
   h.picture(make(2, {{0, 100, 200}, {50, 50, 50}}));
   h.host->AutoEnhance();
-  FakeDialog& d = *h.dialog;
-  EXPECT_FALSE(d.panels[FxEffectsDialog::HelligkeitPanel]);
-  EXPECT_FALSE(d.panels[FxEffectsDialog::EffectPanel]);
-  EXPECT_TRUE(d.panels[FxEffectsDialog::AutomaticPanel]);
-  EXPECT_EQ(d.modelessShown, 1);
-  EXPECT_EQ(d.modalShown, 0);
-  EXPECT_EQ(d.autoEnhanced, 1);
-  EXPECT_EQ(d.max[FxEffectsDialog::cxbar], 2);  // the host's width
-  EXPECT_EQ(d.pos[FxEffectsDialog::cxbar], 1);
+  TPainterEffectsF& d = *h.dialog;
+  EXPECT_FALSE(d.HelligkeitPanel->isVisible());
+  EXPECT_FALSE(d.EffectPanel->isVisible());
+  EXPECT_TRUE(d.AutomaticPanel->isVisible());
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_FALSE(d.isModal());
+  EXPECT_TRUE(d.ModelessRunning());
+  EXPECT_EQ(d.FarbeTrackBar->value(), 350);
+  EXPECT_EQ(d.cxbar->maximum(), 2);  // the host's width
+  EXPECT_EQ(d.cxbar->value(), 1);
   // Saturation 350: 100 + (350 * -100) div 255 = 100 - 137 -> 0; 100 + 137 = 237.
   EXPECT_EQ(h.host->WorkBitmap.pixel(0, 0), (Bgr{0, 100, 237}));
   EXPECT_EQ(h.host->WorkBitmap.pixel(1, 0), g(50));
-  EXPECT_EQ(d.preview, h.host->WorkBitmap);
+  EXPECT_EQ(h.preview(), h.host->WorkBitmap);
 }
 
 TEST(DrawImage, AdjustColors) {
   Host h;
   const Bitmap24 pic = make(3, {{0, 0, 255}, {10, 200, 30}, {255, 255, 255}});
   h.picture(pic);
+  h.markPreview();
   h.host->AdjustColors(0, 255, 0);
   EXPECT_EQ(h.host->WorkBitmap, pic);
-  EXPECT_EQ(h.dialog->previews, 1);
+  EXPECT_EQ(h.preview(), pic);
   h.host->AdjustColors(0, 250, 0);
   EXPECT_EQ(h.host->WorkBitmap.pixel(0, 0), (Bgr{2, 2, 251}));
-  EXPECT_EQ(h.dialog->preview, h.host->WorkBitmap);
+  EXPECT_EQ(h.preview(), h.host->WorkBitmap);
   // The picture itself is never changed: each operation starts from a fresh copy.
   EXPECT_EQ(FromQImage(h.host->Picture()), pic);
   h.host->AdjustColors(-255, 255, 255);
@@ -185,15 +271,16 @@ TEST(DrawImage, ColourIndexesUseTheStrengthBar) {
   Host h;
   const Bitmap24 pic = noise(11, 5, 3);
   h.picture(pic);
-  h.dialog->pos[FxEffectsDialog::EBar] = 60;
-  TFxPaintFX fx;
-  struct { int index; void (TFxPaintFX::*f)(Bitmap24*, int); } cases[] = {
-      {0, &TFxPaintFX::Contrast}, {1, &TFxPaintFX::Saturation}, {2, &TFxPaintFX::Lightness}};
+  h.dialog->EBar->setMaximum(100);
+  h.dialog->EBar->setValue(60);
+  struct { int index; void (*rule)(Bitmap24&, int); } cases[] = {
+      {0, &refContrast}, {1, &refSaturation}, {2, &refLightness}};
   for (auto c : cases) {
     ASSERT_TRUE(h.host->RunEffect(c.index));
     Bitmap24 want = pic;
-    (fx.*c.f)(&want, 60);
+    c.rule(want, 60);
     EXPECT_EQ(h.host->WorkBitmap, want) << c.index;
+    EXPECT_EQ(h.preview(), want) << c.index;
   }
 }
 
@@ -202,11 +289,11 @@ TEST(DrawImage, EffectNoneAndUnknownIndexes) {
   const Bitmap24 pic = noise(6, 4, 8);
   h.picture(pic);
   EXPECT_TRUE(h.host->RunEffect(7));
-  EXPECT_EQ(h.dialog->preview, pic);
-  const int before = h.dialog->previews;
+  EXPECT_EQ(h.preview(), pic);
+  const Bitmap24 mark = h.markPreview();
   EXPECT_FALSE(h.host->RunEffect(-1));
   EXPECT_FALSE(h.host->RunEffect(55));
-  EXPECT_EQ(h.dialog->previews, before);
+  EXPECT_EQ(h.preview(), mark);
 }
 
 TEST(DrawImage, EveryIndexRunsAndKeepsTheSize) {
@@ -231,21 +318,18 @@ TEST(DrawImage, EveryIndexRunsAndKeepsTheSize) {
 TEST(DrawImage, EmptyPictureDoesNothing) {
   Host h;
   h.host->setPicture(QImage());
-  auto shownEmptyOrNothing = [&](int before) {
-    return h.dialog->previews == before || h.dialog->preview.isEmpty();
-  };
+  // The last picture shown stays, or the preview is emptied.
+  auto shownEmptyOrNothing = [&](const Bitmap24& mark) { return h.preview() == mark || h.preview().isEmpty(); };
   for (int i = 0; i < TFxDrawImage::EffectCount; ++i) {
-    h.dialog->preview = noise(2, 2, 1);  // stands for the last picture shown
-    const int before = h.dialog->previews;
+    const Bitmap24 mark = h.markPreview();
     EXPECT_TRUE(h.host->RunEffect(i)) << i;  // the index exists, there is just nothing to work on
     EXPECT_TRUE(h.host->WorkBitmap.isEmpty()) << i;
-    EXPECT_TRUE(shownEmptyOrNothing(before)) << i;
+    EXPECT_TRUE(shownEmptyOrNothing(mark)) << i;
   }
-  h.dialog->preview = noise(2, 2, 1);
-  const int before = h.dialog->previews;
+  const Bitmap24 mark = h.markPreview();
   h.host->AdjustColors(10, 20, 30);
   EXPECT_TRUE(h.host->WorkBitmap.isEmpty());
-  EXPECT_TRUE(shownEmptyOrNothing(before));
+  EXPECT_TRUE(shownEmptyOrNothing(mark));
 }
 
 TEST(DrawImage, PicturesOfOtherDepthsBecome24Bits) {
@@ -335,55 +419,61 @@ TEST(DrawImage, EffectsChosenInTheDialogFollowTheirRule) {
 TEST(DrawImage, PlasmaRaisesTheExtraBarToTen) {
   Host h;
   h.picture(noise(8, 8, 1));
-  h.dialog->pos[FxEffectsDialog::extrabar] = 3;
+  h.dialog->extrabar->setValue(3);
   ASSERT_TRUE(h.host->RunEffect(42));
-  EXPECT_EQ(h.dialog->pos[FxEffectsDialog::extrabar], 10);
-  h.dialog->pos[FxEffectsDialog::extrabar] = 40;
+  EXPECT_EQ(h.dialog->extrabar->value(), 10);
+  h.dialog->extrabar->setValue(40);
   ASSERT_TRUE(h.host->RunEffect(42));
-  EXPECT_EQ(h.dialog->pos[FxEffectsDialog::extrabar], 40);
+  EXPECT_EQ(h.dialog->extrabar->value(), 40);
 }
 
+// "Fischauge" and "Wirbel" chosen in the dialog at strength 37: the fish-eye with 37 / 100, the
+// swirl with 37, each worked out here by its rule. A byte may differ by one where the single
+// precision of a sample point falls differently.
 TEST(DrawImage, FisheyeAndTwistUseTheBar) {
   Host h;
-  const Bitmap24 pic = noise(12, 10, 5);
+  const Bitmap24 pic = scene(24, 20);
   h.picture(pic);
-  h.dialog->pos[FxEffectsDialog::EBar] = 37;
-  TFxPaintFX fx;
-  Bitmap24 want = pic;
-  fx.FishEye(&want, &want, 0.37f);
-  ASSERT_TRUE(h.host->RunEffect(11));
-  EXPECT_EQ(h.host->WorkBitmap, want);
-  want = pic;
-  fx.Twist(&want, &want, 37);
-  ASSERT_TRUE(h.host->RunEffect(10));
-  EXPECT_EQ(h.host->WorkBitmap, want);
+  struct { int index; std::function<void(Bitmap24&)> rule; } cases[] = {
+      {11, [](Bitmap24& b) { ruleFishEye(b, 37 / 100.0f); }}, {10, [](Bitmap24& b) { ruleTwist(b, 37); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    h.dialog->EListClick(c.index);
+    h.dialog->EBar->setValue(37);
+    ASSERT_EQ(h.dialog->EBar->value(), 37);
+    Bitmap24 want = pic;
+    c.rule(want);
+    EXPECT_NE(want, pic);
+    EXPECT_EQ(farApart(h.host->WorkBitmap, want), 0);
+    EXPECT_EQ(h.preview(), h.host->WorkBitmap);
+  }
 }
 
 TEST(DrawImage, BlendWithoutFittingClipboardShowsNothing) {
   Host h;
   h.picture(noise(5, 5, 1));
   QApplication::clipboard()->clear();
-  int before = h.dialog->previews;
+  const Bitmap24 mark = h.markPreview();
   ASSERT_TRUE(h.host->RunEffect(52));
-  EXPECT_EQ(h.dialog->previews, before);
+  EXPECT_EQ(h.preview(), mark);
   QImage other(4, 4, QImage::Format_RGB32);
   other.fill(Qt::red);
   QApplication::clipboard()->setImage(other);
   ASSERT_TRUE(h.host->RunEffect(52));
-  EXPECT_EQ(h.dialog->previews, before);
+  EXPECT_EQ(h.preview(), mark);
 }
 
 TEST(DrawImage, BlendWithAFittingClipboardMixesByTheBar) {
   Host h;
   const Bitmap24 pic = noise(5, 5, 1);
   h.picture(pic);
-  h.dialog->pos[FxEffectsDialog::EBar] = 40;
+  h.dialog->EBar->setMaximum(100);
+  h.dialog->EBar->setValue(40);
   QImage other(5, 5, QImage::Format_RGB32);
   other.fill(qRgb(200, 100, 0));
   QApplication::clipboard()->setImage(other);
-  const int before = h.dialog->previews;
+  h.markPreview();
   ASSERT_TRUE(h.host->RunEffect(52));
-  EXPECT_EQ(h.dialog->previews, before + 1);
   // Each byte: Round(0.6 x picture + 0.4 x clipboard), the clipboard's blue, green, red = 0, 100, 200.
   Bitmap24 want = pic;
   for (int y = 0; y < 5; ++y)
@@ -393,7 +483,7 @@ TEST(DrawImage, BlendWithAFittingClipboardMixesByTheBar) {
       want.setPixel(x, y, Bgr{mix(p.b, 0), mix(p.g, 100), mix(p.r, 200)});
     }
   EXPECT_EQ(h.host->WorkBitmap, want);
-  EXPECT_EQ(h.dialog->preview, want);
+  EXPECT_EQ(h.preview(), want);
   QApplication::clipboard()->clear();
 }
 
@@ -507,14 +597,16 @@ TEST(PainterEffectsF, StandInDialog) {
   EXPECT_EQ(dlg->EBar->minimum(), 2);
   EXPECT_EQ(dlg->EBar->maximum(), 30);
   EXPECT_EQ(dlg->EBar->value(), 15);
-  TFxPaintFX fx;
-  Bitmap24 want = pic;
-  fx.Mosaic(&want, 15);
-  EXPECT_EQ(FromQImage(dlg->PreviewPicture()), want);
+  // Mosaic: blocks of p x p take their top left pixel.
+  auto mosaic = [&](int p) {
+    Bitmap24 out = pic;
+    for (int y = 0; y < pic.height(); ++y)
+      for (int x = 0; x < pic.width(); ++x) out.setPixel(x, y, pic.pixel(x / p * p, y / p * p));
+    return out;
+  };
+  EXPECT_EQ(FromQImage(dlg->PreviewPicture()), mosaic(15));
   dlg->EBar->setValue(4);  // the bar handler runs the chosen effect again
-  want = pic;
-  fx.Mosaic(&want, 4);
-  EXPECT_EQ(host.WorkBitmap, want);
+  EXPECT_EQ(host.WorkBitmap, mosaic(4));
 
   int loads = 0;
   dlg->LoadWorkingCopy = [&] { ++loads; };
@@ -526,8 +618,8 @@ TEST(PainterEffectsF, StandInDialog) {
   EXPECT_EQ(dlg->cxbar->value(), 10);
   EXPECT_EQ(dlg->cybar->maximum(), 10);
   EXPECT_EQ(dlg->cybar->value(), 5);
-  want = pic;
-  fx.Saturation(&want, 350);
+  Bitmap24 want = pic;
+  refSaturation(want, 350);
   EXPECT_EQ(host.WorkBitmap, want);
   dlg->hide();
 }

@@ -57,4 +57,30 @@ inline bool uniform(const Bitmap24& b, Bgr c) {
   return true;
 }
 
+// The three colour adjustments written out as stated, one byte at a time ("div" truncates).
+inline int clampByte(long long v) { return v > 255 ? 255 : v < 0 ? 0 : int(v); }
+inline void refLightness(Bitmap24& b, int a) {
+  for (int y = 0; y < b.height(); ++y)
+    for (int i = 0; i < b.width() * 3; ++i) {
+      int c = b.scanLine(y)[i];
+      b.scanLine(y)[i] = std::uint8_t(clampByte(c + ((255LL - c) * a) / 255));
+    }
+}
+inline void refSaturation(Bitmap24& b, int a) {
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = 0; x < b.width(); ++x) {
+      std::uint8_t* p = b.scanLine(y) + 3 * x;
+      int grey = (p[0] + p[1] + p[2]) / 3;
+      for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(clampByte(grey + (1LL * a * (p[k] - grey)) / 255));
+    }
+}
+inline void refContrast(Bitmap24& b, int a) {
+  for (int y = 0; y < b.height(); ++y)
+    for (int i = 0; i < b.width() * 3; ++i) {
+      int c = b.scanLine(y)[i];
+      long long d = (1LL * a * (c > 127 ? c - 127 : 127 - c)) / 255;
+      b.scanLine(y)[i] = std::uint8_t(clampByte(c > 127 ? c + d : c - d));
+    }
+}
+
 }  // namespace fxtest

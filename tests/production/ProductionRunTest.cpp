@@ -332,20 +332,23 @@ TEST_F(ProductionRunTest, FailuresAreNeverReportedAsSuccess) {
 
 // What the window says at the end follows the video on disk: a run without the encoder ends
 // (the log says "END") but made no MPEG, so "Video ansehen" stays off and Schließen says that no
-// video was made, never that the disc is ready.
+// video was made, never that the disc is ready. Nor does it when the video made was removed
+// before the window closes.
 TEST_F(ProductionRunTest, TheClosingMessageFollowsTheVideoOnDisk) {
   form->HighQuality = true;
   form->Run.AudioFiles.clear();
   struct Case {
     const char* mode;
-    bool encoder;
+    bool encoder, removedBeforeClose;
     const char* told;
   };
-  const Case cases[] = {{"SVCD", false, "Es wurde kein Video erstellt."},
-                        {"VCD", false, "Es wurde kein Video erstellt."},
-                        {"VCD", true, "Ihre Video-CD Diashow ist fertig."}};
+  const Case cases[] = {{"SVCD", false, false, "Es wurde kein Video erstellt."},
+                        {"VCD", false, false, "Es wurde kein Video erstellt."},
+                        {"VCD", true, false, "Ihre Video-CD Diashow ist fertig."},
+                        {"VCD", true, true, "Es wurde kein Video erstellt."}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.mode) + (c.encoder ? " with" : " without") + " the encoder");
+    SCOPED_TRACE(std::string(c.mode) + (c.encoder ? " with" : " without") + " the encoder" +
+                 (c.removedBeforeClose ? ", the video removed" : ""));
     form->Mode = c.mode;
     form->EncoderPresent = c.encoder;
     const QString out = video + "urlaub_koeln_2004__" + c.mode + ".mpg";
@@ -363,11 +366,15 @@ TEST_F(ProductionRunTest, TheClosingMessageFollowsTheVideoOnDisk) {
                           "mpeg1video";
     EXPECT_EQ(made, c.encoder);
     EXPECT_EQ(form->VideoBitBtn->isEnabled(), c.encoder);
+    if (c.removedBeforeClose) {
+      ASSERT_TRUE(QFile::remove(out));
+    }
+    const bool onDisk = QFileInfo::exists(out);
     clickAsUser(form->CloseBitBtn);
     KV_WAIT_FOR(!hintTexts.isEmpty(), 10000);
     ASSERT_EQ(hintTexts.size(), 1);
     EXPECT_TRUE(hintTexts[0].startsWith(QString::fromUtf8(c.told))) << hintTexts[0].toStdString();
-    EXPECT_FALSE(!c.encoder && hintTexts[0].contains("fertig")) << hintTexts[0].toStdString();
+    EXPECT_FALSE(!onDisk && hintTexts[0].contains("fertig")) << hintTexts[0].toStdString();
     EXPECT_FALSE(form->isVisible());
   }
 }

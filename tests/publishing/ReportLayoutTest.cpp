@@ -1,10 +1,37 @@
 // Where the reports put things on paper: printed to PDF, rendered at 96 dpi, one unit a pixel.
+#include <cmath>
+
 #include "PrintFixture.h"
 
 using namespace printtest;
 
 namespace {
 class ReportLayoutTest : public PrintTest {};
+
+// The reports' design: paper and margins in millimetres, everything else in report units of
+// 1/96 inch, which the page is rendered at (one unit a pixel).
+int units(double mm) { return int(std::lround(mm / 25.4 * 96)); }
+const int kMargin = units(12.7);  // on every side
+constexpr int kTitleBand = 40;    // first page only
+constexpr int kLeft = 8;          // pictures and labels inside their band
+constexpr int kCaptionLine = 18;  // a list band's caption above its picture
+constexpr int kBandBelow = 30;    // a list band is its picture's height and this
+// The PDF page holds the paper in whole points (1/72 inch); rendered, it takes every pixel it touches.
+int pagePixels(double mm) { return int(std::ceil(std::round(mm / 25.4 * 72) * 96 / 72)); }
+const QSize kA4(pagePixels(210), pagePixels(297)), kA5(pagePixels(148), pagePixels(210));
+constexpr int kA5BandWidth = 463;
+// Where a list band's picture lies: the first band of page 1 under the title band, the first of a
+// later page at the top margin; each following band below the band before it.
+const int kPictureLeft = kMargin + kLeft;
+const int kFirstTop = kMargin + kTitleBand + kCaptionLine, kLaterTop = kMargin + kCaptionLine;
+int nextTop(int top, int pictureHeight) { return top + pictureHeight + kBandBelow; }
+// The thumbnail sheet: four cells of a fixed 153-unit band, their pictures 28 below the band's top,
+// the longer side 120.
+constexpr int kCellLeft[4] = {8, 184, 360, 536};
+constexpr int kSheetRow = 153, kSheetPictureTop = 28, kThumb = 120;
+QRect sheetCell(int i, int w, int h) {
+  return QRect(kMargin + kCellLeft[i % 4], kMargin + kTitleBand + kSheetPictureTop + i / 4 * kSheetRow, w, h);
+}
 }  // namespace
 
 TEST_F(ReportLayoutTest, ListA4PlacesPicturesAtThePrintSizeAndBreaksPages) {
@@ -23,11 +50,11 @@ TEST_F(ReportLayoutTest, ListA4PlacesPicturesAtThePrintSizeAndBreaksPages) {
   // Bands of 360 (landscape) and 525 (portrait) fill the first page; the square's 525 breaks.
   ASSERT_EQ(pdfPages(pdf), 2);
   const QImage p1 = pdfPage(pdf, 1);
-  EXPECT_EQ(p1.size(), QSize(794, 1123));
-  EXPECT_TRUE(near(colorBox(p1, kColors[0]), QRect(56, 106, 495, 330)));
-  EXPECT_TRUE(near(colorBox(p1, kColors[1]), QRect(56, 106 + 360, 330, 495)));
+  EXPECT_EQ(p1.size(), kA4);
+  EXPECT_TRUE(near(colorBox(p1, kColors[0]), QRect(kPictureLeft, kFirstTop, 495, 330)));
+  EXPECT_TRUE(near(colorBox(p1, kColors[1]), QRect(kPictureLeft, nextTop(kFirstTop, 330), 330, 495)));
   const QImage p2 = pdfPage(pdf, 2);
-  EXPECT_TRUE(near(colorBox(p2, kColors[2]), QRect(56, 48 + 18, 495, 495)));
+  EXPECT_TRUE(near(colorBox(p2, kColors[2]), QRect(kPictureLeft, kLaterTop, 495, 495)));
 
   const QString t1 = pdfText(pdf, 1);
   EXPECT_TRUE(t1.contains("Urlaub am Meer"));
@@ -51,9 +78,9 @@ TEST_F(ReportLayoutTest, TwoLandscapeBandsShareAPageAndTheThirdBreaks) {
   ASSERT_EQ(jobs.size(), 1);
   ASSERT_EQ(pdfPages(jobs[0]), 2);
   const QImage p1 = pdfPage(jobs[0], 1);
-  EXPECT_TRUE(near(colorBox(p1, kColors[0]), QRect(56, 106, 495, 330)));
-  EXPECT_TRUE(near(colorBox(p1, kColors[1]), QRect(56, 106 + 360, 495, 330)));
-  EXPECT_TRUE(near(colorBox(pdfPage(jobs[0], 2), kColors[2]), QRect(56, 66, 495, 330)));
+  EXPECT_TRUE(near(colorBox(p1, kColors[0]), QRect(kPictureLeft, kFirstTop, 495, 330)));
+  EXPECT_TRUE(near(colorBox(p1, kColors[1]), QRect(kPictureLeft, nextTop(kFirstTop, 330), 495, 330)));
+  EXPECT_TRUE(near(colorBox(pdfPage(jobs[0], 2), kColors[2]), QRect(kPictureLeft, kLaterTop, 495, 330)));
   EXPECT_TRUE(pdfText(jobs[0], 2).contains("Seite 2"));
 }
 
@@ -70,7 +97,7 @@ TEST_F(ReportLayoutTest, HeadlineAndCaptionsOnlyWhenChosen) {
   EXPECT_FALSE(text.contains("Geheime Zeile"));
   EXPECT_TRUE(text.contains("Seite 1"));
   // The picture keeps its place under the empty caption line.
-  EXPECT_TRUE(near(colorBox(pdfPage(jobs[0], 1), kColors[0]), QRect(56, 106, 495, 330)));
+  EXPECT_TRUE(near(colorBox(pdfPage(jobs[0], 1), kColors[0]), QRect(kPictureLeft, kFirstTop, 495, 330)));
 }
 
 TEST_F(ReportLayoutTest, AnEmptyListPrintsOnePageWithItsFooter) {
@@ -95,14 +122,15 @@ TEST_F(ReportLayoutTest, A5PaperAndWidthsPastTheBandAreClipped) {
   mf->FPrintAllPictures = true;
   QRListA5Form->FPrintWidth = 457;
   QRListA5Form->Print();
-  QRListA5Form->FPrintWidth = 5000;  // far past the 463 units of the band
+  QRListA5Form->FPrintWidth = 5000;  // far past the band's width
   QRListA5Form->Print();
   ASSERT_EQ(jobs.size(), 2);
   const QImage p = pdfPage(jobs[0], 1);
-  EXPECT_EQ(p.size(), QSize(560, 794));
-  EXPECT_TRUE(near(colorBox(p, kColors[0]), QRect(56, 106, 457, 228)));  // 228.5 goes to the even 228
-  EXPECT_TRUE(near(colorBox(pdfPage(jobs[0], 2), kColors[1]), QRect(56, 66, 228, 457)));
-  EXPECT_TRUE(near(colorBox(pdfPage(jobs[1], 1), kColors[0]), QRect(56, 106, 463, 232)));
+  EXPECT_EQ(p.size(), kA5);
+  EXPECT_TRUE(near(colorBox(p, kColors[0]), QRect(kPictureLeft, kFirstTop, 457, 228)));  // 228.5 goes to the even 228
+  EXPECT_TRUE(near(colorBox(pdfPage(jobs[0], 2), kColors[1]), QRect(kPictureLeft, kLaterTop, 228, 457)));
+  EXPECT_TRUE(near(colorBox(pdfPage(jobs[1], 1), kColors[0]),
+                   QRect(kPictureLeft, kFirstTop, kA5BandWidth, 232)));  // 231.5 to the even 232
 }
 
 TEST_F(ReportLayoutTest, ThumbnailSheetCellsAndRows) {
@@ -116,14 +144,12 @@ TEST_F(ReportLayoutTest, ThumbnailSheetCellsAndRows) {
   ASSERT_EQ(jobs.size(), 1);
   ASSERT_EQ(pdfPages(jobs[0]), 1);
   const QImage p = pdfPage(jobs[0], 1);
-  EXPECT_TRUE(near(colorBox(p, kColors[0]), QRect(56, 116, 120, 80)));
-  EXPECT_TRUE(near(colorBox(p, kColors[1]), QRect(232, 116, 80, 120)));
-  EXPECT_TRUE(near(colorBox(p, kColors[2]), QRect(408, 116, 120, 80)));
-  EXPECT_TRUE(near(colorBox(p, kColors[3]), QRect(584, 116, 120, 80)));
-  EXPECT_TRUE(near(colorBox(p, kColors[4]), QRect(56, 116 + 153, 120, 80)));
-  EXPECT_TRUE(near(colorBox(p, kColors[5]), QRect(232, 116 + 153, 120, 80)));
+  // 3 : 2 pictures 120 x 80, the portrait one 80 x 120.
+  EXPECT_TRUE(near(colorBox(p, kColors[1]), sheetCell(1, kThumb * 2 / 3, kThumb)));
+  for (int i : {0, 2, 3, 4, 5}) EXPECT_TRUE(near(colorBox(p, kColors[i]), sheetCell(i, kThumb, kThumb * 2 / 3))) << i;
   // Cells 3 and 4 of the second row stay white.
-  EXPECT_EQ(colorBox(p.copy(400, 245, 330, 150), Qt::white, 30), QRect(0, 0, 330, 150));
+  const QRect empty(sheetCell(6, 0, 0).topLeft() - QPoint(8, 24), QSize(330, 150));
+  EXPECT_EQ(colorBox(p.copy(empty), Qt::white, 30), QRect(0, 0, 330, 150));
   const QString text = pdfText(jobs[0], 1);
   EXPECT_TRUE(text.contains(QString::fromUtf8("Übersicht der Reise")));
   EXPECT_TRUE(text.contains("quer.jpg"));
@@ -164,7 +190,8 @@ TEST_F(ReportLayoutTest, RendersTheFirstPageOfEachReport) {
   const char* names[] = {"list-a4.png", "list-a5.png", "thumbnails.png"};
   // Where the first picture lies on each sheet (1200 x 800 at the print width, a thumbnail cell),
   // and the portrait third picture in the thumbnails' third cell.
-  const QRect first[] = {QRect(56, 106, 495, 330), QRect(56, 106, 457, 305), QRect(56, 116, 120, 80)};
+  const QRect first[] = {QRect(kPictureLeft, kFirstTop, 495, 330), QRect(kPictureLeft, kFirstTop, 457, 305),
+                         sheetCell(0, kThumb, kThumb * 2 / 3)};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(names[i]);
     const QImage page = pdfPage(jobs[i], 1);
@@ -172,7 +199,7 @@ TEST_F(ReportLayoutTest, RendersTheFirstPageOfEachReport) {
     EXPECT_TRUE(page.save(folder + "/" + names[i]));
     EXPECT_TRUE(near(colorBox(page, kColors[0]), first[i])) << "first picture";
   }
-  EXPECT_TRUE(near(colorBox(pdfPage(jobs[2], 1), kColors[2]), QRect(408, 116, 80, 120)));
+  EXPECT_TRUE(near(colorBox(pdfPage(jobs[2], 1), kColors[2]), sheetCell(2, kThumb * 2 / 3, kThumb)));
   // The list's headline and captions, the sheet of thumbnails without captions.
   EXPECT_TRUE(pdfText(jobs[0], 1).contains("Sommer in den Bergen"));
   EXPECT_TRUE(pdfText(jobs[0], 1).contains("Bild 1"));

@@ -1,6 +1,9 @@
 // The player copied onto a slideshow CD or into the screensaver folder, started from there as
 // the user starts it: it plays every slideshow the user ticked, one after the other.
 #include <QCheckBox>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRadioButton>
 
@@ -30,6 +33,9 @@ class CopiedPlayerTest : public ProductionTest {
     QFile::remove(root + "Slidoplay");
     ASSERT_TRUE(QFile::copy(kPlayer, root + "Slidoplay"));
     QFile::setPermissions(root + "Slidoplay", QFile::permissions(kPlayer));
+    // With the player's own intro settings: each slideshow opens with its title card.
+    QFile::remove(root + "intro.ply");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KALVORA_TEST_BIN_DIR "/diashow/intro.ply"), root + "intro.ply"));
     selectArchive("Archive_0003");
     mf->Open1BitBtnClick();
     // Played once where the user asks so: the CD ends by itself, the screensaver must not.
@@ -71,6 +77,9 @@ class CopiedPlayerTest : public ProductionTest {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("KALVORA_PLAYER_LOG", logFile());
     env.insert("KALVORA_PLAYER_REPORT", fakeHome.path() + "/report.txt");
+    env.insert("KALVORA_PLAYER_GRAB", grabs());
+    QDir(grabs()).removeRecursively();
+    QDir().mkpath(grabs());
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     QFile::remove(logFile());
     p.setProcessEnvironment(env);
@@ -78,6 +87,8 @@ class CopiedPlayerTest : public ProductionTest {
     ASSERT_TRUE(p.waitForStarted());
   }
   QString logFile() const { return fakeHome.path() + "/shown.log"; }
+  // The player's window as it was when a title card came on screen: "<slideshow folder>.png".
+  QString grabs() const { return fakeHome.path() + "/grabs/"; }
   QStringList shown() const {
     return QString::fromUtf8(testsupport::readBytes(logFile())).split('\n', Qt::SkipEmptyParts);
   }
@@ -90,6 +101,68 @@ class CopiedPlayerTest : public ProductionTest {
 };
 
 const QStringList kBoth{"Archive_0003/a.jpg", "Archive_0003/b.jpg", "Archive_0004/c.jpg"};
+
+// A colour as the settings store it, $00BBGGRR.
+QColor FromTColor(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+// The pixels of a colour (within 60 over the three channels) below the top eighth, where the
+// hint that Escape ends the show may still stand: their box and number.
+struct Ink {
+  QRect box;
+  QImage mask;
+  int pixels = 0;
+};
+Ink InkOf(const QImage& img, QColor colour) {
+  Ink ink;
+  ink.mask = QImage(img.size(), QImage::Format_Mono);
+  ink.mask.fill(0);
+  for (int y = img.height() / 8; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) > 60)
+        continue;
+      ink.box |= QRect(x, y, 1, 1);
+      ink.mask.setPixel(x, y, 1);
+      ++ink.pixels;
+    }
+  return ink;
+}
+
+// A title card on screen: the slideshow's title in bold Arial a sixteenth of the window high,
+// centred, in the text colour on the background colour. Its ink is compared with the title
+// drawn so here: the same box and mostly the same pixels.
+void ExpectTitleCard(const QImage& shot, const QString& title, QColor text, QColor back) {
+  ASSERT_FALSE(shot.isNull());
+  QImage want(shot.size(), QImage::Format_RGB32);
+  want.fill(back);
+  {
+    QPainter p(&want);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(shot.height() / 16);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(text);
+    p.drawText(want.rect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap, title);
+  }
+  const Ink got = InkOf(shot.convertToFormat(QImage::Format_RGB32), text), drawn = InkOf(want, text);
+  ASSERT_GT(drawn.pixels, 50);
+  ASSERT_GT(got.pixels, 50);
+  EXPECT_NEAR(got.box.left(), drawn.box.left(), 3);
+  EXPECT_NEAR(got.box.right(), drawn.box.right(), 3);
+  EXPECT_NEAR(got.box.top(), drawn.box.top(), 3);
+  EXPECT_NEAR(got.box.bottom(), drawn.box.bottom(), 3);
+  int both = 0, either = 0;
+  for (int y = 0; y < want.height(); ++y)
+    for (int x = 0; x < want.width(); ++x) {
+      const bool a = got.mask.pixelIndex(x, y), b = drawn.mask.pixelIndex(x, y);
+      both += a && b, either += a || b;
+    }
+  EXPECT_GT(double(both) / either, 0.6);
+  // Everything away from the title is the background.
+  const Ink background = InkOf(shot.convertToFormat(QImage::Format_RGB32), back);
+  const QRect around = got.box.adjusted(-4, -4, 4, 4);
+  EXPECT_GE(background.pixels, shot.width() * (shot.height() - shot.height() / 8) - around.width() * around.height());
+}
 }  // namespace
 
 TEST_F(CopiedPlayerTest, ACdOfTwoSlideshowsPlaysBothAndEnds) {
@@ -102,6 +175,15 @@ TEST_F(CopiedPlayerTest, ACdOfTwoSlideshowsPlaysBothAndEnds) {
   EXPECT_EQ(player.exitCode(), 0);
   EXPECT_EQ(shown(), kBoth);
   EXPECT_TRUE(testsupport::readBytes(fakeHome.path() + "/report.txt").contains("PlayedToTheEnd=TRUE"));
+  // Each slideshow opens with its title card on screen.
+  const kalvora::IniFile settings(mf->FExportFolder + "Settings.ini");
+  const QColor text = FromTColor(settings.readInteger("SETTINGS", "TextColor", -1)),
+               back = FromTColor(settings.readInteger("SETTINGS", "BKGColor", -1));
+  ASSERT_NE(text, back);
+  for (const char* folder : {"Archive_0003", "Archive_0004"}) {
+    SCOPED_TRACE(folder);
+    ExpectTitleCard(QImage(grabs() + folder + ".png"), "Show " + QString(folder).right(1), text, back);
+  }
 
   // A later CD of another slideshow names only that one.
   modal.shown.clear();

@@ -2,11 +2,13 @@
 // opened, a folder of 500 read, 100 edits and quick turns. Afterwards the program must still be
 // able to start a program: the start is made in a child process whose address space is held to
 // a few GB above what the program had at its start, as a machine's memory holds it.
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <QTest>
@@ -31,6 +33,17 @@ qint64 VmSizeKb() {
   return -1;
 }
 
+// What the session may grow by: the same few GB its program start is held to below.
+constexpr qint64 kSessionGrowthKb = qint64(3) << 20;
+
+// Forks of this process, counted on the parent's side: a start by fork copies the session's
+// whole address space, one by spawn does not (and runs no fork handlers).
+std::atomic<int> forksMade{0};
+void CountForks() {
+  static const bool installed = ::pthread_atfork(nullptr, [] { ++forksMade; }, nullptr) == 0;
+  ASSERT_TRUE(installed);
+}
+
 class ManyPicturesStartTest : public ProductionTest {
  protected:
   void SetUp() override {
@@ -49,11 +62,17 @@ class ManyPicturesStartTest : public ProductionTest {
     ProductionTest::TearDown();
   }
 
+  // Prints the session's virtual size and holds it to its start plus kSessionGrowthKb.
   void note(const char* when) {
     const qint64 kb = VmSizeKb();
     std::cout << "VmSize " << when << ": " << kb / 1024 << " MB" << std::endl;
     RecordProperty(std::string("VmSizeMB_") + when, std::to_string(kb / 1024));
+    ASSERT_GT(kb, 0) << when;
+    if (startKb_ > 0) {
+      EXPECT_LE(kb, startKb_ + kSessionGrowthKb) << when;
+    }
   }
+  qint64 startKb_ = 0;
 
   // Clicks the item of the slideshow list, as a user does.
   void clickItem(int index) {
@@ -89,6 +108,7 @@ TEST_F(ManyPicturesStartTest, AProgramStillStartsAfterALongSessionWithManyPictur
   note("at_start");
   const qint64 startKb = VmSizeKb();
   ASSERT_GT(startKb, 0);
+  startKb_ = startKb;
 
   // A slideshow of 500 pictures, opened from the archive page.
   QStringList names;
@@ -144,4 +164,14 @@ TEST_F(ManyPicturesStartTest, AProgramStillStartsAfterALongSessionWithManyPictur
   EXPECT_EQ(StartInLimitedChild(script, marker, limit), 0);
   KV_WAIT_FOR(QFileInfo::exists(marker), 30000);
   EXPECT_TRUE(QFileInfo::exists(marker));
+
+  // The address-space limit alone lets a fork through (the copy is no larger than the session),
+  // so the start itself is watched: it makes no copy of the session.
+  CountForks();
+  const int forksBefore = forksMade;
+  const QString secondMarker = appDir + "started-again.txt";
+  EXPECT_TRUE(kalvora::StartProgram(script, {secondMarker}));
+  EXPECT_EQ(forksMade, forksBefore);
+  KV_WAIT_FOR(QFileInfo::exists(secondMarker), 30000);
+  EXPECT_TRUE(QFileInfo::exists(secondMarker));
 }

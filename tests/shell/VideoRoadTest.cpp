@@ -2,6 +2,8 @@
 // captions full of markup characters, the longest the edit takes and one with a line break,
 // run through the video wizard to a high-quality PAL VCD; the product is checked with ffprobe,
 // frames extracted by ffmpeg and vcdimager.
+#include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -83,6 +85,68 @@ double greyShare(const QImage& img) {
       if (std::abs(p[0] - 0xF0) < 12 && std::abs(p[1] - 0xF0) < 12 && std::abs(p[2] - 0xF0) < 12) ++grey;
     }
   return double(grey) / double(qint64(x.width()) * x.height());
+}
+
+// Where a caption belongs in a 352 x 288 PAL VCD frame, by the layout rule: Arial of 16 pixels
+// (12 points), laid out on the frame as shown (its pixels are 12/11 as wide as high, so 384
+// columns) and squeezed onto the frame's 352. One line that fits is a band of the font's height;
+// a longer one or one with line breaks gets the largest size down to 2/3 at which every line
+// fits 4 pixels inside each side, a line per line of the text. The band's bottom edge lies the
+// text offset above the frame's.
+struct CaptionLayout {
+  QRect band;
+  int inkWidth = 0, inkHeightLeast = 0;
+};
+CaptionLayout vcdCaption(const QString& text, int offset) {
+  constexpr double aspect = 12.0 / 11.0;
+  const int shown = 384, bottom = 288 - offset;
+  QFont font("Arial");
+  font.setPixelSize(16);
+  const QStringList lines = text.split('\n');
+  if (lines.size() > 1 || QFontMetrics(font).horizontalAdvance(text) > shown) {
+    for (int size = 16; size >= 10; --size) {
+      font.setPixelSize(size);
+      bool fits = true;
+      for (const QString& l : lines) fits = fits && QFontMetrics(font).horizontalAdvance(l) <= shown - 8;
+      if (fits) break;
+    }
+  }
+  const QFontMetrics fm(font);
+  CaptionLayout out;
+  int widest = 0, tallest = 0;
+  for (const QString& l : lines) {
+    widest = std::max(widest, fm.tightBoundingRect(l).width());
+    tallest = std::max(tallest, fm.tightBoundingRect(l).height());
+  }
+  out.inkWidth = int(std::lround(widest / aspect));
+  out.inkHeightLeast = int(lines.size() - 1) * fm.lineSpacing() + tallest / 2;
+  const int height = lines.size() == 1 ? fm.height() : int(lines.size()) * fm.lineSpacing();
+  out.band = QRect(0, bottom - height, 352, height);
+  return out;
+}
+
+// The caption as found in a frame: the box of the text colour's pixels near the expected band
+// (within 30 rows), and the share of the band outside that box in the background colour.
+struct CaptionInk {
+  QRect box;
+  int pixels = 0;
+  double bandShare = 0;
+};
+CaptionInk measureCaption(const QImage& frame, const CaptionLayout& want, QColor text, QColor back) {
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 60;
+  };
+  CaptionInk ink;
+  const int top = std::max(0, want.band.top() - 30), bottom = std::min(frame.height() - 1, want.band.bottom() + 30);
+  for (int y = top; y <= bottom; ++y)
+    for (int x = 0; x < frame.width(); ++x)
+      if (near(frame.pixelColor(x, y), text)) ink.box |= QRect(x, y, 1, 1), ++ink.pixels;
+  qint64 all = 0, background = 0;
+  for (int y = want.band.top(); y <= want.band.bottom(); ++y)
+    for (int x = 0; x < frame.width(); ++x)
+      if (!ink.box.adjusted(-2, -2, 2, 2).contains(x, y)) ++all, background += near(frame.pixelColor(x, y), back);
+  ink.bandShare = all ? double(background) / double(all) : 0;
+  return ink;
 }
 
 class VideoRoadTest : public ProductionTest {};
@@ -246,34 +310,28 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   ASSERT_TRUE(closingBand.isValid());
   EXPECT_LT(meanDifference(decoded.last(), closing, QRect(0, 0, 352, closingBand.top())), 6.0);
 
-  // The caption band shows the typed text, drawn by the production's own routine; the stored
-  // form drawn the same way is clearly further away.
+  // The caption band shows the typed text: measured in the decoded frames as ink of the text
+  // colour on a band of the background colour, centred, its bottom TextOffset above the frame's.
   const TPictureConverter& conv = DVDForm->Frames;
+  ASSERT_NE(conv.FTextColor, conv.FBackgroundColor);
   for (int c = 0; c < typed.size(); ++c) {
     SCOPED_TRACE(typed[c].toStdString());
-    auto render = [&](const QString& text, QRect& band) {
-      QImage img(352, 288, QImage::Format_RGB888);
-      img.fill(Qt::magenta);
-      QPainter p(&img);
-      band = DrawFrameCaption(p, img.size(), conv.FTextOffset, text, conv.CaptionFont(), conv.FTextColor,
-                              conv.FBackgroundColor, 12.0 / 11.0);
-      return img;
-    };
-    QRect band, storedBand;
-    const QImage expected = render(typed[c], band);
-    const QImage stored = render(EncodeStoredCaption(typed[c]), storedBand);
-    ASSERT_TRUE(band.isValid());
-    EXPECT_GE(band.left(), 0);
-    EXPECT_LE(band.right(), 351);
-    double best = 1e9, bestStored = 1e9;
-    for (int i = 0; i + 100 < decoded.size(); ++i) {
-      best = std::min(best, meanDifference(decoded[i], expected, band));
-      bestStored = std::min(bestStored, meanDifference(decoded[i], stored, storedBand));
+    const CaptionLayout want = vcdCaption(typed[c], conv.FTextOffset);
+    CaptionInk best;
+    for (int i = 0; i < decoded.size(); ++i) {
+      const CaptionInk ink = measureCaption(decoded[i], want, conv.FTextColor, conv.FBackgroundColor);
+      if (ink.pixels > 0 && std::abs(ink.box.width() - want.inkWidth) < std::abs(best.box.width() - want.inkWidth))
+        best = ink;
     }
-    EXPECT_LT(best, 10.0);
-    if (EncodeStoredCaption(typed[c]) != typed[c]) {
-      EXPECT_GT(bestStored, best * 1.5 + 2.0);
-    }
+    ASSERT_GT(best.pixels, 20);
+    // Hinting moves a long line's letters by a pixel here and there.
+    EXPECT_NEAR(best.box.width(), want.inkWidth, 3 + want.inkWidth / 40);
+    EXPECT_NEAR(best.box.center().x(), 176, 3);
+    EXPECT_GE(best.box.top(), want.band.top() - 1);
+    EXPECT_LE(best.box.bottom(), want.band.bottom() + 1);
+    EXPECT_GE(best.box.height(), want.inkHeightLeast);
+    EXPECT_LE(best.box.height(), want.band.height() + 1);
+    EXPECT_GT(best.bandShare, 0.9);  // the rest of the band is the background colour
   }
 
   // Closing the run's window gives the closing hint.
