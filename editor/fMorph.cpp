@@ -23,13 +23,14 @@
 #include "Prompter.h"
 #include "Rasterizers.h"
 #include "Resamplers.h"
+#include "SourceText.h"
 
 using namespace kalvora::raster;
 
 int TMorphForm::DefaultKernelIndex = 6;
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvora::u;
 
 const char* const kKernelNames[7] = {"TBoxKernel",      "TLinearKernel",   "TSplineKernel", "TMitchellKernel",
                                      "TSinshKernel",    "TGaussianKernel", "TCubicKernel"};

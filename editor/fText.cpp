@@ -14,11 +14,12 @@
 #include "FormButtons.h"
 #include "Prompter.h"
 #include "PxProcess.h"
+#include "SourceText.h"
 
 TTextForm* TextForm = nullptr;
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvora::u;
 
 struct EffectEntry {
   const char* name;
