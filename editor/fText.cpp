@@ -12,6 +12,7 @@
 
 #include "EffectsLayout.h"
 #include "FormButtons.h"
+#include "ProgramWindows.h"
 #include "Prompter.h"
 #include "PxProcess.h"
 #include "SourceText.h"
@@ -131,8 +132,15 @@ TTextForm::TTextForm(QWidget* parent) : TForm("TextForm", parent) {
   AbortBitBtn = AddFormButton(this, buttons, "AbortBitBtn", u("Abbrechen"), kalvora::mrCancel);
   side->addLayout(buttons);
 
-  // After the button's modal result: the view is read once the modal run has ended.
-  connect(SaveBitBtn, &QPushButton::clicked, this, [this] { DrawOnWholePicture(); });
+  // After the button's modal result: the view is read once the modal run has ended. Without the
+  // text on the whole picture the run ends as cancelled, so the reduced copy never replaces it.
+  connect(SaveBitBtn, &QPushButton::clicked, this, [this] {
+    if (DrawOnWholePicture()) return;
+    const QString why =
+        shellwin::Text(10460, "Der Text konnte nicht auf das ganze Bild gezeichnet werden. Das Bild bleibt, wie es war.");
+    kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, u("Text"), why, kalvora::mbOk);
+    SetModalResult(kalvora::mrCancel);
+  });
   connect(TextEdit, &QLineEdit::textChanged, this, [this] { RedrawText(); });
   connect(TrackBar4, &QSlider::valueChanged, this, [this](int v) {
     QFont f = PicImage1->TextFont();
@@ -258,8 +266,10 @@ void TTextForm::RedrawText() {
   try {
     PicImage1->SetBitmap(&copy);
     drawText();
-  } catch (const std::exception&) {
-    // The picture stays as it was handed over; the text just does not show.
+  } catch (const std::exception& e) {
+    // While the settings change there is nothing to ask the user; OK tells when the text cannot
+    // be drawn. Until then the view shows the picture as it was.
+    qWarning("Text preview not drawn: %s", e.what());
   }
 }
 
@@ -279,15 +289,23 @@ bool TTextForm::drawText() {
 
 // The text's place and size are in the view's coordinates, so the whole picture (shown in the
 // same place) gets the text where the reduced copy had it.
-void TTextForm::DrawOnWholePicture() {
-  if (!clean_.allocated() || cleanShown_.pixels == clean_.pixels) return;
+bool TTextForm::DrawOnWholePicture() {
+  if (!clean_.allocated() || cleanShown_.pixels == clean_.pixels) return true;
   px::Bitmap copy;
-  if (px::CopyBitmap(clean_, copy) != 1) return;
+  if (px::CopyBitmap(clean_, copy) != 1) return false;
   try {
     PicImage1->SetBitmap(&copy);
-    drawText();
   } catch (const std::exception&) {
+    return false;
   }
+  try {
+    drawText();
+  } catch (const std::exception& e) {
+    // A text the picture has no room for (one pixel wide) did not show in the preview either:
+    // the picture is taken as it was shown.
+    qWarning("Text not drawn on the whole picture: %s", e.what());
+  }
+  return true;
 }
 
 void TTextForm::BitBtn1Click() {

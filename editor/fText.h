@@ -59,8 +59,9 @@ class TTextForm : public TForm {
   static constexpr int PreviewSide = 1024;
   // The picture without the text, as shown (the editor's picture or its reduced copy).
   const px::Bitmap& CleanPicture() const { return cleanShown_; }
-  // The text drawn on the whole picture (what OK leaves in the view).
-  void DrawOnWholePicture();
+  // The text drawn on the whole picture (what OK leaves in the view). False when the whole picture
+  // could not be put into the view (no memory for its copy): there is then no result to take over.
+  bool DrawOnWholePicture();
 
  protected:
   void showEvent(QShowEvent* event) override;
