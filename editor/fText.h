@@ -13,6 +13,9 @@
 #include "Placeholders.h"
 #include "PxBitmap.h"
 
+class QHBoxLayout;
+class QVBoxLayout;
+
 class TTextForm : public TForm {
   Q_OBJECT
  public:
@@ -67,6 +70,15 @@ class TTextForm : public TForm {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The build steps of the window, in the order the constructor takes them.
+  void BuildView(QHBoxLayout* layout);
+  void BuildTextGroup(QVBoxLayout* side);
+  void BuildFontGroup(QVBoxLayout* side);
+  void BuildEffectGroup(QVBoxLayout* side);
+  void BuildRotationGroup(QVBoxLayout* side);
+  void BuildButtons(QVBoxLayout* side);
+  void ConnectControls();
+  void ConnectView();
   // A number field that sets its bar: anything that is not a whole number within the bar's
   // range changes nothing.
   void connectField(QLineEdit* edit, QSlider* bar);
