@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <exception>
 
 #include "KvInflate.h"
 #include "KvUnzip.h"
@@ -238,11 +239,20 @@ void TKvBaseBrowser::InitArchive() {
 void TKvCustomZipBrowser::SetFileName(const std::string& value) {
   fileName_ = value;
   if (archive_) {
+    // The archive open now is closed whatever happens; when its changes cannot be written the
+    // caller hears why, and nothing else is opened in its place.
+    std::exception_ptr notSaved;
     try {
       archive_->Save();
     } catch (...) {
+      notSaved = std::current_exception();
     }
     archive_.reset();
+    if (notSaved) {
+      fileName_.clear();
+      DoChange();
+      std::rethrow_exception(notSaved);
+    }
   }
   if (!value.empty() && KvFileExists(value)) {
     std::string path = value;

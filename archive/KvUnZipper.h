@@ -97,6 +97,9 @@ class TKvBaseBrowser : public TKvBaseComponent {
 
 class TKvCustomZipBrowser : public TKvBaseBrowser {
  public:
+  // Closes the archive open now, writing its changes, and opens the one named (none for "").
+  // Throws when the changes cannot be written (the archive is closed all the same and
+  // nothing is opened) or when the named file cannot be read as an archive.
   void SetFileName(const std::string& value) override;
   void InitArchive() override;
   TKvArchiveItem* GetItem(int index) const;

@@ -16,12 +16,13 @@
 #include "Prompter.h"
 #include "ShellConstants.h"
 #include "fMain.h"
+#include "SourceText.h"
 
 TBildbeaerbeitungForm* BildbeaerbeitungForm = nullptr;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvora::u;
 
 }  // namespace
 

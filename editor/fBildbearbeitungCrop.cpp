@@ -11,10 +11,11 @@
 #include "PxProcess.h"
 #include "fBildbearbeitung.h"
 #include "fZuschneidenTip.h"
+#include "SourceText.h"
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvora::u;
 
 struct PrintFormat {
   int longSide, shortSide, minimum;

@@ -21,9 +21,10 @@
 #include "fBildbearbeitung.h"
 #include "fMorph.h"
 #include "fSize.h"
+#include "SourceText.h"
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvora::u;
 
 void inform(const QString& text) {
   kalvora::CurrentPrompter().message(kalvora::MsgKind::Information, QString(), text, kalvora::mbOk);

@@ -10,9 +10,10 @@
 #include "ShellOpen.h"
 #include "fBildbearbeitung.h"
 #include "fVerschiebenTip.h"
+#include "SourceText.h"
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvora::u;
 
 void inform(const QString& text) {
   kalvora::CurrentPrompter().message(kalvora::MsgKind::Information, QString(), text, kalvora::mbOk);

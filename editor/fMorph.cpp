@@ -23,13 +23,14 @@
 #include "Prompter.h"
 #include "Rasterizers.h"
 #include "Resamplers.h"
+#include "SourceText.h"
 
 using namespace kalvora::raster;
 
 int TMorphForm::DefaultKernelIndex = 6;
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvora::u;
 
 const char* const kKernelNames[7] = {"TBoxKernel",      "TLinearKernel",   "TSplineKernel", "TMitchellKernel",
                                      "TSinshKernel",    "TGaussianKernel", "TCubicKernel"};
@@ -87,27 +88,46 @@ TMorphForm::TMorphForm(const QString& programFolder, QWidget* parent) : TForm("M
   setWindowTitle(u("Bild verformen"));
   setWindowFlag(Qt::Tool);
   resize(900, 620);
+  BuildView();
+  BuildGeneralAndBrushPanels();
+  BuildToolPanel();
+  BuildButtons();
+  // The controls are set up: what loading a form does for them.
+  DstImg->Loaded();
+  BrushMeshPreview->Loaded();
+  LoadPicture();
+  BuildKernelItems();
+  SetUpBrush();
+  ConnectHandlers();
+  PressureBarChange();
+}
+
+// The picture on the left, the panel of settings on the right.
+void TMorphForm::BuildView() {
   auto* top = new QHBoxLayout(this);
   DstImg = new TImgView32(this);
   DstImg->setObjectName("DstImg");
   top->addWidget(DstImg, 1);
-
   MainPanel = new QFrame(this);
   MainPanel->setObjectName("MainPanel");
   MainPanel->setFixedWidth(210);
-  auto* side = new QVBoxLayout(MainPanel);
+  new QVBoxLayout(MainPanel);
   top->addWidget(MainPanel);
-  auto group = [&](const char* name, const QString& title) {
-    auto* box = new QGroupBox(title, MainPanel);
-    box->setObjectName(name);
-    new QVBoxLayout(box);
-    side->addWidget(box);
-    return box;
-  };
-  GeneralPanel = group("GeneralPanel", u("Generell"));
+}
+
+QGroupBox* TMorphForm::addGroup(const char* name, const QString& title) {
+  auto* box = new QGroupBox(title, MainPanel);
+  box->setObjectName(name);
+  new QVBoxLayout(box);
+  MainPanel->layout()->addWidget(box);
+  return box;
+}
+
+void TMorphForm::BuildGeneralAndBrushPanels() {
+  GeneralPanel = addGroup("GeneralPanel", u("Generell"));
   ScaleBar = addBar(GeneralPanel, "ScaleBar", u("Effektstärke:"), -300, 300, 100);
   ScaleBar->SetLargeChange(10);
-  BrushPanel = group("BrushPanel", u("Pinsel"));
+  BrushPanel = addGroup("BrushPanel", u("Pinsel"));
   FeatherBar = addBar(BrushPanel, "FeatherBar", u("Pinselfeder:"), 0, 100, 12);
   PressureBar = addBar(BrushPanel, "PressureBar", u("Pinseldruck:"), 0, 100, 50);
   PinchBar = addBar(BrushPanel, "PinchBar", u("Pinsel-Pinch:"), -100, 100, 0);
@@ -117,7 +137,11 @@ TMorphForm::TMorphForm(const QString& programFolder, QWidget* parent) : TForm("M
   BrushMeshPreview->setObjectName("BrushMeshPreview");
   BrushMeshPreview->setFixedSize(96, 96);
   BrushPanel->layout()->addWidget(BrushMeshPreview);
-  ToolPanel = group("ToolPanel", u("Formwerkzeug"));
+}
+
+// The four tools; their parameter and rate bars wait for a tool that has them.
+void TMorphForm::BuildToolPanel() {
+  ToolPanel = addGroup("ToolPanel", u("Formwerkzeug"));
   auto* grid = new QGridLayout;
   static_cast<QVBoxLayout*>(ToolPanel->layout())->addLayout(grid);
   ToolGroup = new QButtonGroup(this);
@@ -135,6 +159,10 @@ TMorphForm::TMorphForm(const QString& programFolder, QWidget* parent) : TForm("M
   for (QWidget* w : {static_cast<QWidget*>(ParamBar), static_cast<QWidget*>(RateBar), static_cast<QWidget*>(ParamLabel),
                      static_cast<QWidget*>(RateLabel)})
     w->setEnabled(false);
+}
+
+void TMorphForm::BuildButtons() {
+  auto* side = static_cast<QVBoxLayout*>(MainPanel->layout());
   side->addStretch(1);
   auto* buttons = new QVBoxLayout;
   side->addLayout(buttons);
@@ -144,12 +172,11 @@ TMorphForm::TMorphForm(const QString& programFolder, QWidget* parent) : TForm("M
   UpdateTimer = new QTimer(this);
   UpdateTimer->setObjectName("UpdateTimer");
   UpdateTimer->setInterval(50);
+}
 
-  // The controls are set up: what loading a form does for them.
-  DstImg->Loaded();
-  BrushMeshPreview->Loaded();
-
-  // FormCreate
+// The picture to warp ("Temp.jpg" in the program folder) into the view and the mesh over it;
+// without it the window is not Ready() and says why in LoadError().
+void TMorphForm::LoadPicture() {
   FSrc = std::make_unique<TBitmap32>();
   try {
     FSrc->LoadFromFile(folder_ + "Temp.jpg");
@@ -159,22 +186,26 @@ TMorphForm::TMorphForm(const QString& programFolder, QWidget* parent) : TForm("M
   if (!FSrc || FSrc->Empty()) {
     FSrc.reset();
     loadError_ = u("Das Bild konnte nicht zum Verformen geladen werden.");
-  } else {
-    FSrc->ResetAlpha(255);
-    FSrc->SetOuterColor(0);
-    FSrc->SetDrawMode(TDrawMode::dmBlend);
-    FSrc->SetCombineMode(TCombineMode::cmMerge);
-    DstImg->Bitmap()->Assign(FSrc.get());
-    DstImg->SetOverSize(0);
-    DstImg->SetScrollBarVisibility(TScrollBarVisibility::svAuto);
-    DstImg->SetRepaintMode(TRepaintMode::rmOptimizer);
-    DstImg->setCursor(Qt::BlankCursor);
-    DstImg->PaintStages()->Items(0).Stage = PST_CUSTOM;
-    FRemap = std::make_unique<TRemapTransformation>();
-    FRemap->VectorMap()->SetSize(FSrc->Width(), FSrc->Height());
-    FRemap->SetSrcRect(FloatRect(FSrc->BoundsRect()));
-    FRemap->SetMappingRect(FloatRect(DstImg->Bitmap()->BoundsRect()));
+    return;
   }
+  FSrc->ResetAlpha(255);
+  FSrc->SetOuterColor(0);
+  FSrc->SetDrawMode(TDrawMode::dmBlend);
+  FSrc->SetCombineMode(TCombineMode::cmMerge);
+  DstImg->Bitmap()->Assign(FSrc.get());
+  DstImg->SetOverSize(0);
+  DstImg->SetScrollBarVisibility(TScrollBarVisibility::svAuto);
+  DstImg->SetRepaintMode(TRepaintMode::rmOptimizer);
+  DstImg->setCursor(Qt::BlankCursor);
+  DstImg->PaintStages()->Items(0).Stage = PST_CUSTOM;
+  FRemap = std::make_unique<TRemapTransformation>();
+  FRemap->VectorMap()->SetSize(FSrc->Width(), FSrc->Height());
+  FRemap->SetSrcRect(FloatRect(FSrc->BoundsRect()));
+  FRemap->SetMappingRect(FloatRect(DstImg->Bitmap()->BoundsRect()));
+}
+
+// The resampling kernels to choose from, DefaultKernelIndex ticked.
+void TMorphForm::BuildKernelItems() {
   for (int i = 0; i < 7; ++i) {
     auto* a = new QAction(QString::fromLatin1(kKernelNames[i]), this);
     a->setCheckable(true);
@@ -183,6 +214,9 @@ TMorphForm::TMorphForm(const QString& programFolder, QWidget* parent) : TForm("M
     connect(a, &QAction::triggered, this, [this, i] { KernelClick(i); });
     KernelItems << a;
   }
+}
+
+void TMorphForm::SetUpBrush() {
   FBrush = std::make_unique<TGenericBrush>();
   FBrushLayer = DstImg->Layers()->Add<TBrushLayer>();
   FBrushLayer->SetLayerOptions(FBrushLayer->LayerOptions() & ~LOB_MOUSE_EVENTS);
@@ -191,8 +225,9 @@ TMorphForm::TMorphForm(const QString& programFolder, QWidget* parent) : TForm("M
   // The view owns the layer: should it go first, the form forgets it instead of keeping a freed pointer.
   FBrushLayer->OnDestroy = [this](TCustomLayer*) { FBrushLayer = nullptr; };
   FDirtyRect = kEmptyRect;
+}
 
-  // Events
+void TMorphForm::ConnectHandlers() {
   DstImg->OnMouseDown = [this](TCustomImage32*, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y,
                                TCustomLayer*) { DstImgMouseDown(b, x, y); };
   DstImg->OnMouseMove = [this](TCustomImage32*, Qt::KeyboardModifiers s, int x, int y, TCustomLayer*) {
@@ -218,8 +253,6 @@ TMorphForm::TMorphForm(const QString& programFolder, QWidget* parent) : TForm("M
   BrushMeshPreview->OnPaintBuffer = [this](TPaintBox32* box) { DrawBrushPreview(box); };
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { mResetMeshClick(); });
-
-  PressureBarChange();
 }
 
 void TMorphForm::showEvent(QShowEvent* event) {

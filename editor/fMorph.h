@@ -87,6 +87,17 @@ class TMorphForm : public TForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The build steps of the window, in the order the constructor takes them.
+  void BuildView();
+  void BuildGeneralAndBrushPanels();
+  void BuildToolPanel();
+  void BuildButtons();
+  void LoadPicture();
+  void BuildKernelItems();
+  void SetUpBrush();
+  void ConnectHandlers();
+  // A titled group in the side panel, below the ones before it.
+  QGroupBox* addGroup(const char* name, const QString& title);
   void hideBrushRing();
   void DstImgMouseDown(Qt::MouseButton button, int x, int y);
   void DstImgMouseMove(Qt::KeyboardModifiers shift, int x, int y);

@@ -15,6 +15,7 @@
 #include "PxFile.h"
 #include "PxProcess.h"
 #include "fBildbearbeitung.h"
+#include "SourceText.h"
 
 TPicEffectsForm* PicEffectsForm = nullptr;
 
@@ -23,7 +24,7 @@ using kalvora::NamedLabel;
 using kalvora::NamedPanel;
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvora::u;
 
 px::Bitmap copyOf(const px::Bitmap& src) {
   px::Bitmap dst;

@@ -15,21 +15,16 @@
 #include "FormButtons.h"
 #include "Language.h"
 #include "Prompter.h"
+#include "Rounding.h"
 #include "ShellConstants.h"
 #include "StringHelpers.h"
 #include "fMain.h"
+#include "SourceText.h"
 
 TSizeForm* SizeForm = nullptr;
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
-int roundEven(double v) {
-  if (!std::isfinite(v)) return v > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
-  const double r = std::nearbyint(v);
-  if (r > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (r < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return int(r);
-}
+using kalvora::u;
 }  // namespace
 
 TSizeForm::TSizeForm(QWidget* parent) : TForm("SizeForm", parent) {
@@ -187,7 +182,7 @@ void TSizeForm::SpinEdit1Change() {
   if (!FInHeightSpin && SeitenCheckBox->isChecked()) {
     // The other side follows; it does not send its change back.
     FInWidthSpin = true;
-    setSpin(SpinEdit2, roundEven(FNewWidth * FRatio));
+    setSpin(SpinEdit2, kalvora::RoundHalfEven(FNewWidth * FRatio));
     FNewHeight = SpinEdit2->value();
     FInWidthSpin = false;
   }
@@ -198,7 +193,7 @@ void TSizeForm::SpinEdit2Change() {
   FNewHeight = SpinEdit2->value();
   if (!FInWidthSpin && SeitenCheckBox->isChecked() && FRatio != 0) {
     FInHeightSpin = true;
-    setSpin(SpinEdit1, roundEven(FNewHeight / FRatio));
+    setSpin(SpinEdit1, kalvora::RoundHalfEven(FNewHeight / FRatio));
     FNewWidth = SpinEdit1->value();
     FInHeightSpin = false;
   }
@@ -227,7 +222,7 @@ void TSizeForm::pixelsFollowLengths() {
     const double v = number(edit, &readable) / 2.54 * FDpi / FUnitFactor;
     // Half a number ("", "-") leaves the pixels as they were until it is one.
     if (!readable || !std::isfinite(v) || v < -0.5 || v >= MaxSide + 0.5) return false;
-    out = roundEven(v);
+    out = kalvora::RoundHalfEven(v);
     return true;
   };
   FInLengths = true;
@@ -281,11 +276,11 @@ bool TSizeForm::cm_mm_ToPixel() {
   }
   // The lengths as typed stay; only the pixels are set from them.
   FInLengths = true;
-  FOrgWidth = roundEven(w);
+  FOrgWidth = kalvora::RoundHalfEven(w);
   SpinEdit1->setValue(FOrgWidth);
   SpinEdit1Change();
   if (!keep) {
-    FOrgHeight = roundEven(h);
+    FOrgHeight = kalvora::RoundHalfEven(h);
     SpinEdit2->setValue(FOrgHeight);
     SpinEdit2Change();
   }

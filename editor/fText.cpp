@@ -12,13 +12,15 @@
 
 #include "EffectsLayout.h"
 #include "FormButtons.h"
+#include "ProgramWindows.h"
 #include "Prompter.h"
 #include "PxProcess.h"
+#include "SourceText.h"
 
 TTextForm* TextForm = nullptr;
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvora::u;
 
 struct EffectEntry {
   const char* name;
@@ -60,6 +62,21 @@ int TTextForm::TextStyleFor(int index) { return index >= 0 && index < EffectCoun
 TTextForm::TTextForm(QWidget* parent) : TForm("TextForm", parent) {
   setWindowTitle(u("Text"));
   auto* layout = new QHBoxLayout(this);
+  BuildView(layout);
+  auto* side = new QVBoxLayout();
+  layout->addLayout(side);
+  BuildTextGroup(side);
+  BuildFontGroup(side);
+  BuildEffectGroup(side);
+  BuildRotationGroup(side);
+  side->addStretch(1);
+  BuildButtons(side);
+  ConnectControls();
+  ConnectView();
+}
+
+// The picture with the text, left of the settings.
+void TTextForm::BuildView(QHBoxLayout* layout) {
   PicImage1 = new PicImageControl(this);
   PicImage1->setObjectName("PicImage1");  // the editor finds the view by this name
   PicImage1->SetPaintSizeMode(smFit);
@@ -67,10 +84,9 @@ TTextForm::TTextForm(QWidget* parent) : TForm("TextForm", parent) {
   PicImage1->setMinimumSize(420, 320);
   ViewPicImage = PicImage1;
   layout->addWidget(PicImage1, 1);
+}
 
-  auto* side = new QVBoxLayout();
-  layout->addLayout(side);
-
+void TTextForm::BuildTextGroup(QVBoxLayout* side) {
   auto* textGroup = new QGroupBox(u("Text"), this);
   auto* textLayout = new QVBoxLayout(textGroup);
   TextEdit = new QLineEdit(u("Ihr Text"), textGroup);
@@ -78,7 +94,9 @@ TTextForm::TTextForm(QWidget* parent) : TForm("TextForm", parent) {
   Edit1 = TextEdit;
   textLayout->addWidget(TextEdit);
   side->addWidget(textGroup);
+}
 
+void TTextForm::BuildFontGroup(QVBoxLayout* side) {
   auto* fontGroup = new QGroupBox(u("Schrift"), this);
   auto* fontLayout = new QGridLayout(fontGroup);
   BitBtn1 = makeButton(fontGroup, "BitBtn1", u("Schriftart: Arial"));
@@ -93,7 +111,9 @@ TTextForm::TTextForm(QWidget* parent) : TForm("TextForm", parent) {
   BitBtn2 = makeButton(fontGroup, "BitBtn2", u("Schriftfarbe"));
   fontLayout->addWidget(BitBtn2, 3, 0, 1, 2);
   side->addWidget(fontGroup);
+}
 
+void TTextForm::BuildEffectGroup(QVBoxLayout* side) {
   auto* effectGroup = new QGroupBox(u("Texteffekte"), this);
   auto* effectLayout = new QGridLayout(effectGroup);
   ComboBox1 = new QComboBox(effectGroup);
@@ -114,7 +134,9 @@ TTextForm::TTextForm(QWidget* parent) : TForm("TextForm", parent) {
   effectLayout->addWidget(TrackBar5, 3, 0);
   effectLayout->addWidget(Edit4, 3, 1);
   side->addWidget(effectGroup);
+}
 
+void TTextForm::BuildRotationGroup(QVBoxLayout* side) {
   auto* rotationGroup = new QGroupBox(u("Rotation"), this);
   auto* rotationLayout = new QHBoxLayout(rotationGroup);
   TrackBar1 = kalvora::NamedBar(rotationGroup, "TrackBar1", 0, 360, 0, 45);
@@ -122,16 +144,27 @@ TTextForm::TTextForm(QWidget* parent) : TForm("TextForm", parent) {
   rotationLayout->addWidget(TrackBar1);
   rotationLayout->addWidget(Edit3);
   side->addWidget(rotationGroup);
-  side->addStretch(1);
+}
 
+void TTextForm::BuildButtons(QVBoxLayout* side) {
   auto* buttons = new QHBoxLayout();
   SaveBitBtn = AddFormButton(this, buttons, "SaveBitBtn", u("OK"), kalvora::mrOk);
   OkBitBtn = SaveBitBtn;
   AbortBitBtn = AddFormButton(this, buttons, "AbortBitBtn", u("Abbrechen"), kalvora::mrCancel);
   side->addLayout(buttons);
+}
 
-  // After the button's modal result: the view is read once the modal run has ended.
-  connect(SaveBitBtn, &QPushButton::clicked, this, [this] { DrawOnWholePicture(); });
+// Each control to the text setting it changes, and the fields to their bars.
+void TTextForm::ConnectControls() {
+  // After the button's modal result: the view is read once the modal run has ended. Without the
+  // text on the whole picture the run ends as cancelled, so the reduced copy never replaces it.
+  connect(SaveBitBtn, &QPushButton::clicked, this, [this] {
+    if (DrawOnWholePicture()) return;
+    const QString why =
+        shellwin::Text(10460, "Der Text konnte nicht auf das ganze Bild gezeichnet werden. Das Bild bleibt, wie es war.");
+    kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, u("Text"), why, kalvora::mbOk);
+    SetModalResult(kalvora::mrCancel);
+  });
   connect(TextEdit, &QLineEdit::textChanged, this, [this] { RedrawText(); });
   connect(TrackBar4, &QSlider::valueChanged, this, [this](int v) {
     QFont f = PicImage1->TextFont();
@@ -162,7 +195,10 @@ TTextForm::TTextForm(QWidget* parent) : TForm("TextForm", parent) {
   connect(BitBtn2, &QPushButton::clicked, this, [this] { ColorClick(0); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { ColorClick(1); });
   connect(BitBtn4, &QPushButton::clicked, this, [this] { ColorClick(2); });
+}
 
+// Dragging on the picture places the text.
+void TTextForm::ConnectView() {
   PicImage1->OnMouseDown = [this](TPicImage*, TPicImage::TMouseButton b, TPicImage::TShiftState, int x, int y) {
     if (b == TPicImage::mbLeft) ViewMouseDown(x, y);
   };
@@ -257,8 +293,10 @@ void TTextForm::RedrawText() {
   try {
     PicImage1->SetBitmap(&copy);
     drawText();
-  } catch (const std::exception&) {
-    // The picture stays as it was handed over; the text just does not show.
+  } catch (const std::exception& e) {
+    // While the settings change there is nothing to ask the user; OK tells when the text cannot
+    // be drawn. Until then the view shows the picture as it was.
+    qWarning("Text preview not drawn: %s", e.what());
   }
 }
 
@@ -278,15 +316,23 @@ bool TTextForm::drawText() {
 
 // The text's place and size are in the view's coordinates, so the whole picture (shown in the
 // same place) gets the text where the reduced copy had it.
-void TTextForm::DrawOnWholePicture() {
-  if (!clean_.allocated() || cleanShown_.pixels == clean_.pixels) return;
+bool TTextForm::DrawOnWholePicture() {
+  if (!clean_.allocated() || cleanShown_.pixels == clean_.pixels) return true;
   px::Bitmap copy;
-  if (px::CopyBitmap(clean_, copy) != 1) return;
+  if (px::CopyBitmap(clean_, copy) != 1) return false;
   try {
     PicImage1->SetBitmap(&copy);
-    drawText();
   } catch (const std::exception&) {
+    return false;
   }
+  try {
+    drawText();
+  } catch (const std::exception& e) {
+    // A text the picture has no room for (one pixel wide) did not show in the preview either:
+    // the picture is taken as it was shown.
+    qWarning("Text not drawn on the whole picture: %s", e.what());
+  }
+  return true;
 }
 
 void TTextForm::BitBtn1Click() {

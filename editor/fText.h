@@ -13,6 +13,9 @@
 #include "Placeholders.h"
 #include "PxBitmap.h"
 
+class QHBoxLayout;
+class QVBoxLayout;
+
 class TTextForm : public TForm {
   Q_OBJECT
  public:
@@ -59,13 +62,23 @@ class TTextForm : public TForm {
   static constexpr int PreviewSide = 1024;
   // The picture without the text, as shown (the editor's picture or its reduced copy).
   const px::Bitmap& CleanPicture() const { return cleanShown_; }
-  // The text drawn on the whole picture (what OK leaves in the view).
-  void DrawOnWholePicture();
+  // The text drawn on the whole picture (what OK leaves in the view). False when the whole picture
+  // could not be put into the view (no memory for its copy): there is then no result to take over.
+  bool DrawOnWholePicture();
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The build steps of the window, in the order the constructor takes them.
+  void BuildView(QHBoxLayout* layout);
+  void BuildTextGroup(QVBoxLayout* side);
+  void BuildFontGroup(QVBoxLayout* side);
+  void BuildEffectGroup(QVBoxLayout* side);
+  void BuildRotationGroup(QVBoxLayout* side);
+  void BuildButtons(QVBoxLayout* side);
+  void ConnectControls();
+  void ConnectView();
   // A number field that sets its bar: anything that is not a whole number within the bar's
   // range changes nothing.
   void connectField(QLineEdit* edit, QSlider* bar);

@@ -37,8 +37,8 @@ int VectorSaturateRow(std::uint8_t* row, int pixels, const ByteTable& light, int
                       const ByteTable& contrast);
 // dst pixel := src pixel, inverted where b + g + r > bound.
 int VectorSolarizeRow(const std::uint8_t* src, std::uint8_t* dst, int pixels, long long bound);
-// out[i] := (seed_(i+1) * n) >> 32 of the runtime's generator for count values (a multiple of 16
-// or 0); seed is advanced past them.
+// out[i] := (seed_(i+1) * n) >> 32 of FxRandom's generator (Random.h) for count values (a multiple
+// of 16 or 0); seed is advanced past them.
 std::size_t VectorRandomBlock(std::uint32_t& seed, std::uint32_t n, int* out, std::size_t count);
 
 // The identity table.

@@ -20,6 +20,7 @@
 #include "EffectsLayout.h"
 #include "FxDrawImage.h"
 #include "ScrollBarStyle.h"
+#include "SourceText.h"
 
 namespace kalvora {
 
@@ -27,7 +28,7 @@ const int TPainterEffectsF::TreeIndexes[TreeCount] = {16, 25, 41, 42, 53, 54, 3,
                                                       10, 11, 26, 27, 28, 29, 30, 31, 49, 50};
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvora::u;
 
 QLabel* makePicture(QWidget* parent, const char* name) {
   auto* l = NamedLabel(parent, name, QString());

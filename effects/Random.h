@@ -1,9 +1,9 @@
 #pragma once
 // The one pseudo-random generator of the effects engine (noise filters, drawing tools).
 //
-// It is the classic 32-bit linear congruential generator of the class library's runtime
-// (seed := seed * 134775813 + 1; Random(n) takes the high 32 bits of seed * n), so a seed
-// always gives the same sequence. Everything in effects/ draws from FxRandom::shared() unless a
+// A 32-bit linear congruential generator: seed := seed * 134775813 + 1 (mod 2^32), and
+// random(n) is the high 32 bits of the new seed * n. So a seed always gives the same sequence,
+// and the noise an effect draws for a seed stays the same from run to run. Everything in effects/ draws from FxRandom::shared() unless a
 // component was handed another generator; tests seed it or inject their own.
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@ class FxRandom {
 
   void setSeed(std::uint32_t seed) { seed_ = seed; }
   std::uint32_t seed() const { return seed_; }
-  // Seeds from the clock (the runtime's Randomize).
+  // Seeds from the clock.
   void randomize();
 
   // Uniform integer 0 .. n - 1; 0 for n <= 0 (no draw is made then).

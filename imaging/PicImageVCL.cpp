@@ -498,8 +498,8 @@ int TPicImage::InternalLoad(const QString& opName, const QString& fileName, int 
     } else {
       animationLoops_ = false;
     }
-    // The playback of animations comes with the animation layer; until then an animated file is
-    // loaded as its list of frames like any multi-page file.
+    // An animated file is read whole, as its list of frames like any multi-page file; playing it
+    // (PicImageAnimate.cpp) steps through that list.
     list_ = std::make_unique<px::BitmapList>();
     list_->globalWidth = info_.globalWidth;
     list_->globalHeight = info_.globalHeight;

@@ -32,7 +32,8 @@ bool IsValidUtf8(const QByteArray& bytes) {
 }
 
 QString DecodeWindows1252(const QByteArray& bytes) {
-  // 0x80..0x9F; the five unassigned bytes map to the C1 control of the same value, as Windows does.
+  // 0x80..0x9F. The five bytes the code page leaves unassigned (81, 8D, 8F, 90, 9D) stay the C1
+  // control of the same value, so every byte reads as one character and none is lost.
   static const char16_t high[32] = {
       0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
       0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -50,7 +51,7 @@ QString DecodeWindows1252(const QByteArray& bytes) {
 QString DecodeText(const QByteArray& bytes) {
   const bool bom = bytes.startsWith("\xEF\xBB\xBF");
   const qsizetype begin = bom ? 3 : 0;
-  // Line by line: a file edited on several systems mixes the two, and one stray Windows byte
+  // Line by line: a file edited on several systems mixes the two, and one stray Windows-1252 byte
   // must not turn the umlauts of every other line into garbage.
   QString out;
   out.reserve(bytes.size() - begin);

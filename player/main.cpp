@@ -25,52 +25,34 @@
 
 using namespace kalvora::player;
 
-int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  const QString root = QCoreApplication::applicationDirPath() + '/';
+namespace {
 
+// The folder named on the command line, when one is ("TEST" and anything else are no folder).
+QString ShowFolderFromArguments(const QStringList& arguments) {
   QString showFolder;
-  for (const QString& arg : app.arguments().mid(1)) {
+  for (const QString& arg : arguments.mid(1)) {
     if (arg.compare("TEST", Qt::CaseInsensitive) != 0 && QFileInfo(arg).isDir())
       showFolder = QDir(arg).absolutePath();
   }
+  return showFolder;
+}
 
-  PlayerSetup setup;
-  QString error;
-  const bool loaded = LoadSetup(root, showFolder, setup, &error);
-  if (!setup.show.refused.isEmpty()) {
-    // A list that is no regular file or far too large is nothing a show could be made of.
-    std::fprintf(stderr, "Not read: %s\n", qPrintable(setup.show.refused));
-    return 2;
-  }
-  for (const QString& s : setup.show.skipped)
-    std::fprintf(stderr, "Pictures.ini line %s\n", qPrintable(s));
-  const int showCount = int(setup.folders.size());
-  const QString firstFolder = setup.show.folder;
-  const QString firstTitle = setup.show.title;
-  const qsizetype firstPictures = setup.show.slides.size();
-  const qsizetype firstSkipped = setup.show.skipped.size();
-  const qsizetype firstMusic = setup.show.audio.size();
-  const PlayerSettings settings = setup.settings;
-  const PlayerTexts texts = setup.texts;
+// What the report tells of the first slideshow, taken before the setup moves into the sequence.
+struct FirstShow {
+  QString folder, title;
+  qsizetype pictures = 0, skipped = 0, music = 0;
+  int showCount = 0;
+};
 
-  SteadyClock clock;
-  std::unique_ptr<Sequence> sequence;
-  if (loaded) sequence = std::make_unique<Sequence>(std::move(setup), clock);
-  Engine* const firstEngine = sequence ? sequence->engine() : nullptr;
-  const bool playable = firstEngine != nullptr;
-  if (!playable)
-    std::fprintf(stderr, "Nothing to play: %s\n", qPrintable(error.isEmpty() ? firstFolder : error));
+FirstShow FirstShowOf(const PlayerSetup& setup) {
+  return {setup.show.folder, setup.show.title, setup.show.slides.size(), setup.show.skipped.size(),
+          setup.show.audio.size(), int(setup.folders.size())};
+}
 
-  PlayerWindow window(firstEngine, texts.noShow, settings.framesPerSecond);
-  auto titleFor = [&](const Engine* e) {
-    const QString title = e ? e->setup().show.title : QString();
-    return title.isEmpty() ? texts.windowTitle : texts.windowTitle + " - " + title;
-  };
-  window.setWindowTitle(titleFor(firstEngine));
-  window.setEndOnAnyInput(playable && settings.screensaver);
-  QScreen* screen = app.primaryScreen();
-  if (playable && settings.fullscreen) {
+// Full screen (without a pointer) when the settings ask for it, else three quarters of the
+// screen in its middle.
+void PlaceWindow(PlayerWindow& window, QScreen* screen, bool fullscreen) {
+  if (fullscreen) {
     window.setCursor(Qt::BlankCursor);
     // Without a window manager the full-screen state alone leaves the window at its first size.
     if (screen) window.setGeometry(screen->geometry());
@@ -84,6 +66,91 @@ int main(int argc, char* argv[]) {
   }
   window.raise();
   window.activateWindow();
+}
+
+// KALVORA_PLAYER_LOG: a line "folder/picture" for each picture as it comes on screen.
+void LogShownPictures(PlayerWindow& window, QFile& log) {
+  log.setFileName(qEnvironmentVariable("KALVORA_PLAYER_LOG"));
+  if (log.fileName().isEmpty() || !log.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  QObject::connect(&window, &PlayerWindow::pictureShown, [&log](const QString& folder, const QString& name) {
+    log.write((QDir(folder).dirName() + '/' + name + '\n').toUtf8());
+    log.flush();
+  });
+}
+
+// KALVORA_PLAYER_GRAB: each title card is saved into that folder as <slideshow folder>.png.
+void GrabTitleCards(PlayerWindow& window) {
+  const QString grabs = qEnvironmentVariable("KALVORA_PLAYER_GRAB");
+  if (grabs.isEmpty()) return;
+  QObject::connect(&window, &PlayerWindow::titleShown, [&window, grabs](const QString& folder) {
+    window.grab().save(QDir(grabs).filePath(QDir(folder).dirName() + ".png"));
+  });
+}
+
+// KALVORA_PLAYER_EXIT_AFTER_MS: the window closes after that many milliseconds.
+void CloseAfterTestTime(PlayerWindow& window) {
+  bool ok = false;
+  const int exitAfter = qEnvironmentVariableIntValue("KALVORA_PLAYER_EXIT_AFTER_MS", &ok);
+  if (ok && exitAfter >= 0) QTimer::singleShot(exitAfter, &window, &QWidget::close);
+}
+
+// KALVORA_PLAYER_REPORT: what was played, for the tests.
+void WriteReport(const FirstShow& first, const PlayerWindow& window, const PlayerSettings& settings) {
+  const QString report = qEnvironmentVariable("KALVORA_PLAYER_REPORT");
+  if (report.isEmpty()) return;
+  QFile f(report);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  QString text;
+  text += "Folder=" + first.folder + "\n";
+  text += "Title=" + first.title + "\n";
+  text += QString("Shows=%1\n").arg(first.showCount);
+  text += QString("Pictures=%1\n").arg(first.pictures);
+  text += QString("Skipped=%1\n").arg(first.skipped);
+  text += QString("Music=%1\n").arg(first.music);
+  text += QString("Fullscreen=%1\n").arg(window.isFullScreen() ? "TRUE" : "FALSE");
+  text += QString("Size=%1x%2\n").arg(window.width()).arg(window.height());
+  text += QString("Endless=%1\n").arg(settings.endless ? "TRUE" : "FALSE");
+  text += QString("Frames=%1\n").arg(window.framesShown());
+  text += QString("PlayedToTheEnd=%1\n").arg(window.playedToTheEnd() ? "TRUE" : "FALSE");
+  f.write(text.toUtf8());
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  const QString root = QCoreApplication::applicationDirPath() + '/';
+
+  PlayerSetup setup;
+  QString error;
+  const bool loaded = LoadSetup(root, ShowFolderFromArguments(app.arguments()), setup, &error);
+  if (!setup.show.refused.isEmpty()) {
+    // A list that is no regular file or far too large is nothing a show could be made of.
+    std::fprintf(stderr, "Not read: %s\n", qPrintable(setup.show.refused));
+    return 2;
+  }
+  for (const QString& s : setup.show.skipped)
+    std::fprintf(stderr, "Pictures.ini line %s\n", qPrintable(s));
+  const FirstShow first = FirstShowOf(setup);
+  const PlayerSettings settings = setup.settings;
+  const PlayerTexts texts = setup.texts;
+
+  SteadyClock clock;
+  std::unique_ptr<Sequence> sequence;
+  if (loaded) sequence = std::make_unique<Sequence>(std::move(setup), clock);
+  Engine* const firstEngine = sequence ? sequence->engine() : nullptr;
+  const bool playable = firstEngine != nullptr;
+  if (!playable)
+    std::fprintf(stderr, "Nothing to play: %s\n", qPrintable(error.isEmpty() ? first.folder : error));
+
+  PlayerWindow window(firstEngine, texts.noShow, settings.framesPerSecond);
+  auto titleFor = [&](const Engine* e) {
+    const QString title = e ? e->setup().show.title : QString();
+    return title.isEmpty() ? texts.windowTitle : texts.windowTitle + " - " + title;
+  };
+  window.setWindowTitle(titleFor(firstEngine));
+  window.setEndOnAnyInput(playable && settings.screensaver);
+  PlaceWindow(window, app.primaryScreen(), playable && settings.fullscreen);
 
   // Each slideshow brings its own music.
   auto music = std::make_unique<Music>(firstEngine ? firstEngine->setup().show.audio : QStringList());
@@ -99,46 +166,13 @@ int main(int argc, char* argv[]) {
     return e;
   });
 
-  QFile log(qEnvironmentVariable("KALVORA_PLAYER_LOG"));
-  if (!log.fileName().isEmpty() && log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    QObject::connect(&window, &PlayerWindow::pictureShown, [&log](const QString& folder, const QString& name) {
-      log.write((QDir(folder).dirName() + '/' + name + '\n').toUtf8());
-      log.flush();
-    });
-  }
-
-  const QString grabs = qEnvironmentVariable("KALVORA_PLAYER_GRAB");
-  if (!grabs.isEmpty()) {
-    QObject::connect(&window, &PlayerWindow::titleShown, [&window, grabs](const QString& folder) {
-      window.grab().save(QDir(grabs).filePath(QDir(folder).dirName() + ".png"));
-    });
-  }
-
-  bool ok = false;
-  const int exitAfter = qEnvironmentVariableIntValue("KALVORA_PLAYER_EXIT_AFTER_MS", &ok);
-  if (ok && exitAfter >= 0) QTimer::singleShot(exitAfter, &window, &QWidget::close);
+  QFile log;
+  LogShownPictures(window, log);
+  GrabTitleCards(window);
+  CloseAfterTestTime(window);
 
   const int rc = app.exec();
   music->stop();
-
-  const QString report = qEnvironmentVariable("KALVORA_PLAYER_REPORT");
-  if (!report.isEmpty()) {
-    QFile f(report);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      QString text;
-      text += "Folder=" + firstFolder + "\n";
-      text += "Title=" + firstTitle + "\n";
-      text += QString("Shows=%1\n").arg(showCount);
-      text += QString("Pictures=%1\n").arg(firstPictures);
-      text += QString("Skipped=%1\n").arg(firstSkipped);
-      text += QString("Music=%1\n").arg(firstMusic);
-      text += QString("Fullscreen=%1\n").arg(window.isFullScreen() ? "TRUE" : "FALSE");
-      text += QString("Size=%1x%2\n").arg(window.width()).arg(window.height());
-      text += QString("Endless=%1\n").arg(settings.endless ? "TRUE" : "FALSE");
-      text += QString("Frames=%1\n").arg(window.framesShown());
-      text += QString("PlayedToTheEnd=%1\n").arg(window.playedToTheEnd() ? "TRUE" : "FALSE");
-      f.write(text.toUtf8());
-    }
-  }
+  WriteReport(first, window, settings);
   return playable ? rc : 2;
 }

@@ -32,7 +32,7 @@ struct Settings {
   int largePicX = 250;  // shorter side of the pictures
   int compression = 80;  // carried through; nothing sets it
   int picProRow = 4;
-  uint32_t bkgColor = 0;  // Windows order: red is the lowest byte
+  uint32_t bkgColor = 0;  // 0xBBGGRR, as Gallery.ini stores it: red is the lowest byte
   // White on the black background: the earlier default 4 (#040000) could not be seen on it.
   uint32_t textColor = 0xFFFFFF;
   bool textVisible = false;
@@ -54,7 +54,7 @@ kalvora::WriteFailure SaveSettings(const QString& iniPath, const Settings& s);
 // The line a message about Gallery.ini not saved adds for the reason; empty when it needs none.
 QString NotSavedReason(kalvora::WriteFailure why);
 
-// "#RRGGBB" from a Windows colour value.
+// "#RRGGBB" from a colour value 0xBBGGRR (red in the lowest byte).
 QString ColorToHtml(uint32_t color);
 
 // Text for HTML: entities for & < > ", numeric references for everything outside printable

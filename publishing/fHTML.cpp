@@ -66,7 +66,17 @@ THTMLForm::THTMLForm(QWidget* parent) : TForm("HTMLForm", parent) {
   outer->addWidget(Image1, 0, Qt::AlignTop);
   auto* layout = new QVBoxLayout;
   outer->addLayout(layout, 1);
+  BuildHeading(layout);
+  BuildBasicSettings(layout);
+  BuildColours(layout);
+  BuildProgress(layout);
+  BuildButtons(layout);
+  BuildFramePicture();
+  ShowBanner();
+  ConnectControls();
+}
 
+void THTMLForm::BuildHeading(QVBoxLayout* layout) {
   Label16 = new QLabel(PublishingText(3500, "Internetseite erzeugen", "Create web page"), this);
   Label16->setObjectName("Label16");
   QFont big = Label16->font();
@@ -74,7 +84,10 @@ THTMLForm::THTMLForm(QWidget* parent) : TForm("HTMLForm", parent) {
   big.setBold(true);
   Label16->setFont(big);
   layout->addWidget(Label16);
+}
 
+// Pictures per row, the two picture sizes and what shows under the pictures.
+void THTMLForm::BuildBasicSettings(QVBoxLayout* layout) {
   GroupBox1 = new QGroupBox(PublishingText(3501, "Grundeinstellungen", "Basic settings"), this);
   GroupBox1->setObjectName("GroupBox1");
   auto* form = new QFormLayout(GroupBox1);
@@ -108,7 +121,9 @@ THTMLForm::THTMLForm(QWidget* parent) : TForm("HTMLForm", parent) {
   form->addRow(FileNameCheckBox);
   form->addRow(RahmenCheckBox);
   layout->addWidget(GroupBox1);
+}
 
+void THTMLForm::BuildColours(QVBoxLayout* layout) {
   GroupBox2 = new QGroupBox(PublishingText(3508, "Farben", "Colours"), this);
   GroupBox2->setObjectName("GroupBox2");
   auto* colors = new QFormLayout(GroupBox2);
@@ -121,7 +136,10 @@ THTMLForm::THTMLForm(QWidget* parent) : TForm("HTMLForm", parent) {
   TextColorPanel = colorPanel(GroupBox2, "TextColorPanel");
   colors->addRow(TextcolorButton, TextColorPanel);
   layout->addWidget(GroupBox2);
+}
 
+// Shown only while the pictures are converted.
+void THTMLForm::BuildProgress(QVBoxLayout* layout) {
   KonvertLabel = new QLabel(PublishingText(3511, "Konvertiere Bilder für das Internet:", "Converting pictures for the web:"), this);
   KonvertLabel->setObjectName("KonvertLabel");
   KonvertLabel->hide();
@@ -131,7 +149,9 @@ THTMLForm::THTMLForm(QWidget* parent) : TForm("HTMLForm", parent) {
   ProgressBar1->setRange(0, 100);
   ProgressBar1->hide();
   layout->addWidget(ProgressBar1);
+}
 
+void THTMLForm::BuildButtons(QVBoxLayout* layout) {
   auto* buttons = new QHBoxLayout;
   layout->addLayout(buttons);
   auto button = [&](const char* name, const QString& text) {
@@ -146,19 +166,27 @@ THTMLForm::THTMLForm(QWidget* parent) : TForm("HTMLForm", parent) {
   BitBtn3 = button("BitBtn3", PublishingText(3514, "Schließen", "Close"));
   OkBitBtn = BitBtn1;
   CloseBitBtn = BitBtn3;
+}
 
+void THTMLForm::BuildFramePicture() {
   PicImage1 = new PicImageControl(this);
   PicImage1->setObjectName("PicImage1");
   PicImage1->hide();
   PicImage1->SetAutoRepaint(false);
   gallery::SetUpFramePicture(PicImage1);
+}
 
+// The program folder's side banner, when there is one.
+void THTMLForm::ShowBanner() {
   FAppDir = MainForm ? MainForm->FAppDir : QString();
   if (!FAppDir.isEmpty()) {
     const QPixmap banner(FAppDir + "recom/" + SideBannerPictureName);
     if (!banner.isNull()) Image1->setPixmap(banner);
   }
+}
 
+// Each edit and box to its setting, each button to its action.
+void THTMLForm::ConnectControls() {
   followEdit(PicProRowMaskEdit, FPicProRow);
   followEdit(SmallPicMaskEdit, FSmallPicX);
   followEdit(LargePicMaskEdit, FLargePicX);

@@ -17,6 +17,7 @@
 #include "Placeholders.h"
 
 class TFTPForm;
+class QVBoxLayout;
 
 class THTMLForm : public TForm {
   Q_OBJECT
@@ -86,6 +87,15 @@ class THTMLForm : public TForm {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The build steps of the window, in the order the constructor takes them.
+  void BuildHeading(QVBoxLayout* layout);
+  void BuildBasicSettings(QVBoxLayout* layout);
+  void BuildColours(QVBoxLayout* layout);
+  void BuildProgress(QVBoxLayout* layout);
+  void BuildButtons(QVBoxLayout* layout);
+  void BuildFramePicture();
+  void ShowBanner();
+  void ConnectControls();
   void paintPanels();
   void setSettingsToControls();
 };

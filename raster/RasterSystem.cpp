@@ -9,8 +9,6 @@
 
 namespace kalvora::raster {
 
-bool USE_THEMES = false;
-
 namespace {
 
 struct CpuWords {

@@ -1,5 +1,5 @@
 #pragma once
-// Processor features, the fine timer and the theme binding of the raster library.
+// Processor features and the fine timer of the raster library.
 //
 // Per-pixel routines (blend, fill, interpolation, block average) are chosen once at start from
 // the processor's features and called through routine pointers. Every x86-64 processor has MMX,
@@ -8,8 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-
-#include "ThemeLibrary.h"
 
 namespace kalvora::raster {
 
@@ -58,12 +56,5 @@ class TPerfTimer {
 };
 
 TPerfTimer& GlobalPerfTimer();
-
-// Themed drawing: the one theme library binding (platform/plain/ThemeLibrary.h) loads nothing, so
-// USE_THEMES stays false and the bars draw their own parts.
-using kalvora::FreeThemeLibrary;
-using kalvora::InitThemeLibrary;
-using kalvora::UseThemes;
-extern bool USE_THEMES;
 
 }  // namespace kalvora::raster

@@ -1,27 +1,21 @@
-# Set-up shared by the screenshot scripts; source it, do not run it.
-#   shot_setup <program folder> <screenshot>   sets bin, out and tmp (with tmp/home and tmp/app,
-#                                              removed on exit) and removes an old screenshot
-#   shot_copy_program                          fills tmp/app with a copy of the program folder
-#   shot_run <env assignments...> <program> [args...]   runs it under Xvfb on the fresh folders
-shot_setup() {
-  bin=$(cd "$1" && pwd)
-  out=$(realpath -m "$2")
-  tmp=$(mktemp -d)
-  trap 'rm -rf "$tmp"' EXIT
-  mkdir -p "$tmp/home" "$tmp/app"
-  rm -f "$out"
-}
-
-shot_copy_program() {
-  # A copy of the program folder, so its settings and caches stay as they are.
-  cp -r "$bin"/. "$tmp/app/"
-  touch "$tmp/app/NoTip.ini" "$tmp/app/NoWer.ini"
-}
-
+# The screenshot scripts run a program through scripts/try-out.sh (a private X display, a fresh
+# home and program folder) until it has saved its pictures and ended by itself. Source this file,
+# do not run it.
+#   shot_run <program folder> <screenshot> [try-out.sh options...] [-- program arguments...]
+# An old screenshot is removed first; fails (with the program's log) when none was saved.
 shot_run() {
-  local vars=()
-  while [[ $# -gt 0 && $1 == *=* ]]; do vars+=("$1"); shift; done
-  env HOME="$tmp/home" KALVORA_APPDIR="$tmp/app" "${vars[@]}" \
-    timeout 120 xvfb-run -a -s "-screen 0 1280x900x24" "$@"
-  test -s "$out"
+  local bin=$1 out=$2 options=() work
+  shift 2
+  while [[ $# -gt 0 && $1 != -- ]]; do options+=("$1"); shift; done
+  [[ $# -gt 0 ]] && shift
+  rm -f "$out"
+  work=$(mktemp -d)
+  echo "end 120" >"$work/steps"
+  if ! "$(dirname "${BASH_SOURCE[0]}")/try-out.sh" -p "$bin" -o "$work" "${options[@]}" "$work/steps" "$@" >"$work/try-out.log" ||
+    [[ ! -s $out ]]; then
+    cat "$work/try-out.log" "$work/program.log" >&2
+    rm -rf "$work"
+    return 1
+  fi
+  rm -rf "$work"
 }

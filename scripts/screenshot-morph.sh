@@ -1,15 +1,10 @@
 #!/bin/bash
-# Shows the warp dialog under Xvfb on a sample picture (or the one given) after one brush stroke
-# and saves a screenshot of the window.
+# Shows the warp dialog on a sample picture (or the one given) after one brush stroke and saves a
+# screenshot of the window.
 #   scripts/screenshot-morph.sh [program folder (default build/bin)] [screenshot (default morph.png)] [picture]
 set -euo pipefail
-bin=$(cd "${1:-build/bin}" && pwd)
+. "$(dirname "$0")/screenshot-common.sh"
 out=$(realpath -m "${2:-morph.png}")
 picture=${3:+$(realpath "$3")}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/home"
-rm -f "$out"
-HOME="$tmp/home" timeout 120 xvfb-run -a -s "-screen 0 1280x900x24" "$bin/kalvora_morph_shot" "$out" ${picture:+"$picture"}
-test -s "$out"
+shot_run "${1:-build/bin}" "$out" -x kalvora_morph_shot -- "$out" ${picture:+"$picture"}
 echo "$out"

@@ -521,8 +521,8 @@ bool TMainForm::CreateShellLink(const QString& target, const QString& linkFile, 
   text += "Path=" + desktopValue(QFileInfo(target).path()) + "\n";
   text += "Terminal=false\n";
   if (!kalvora::WriteFileAtomic(linkFile, text.toUtf8())) return false;
-  QFile::setPermissions(linkFile, QFile::permissions(linkFile) | QFile::ExeOwner | QFile::ExeUser);
-  return true;
+  // A desktop starts a launcher only when it may be run.
+  return QFile::setPermissions(linkFile, QFile::permissions(linkFile) | QFile::ExeOwner | QFile::ExeUser);
 }
 
 void TMainForm::SetTexts() {
@@ -705,9 +705,14 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   copyFolderFiles(FAppDir + "encoder/", FEncoderFolder, copyFailures);
 
   const QString player = english ? QStringLiteral("Rondivo") : QStringLiteral("Slidoplay");
+  auto link = [&](const QString& linkFile) {
+    if (!CreateShellLink(FArchiveRoot + player, linkFile, player))
+      FStartupProblems << problemText(10103, "Die Verknüpfung zum Abspielprogramm konnte nicht angelegt werden:") + " " +
+                              linkFile;
+  };
   const QString desktop = withSlash(WindowsInfo().Desktop);
   if (!WindowsInfo().Desktop.isEmpty() && QFileInfo(WindowsInfo().Desktop).isDir()) {
-    CreateShellLink(FArchiveRoot + player, desktop + player + ".desktop", player);
+    link(desktop + player + ".desktop");
     // A copy of the player itself on the desktop (left by older versions) goes.
     if (QFileInfo(desktop + "Slidoplay").isFile()) QFile::remove(desktop + "Slidoplay");
   }
@@ -715,7 +720,7 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   // so the player can be found again as the message after a production says.
   const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
   if (!menu.isEmpty() && QDir().mkpath(menu))
-    CreateShellLink(FArchiveRoot + player, menu + "/kalvora-" + player.toLower() + ".desktop", player);
+    link(menu + "/kalvora-" + player.toLower() + ".desktop");
   for (const char* picture : {"ENImage_PLAYER.jpg", "TessaroImage_PLAYER.jpg"})
     copyFile(FAppDir + "recom/" + picture, FArchiveRoot + picture, copyFailures);
   copyFile(source + (english ? "Slideshow-Autorun.inf" : "Autorun.inf"), FArchiveRoot + "Autorun.inf", copyFailures);

@@ -227,6 +227,7 @@ class TMainForm : public QMainWindow {
   // Start-up and set-up.
   void CreateDiashowListBox();
   void FreeDiashowListBox();
+  // A launcher for target; false when it cannot be written or made runnable.
   bool CreateShellLink(const QString& target, const QString& linkFile, const QString& description);
 
   // Settings.

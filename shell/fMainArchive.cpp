@@ -26,6 +26,7 @@
 #include "Language.h"
 #include "ListItems.h"
 #include "Process.h"
+#include "Rounding.h"
 #include "ProgramWindows.h"
 #include "ShellOpen.h"
 #include "Prompter.h"
@@ -125,8 +126,6 @@ QList<PictureLine> readPictureLines(const kalvora::StringList& lines, const QStr
   return out;
 }
 
-// Windows' rounding: a half goes to the even neighbour.
-int roundEven(double v) { return int(std::nearbyint(v)); }
 }  // namespace
 
 QString TMainForm::NewArchiveFolder() {
@@ -483,7 +482,7 @@ void TMainForm::MakeThumb(const QString& path, int height, bool toCache, bool ov
   // A thumbnail a worker wrote is made again when its picture changed since.
   const bool madeAhead = decoded && decoded->thumbnailWritten;
   if (!madeAhead && QFileInfo::exists(thumb) && !overwrite) return;
-  const int percent = FFileCount == 0 ? 0 : roundEven(double(FFilesDone) / FFileCount * 100);
+  const int percent = FFileCount == 0 ? 0 : kalvora::RoundHalfEven(double(FFilesDone) / FFileCount * 100);
   StatusBar1->showMessage(GetLanguageText(14000) + " " + QString::number(percent) + " " + GetLanguageText(14001));
   PicProgressBar->setValue(std::clamp(percent, 0, 100));
   PicProgressBar->repaint();

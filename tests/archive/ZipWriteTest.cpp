@@ -6,6 +6,7 @@
 #include "KvErrors.h"
 #include "KvUnZipper.h"
 #include "KvZip.h"
+#include "SmallDisk.h"
 #include "TestFiles.h"
 
 using namespace kv;
@@ -362,6 +363,27 @@ TEST(ZipWrite, ClosingAnEmptyZipWritesTheEmptyArchive) {
   }
   EXPECT_EQ(fs::last_write_time(d / "leer.zip"), written);
   EXPECT_EQ(readFile(d / "leer.zip"), empty);
+}
+
+// The empty archive cannot be written on a read-only disk: closing says so, and the archive is
+// closed all the same.
+TEST(ZipWrite, ClosingTellsWhenTheChangesCannotBeWritten) {
+  TempDir d;
+  testsupport::SmallDisk disk(d / "klein", 300);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  const std::string zip = disk.path() + "/leer.zip";
+  writeFile(zip, {});
+  ASSERT_TRUE(disk.makeReadOnly());
+  TKvUnZipper z;
+  int changes = 0;
+  z.OnChange = [&](TKvBaseBrowser*) { ++changes; };
+  z.SetFileName(zip);
+  ASSERT_EQ(z.ArchiveKind(), akZip);
+  EXPECT_ANY_THROW(z.SetFileName(""));
+  EXPECT_EQ(z.Archive(), nullptr);
+  EXPECT_EQ(z.FileName(), "");
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(fs::file_size(zip), 0u);
 }
 
 namespace {

@@ -3,6 +3,10 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QTimer>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "EditorFixture.h"
 #include "ModalRun.h"
@@ -214,6 +218,36 @@ TEST_F(TextDialogTest, CancelLeavesThePicture) {
   EXPECT_EQ(editor->FUndoIndex(), 0);
   EXPECT_TRUE(snapshots().isEmpty());
   EXPECT_TRUE(QFileInfo::exists(appDir + "Text.jpg"));
+}
+
+// Without memory for a copy of the whole picture, OK says so and leaves the picture as it was:
+// the reduced copy shown while typing never takes its place.
+TEST_F(TextDialogTest, NoMemoryForTheWholePictureIsToldAndChangesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not live under an address-space limit";
+#endif
+  open("gross.png", makeImage(4000, 3000), px::kFormatPng);
+  const QImage before = viewImage(view());
+  runDialog([&] {
+    paste(form->TextEdit, "Gross");
+    // Room for the handlers of the click, none for a second whole picture (36 MB).
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    ASSERT_TRUE(statm && std::fscanf(statm, "%ld", &pages) == 1);
+    std::fclose(statm);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (8u << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    click(form->SaveBitBtn);
+    ::setrlimit(RLIMIT_AS, &old);
+  });
+  EXPECT_EQ(viewImage(view()), before);
+  EXPECT_EQ(editor->FUndoIndex(), 0);
+  EXPECT_TRUE(prompter.messageTexts().contains(QString::fromUtf8(
+      "Der Text konnte nicht auf das ganze Bild gezeichnet werden. Das Bild bleibt, wie es war.")))
+      << prompter.messageTexts().join("|").toStdString();
 }
 
 TEST_F(TextDialogTest, ExtremePictures) {

@@ -12,7 +12,9 @@ using testsupport::readBytes;
 using testsupport::TempFolder;
 using testsupport::writeBytes;
 
-TEST(FileOps, MatchesMaskLikeWindows) {
+// '*' stands for any run of characters (none too), '?' for exactly one, case does not count, and
+// "*.*" also takes a name without a dot.
+TEST(FileOps, MatchesMaskByWildcardsWithoutCase) {
   struct Case { const char* name; const char* mask; bool match; };
   const Case cases[] = {
       {"Bild.JPG", "*.jpg", true},     {"Bild.jpeg", "*.jpg", false},  {"noext", "*.*", true},

@@ -29,7 +29,8 @@ class GalleryBrowserTest : public PublishingTest {
     form->TitleEdit->setText(QString::fromUtf8("Sommer & Sonne ä"));
   }
 
-  // Generates with the colours given (Windows order) and looks at the result in the browser.
+  // Generates with the colours given (0xBBGGRR, as Gallery.ini stores them) and looks at the result
+  // in the browser.
   QJsonObject generateAndLook(uint32_t background, uint32_t text, const QString& shotPrefix) {
     shelltest::writeText(appDir + "Gallery.ini",
                          QStringLiteral("[SETTINGS]\r\nBKGColor=%1\r\nTextColor=%2\r\nTextVisible=TRUE\r\n"

@@ -2,17 +2,12 @@
 // user chose, access data that come back as typed, saves that fail on a full or read-only
 // disk, and the file kept owner-only from its making.
 #include <QPointer>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/inotify.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstddef>
-
+#include "AsUser.h"
 #include "PublishingFixture.h"
 #include "SmallDisk.h"
 #include "fFTP.h"
@@ -251,17 +246,7 @@ TEST_F(GallerySettingsTest, AGalleryIniThatCannotBeKeptPrivateIsNotWrittenAndThe
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(60);
-    static sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 3, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmodat, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_chmod, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-    };
-    sock_fprog prog{sizeof filter / sizeof filter[0], filter};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
-      ::_exit(3);
+    if (!testsupport::RefusePermissionChanges(true)) ::_exit(3);
     ::umask(0);
     QTest::mouseClick(ftp->BitBtn1, Qt::LeftButton);
     ::_exit(prompter.messageTexts().contains(told) ? 0 : 2);

@@ -3,8 +3,12 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "AsUser.h"
 #include "Drives.h"
 #include "ShellFixture.h"
 
@@ -206,6 +210,28 @@ TEST_F(ShellTest, ShellLinksQuoteTheirTarget) {
   EXPECT_TRUE(text.contains("Name=Slidoplay\n"));
   EXPECT_TRUE(QFileInfo(link).isExecutable());
   EXPECT_FALSE(f.CreateShellLink("/x/Slidoplay", home() + "no such folder/x.desktop", "x"));
+}
+
+// A disk that does not take permissions leaves the player's launcher not runnable: the start
+// says so (in a child, where every chmod by name is refused).
+TEST_F(ShellTest, ALauncherThatCannotBeMadeRunnableIsTold) {
+  const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+  const QString told = "Die Verknüpfung zum Abspielprogramm konnte nicht angelegt werden: " + menu + "/kalvora-slidoplay.desktop";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(60);
+    if (!testsupport::RefusePermissionChanges(false)) ::_exit(3);
+    start();
+    ::_exit(prompter.messageTexts().join("\n").contains(told) ? 0 : 2);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2 ? "not told" : "no filter");
+  // Without the filter the launcher is made runnable and nothing is told.
+  start();
+  EXPECT_TRUE(QFileInfo(menu + "/kalvora-slidoplay.desktop").isExecutable());
+  EXPECT_FALSE(prompter.messageTexts().join("\n").contains(told));
 }
 
 // Every control of the main window on its page, group or panel, once, with the state it starts in: the

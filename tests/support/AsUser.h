@@ -47,4 +47,9 @@ bool GiveToOrdinaryUser(const std::string& path);
 // Folders above top stay as they are. False when path is not top or below it.
 bool OpenWayTo(const QString& top, const QString& path);
 
+// For a child the test forked: from now on the process meets a disk that does not take
+// permissions. Every change of them by name (chmod, fchmodat) is refused with EPERM, and by an
+// open file's descriptor (fchmod) too when byDescriptorToo. False when the filter cannot be set.
+bool RefusePermissionChanges(bool byDescriptorToo);
+
 }  // namespace testsupport
