@@ -85,9 +85,26 @@ void CreateWindows() {
   create(OnlineFotoForm);
   create(TextForm);
   create(RahmenForm);
+  // What the main window needs of the windows above shell/, by interface (WindowLinks.h).
+  WindowLinks& links = MainForm->Links;
+  links.audioInfo = CheckAudioForm;
+  links.productionWizard = MakeWizzard;
+  links.exportChoice = ExportForm;
+  links.gallery = HTMLForm;
+  links.listA4 = QRListForm;
+  links.listA5 = QRListA5Form;
+  links.thumbnails = QRThumbnailForm;
+  links.missingRipper = NoDriverForm;
+  links.printSelect = PrintSelectForm;
+  links.printSize = PrintSizeWizard;
+  links.onlineOrder = OnlineFotoForm;
+  links.dvdWizard = DVDWizardForm;
+  links.cropTip = ZuschneidenTipForm2;
+  links.pictureEditor = BildbeaerbeitungForm;
 }
 
 void DestroyWindows() {
+  if (MainForm) MainForm->Links = WindowLinks();
   for (auto it = g_created.rbegin(); it != g_created.rend(); ++it) {
     delete *(*it);
     *(*it) = nullptr;

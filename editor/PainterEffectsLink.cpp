@@ -1,7 +1,5 @@
 #include "PainterEffectsLink.h"
 
-#include <QVariant>
-
 #include "Bitmap24Qt.h"
 #include "FxDrawImage.h"
 #include "PainterEffectsF.h"
@@ -42,8 +40,8 @@ void LinkPainterEffects(TBildbeaerbeitungForm* form) {
   auto* dlg = dynamic_cast<kalvora::TPainterEffectsF*>(form->Art->EffectsDialog());
   if (!dlg) return;
   dlg->ProgramFolder = form->FProgramFolder;
-  if (dlg->property("kalvoraLinked").toBool()) return;
-  dlg->setProperty("kalvoraLinked", true);
+  // Linked once: the hooks are set from the first run on.
+  if (dlg->StoreResult) return;
   dlg->LoadWorkingCopy = [form] { form->LoadWorkingCopyIntoArt(); };
   dlg->StoreResult = [form](bool sharpen) { return storeResult(form, sharpen); };
   dlg->OnModelessRunning = [form, dlg](bool running) { holdSteps(form, dlg, running); };

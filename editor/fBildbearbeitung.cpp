@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -250,7 +251,7 @@ void TBildbeaerbeitungForm::FormShow() {
     BildbViewPicImage->hide();
     StatusBar1->showMessage(QFileInfo(FPicturePath).fileName());
     // Nothing to edit: the window closes itself.
-    QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, [this] { reject(); });
     return;
   }
   BildbViewPicImage->SetPaintSizeMode(BildbViewPicImage->BitmapHeight() <= BildbViewPicImage->height() ? smNormal

@@ -20,7 +20,10 @@
 #include "PxProcess.h"
 #include "fBildbearbeitung.h"
 #include "fMorph.h"
+#include "fPicEffects.h"
+#include "fRahmen.h"
 #include "fSize.h"
+#include "fText.h"
 #include "SourceText.h"
 
 namespace {
@@ -28,10 +31,6 @@ using kalvora::u;
 
 void inform(const QString& text) {
   kalvora::CurrentPrompter().message(kalvora::MsgKind::Information, QString(), text, kalvora::mbOk);
-}
-
-TForm* programWindow(const char* instanceName) {
-  return qobject_cast<TForm*>(FindProgramWindow(QString::fromLatin1(instanceName)));
 }
 
 QImage readWorkingCopy(const QString& path) {
@@ -86,30 +85,22 @@ void TBildbeaerbeitungForm::RunMenuDialog(const QString& button) {
     LoadPreviewIntoArt();
     Art->ShowEffects(button == "Image14");
   } else if (button == "Image15" || button == "Image16") {
-    if (TForm* f = programWindow("PicEffectsForm")) {
-      f->setProperty("Mode", button == "Image15" ? "RGB" : "SHARPEN");
-      f->ShowModal();
-    }
+    PicEffectsForm->Mode = button == "Image15" ? "RGB" : "SHARPEN";
+    PicEffectsForm->ShowModal();
   } else if (button == "Image20") {
     // The text dialog draws into its own copy of the picture ("Text.jpg").
-    TForm* f = programWindow("TextForm");
-    PicImageControl* pic = f ? f->findChild<PicImageControl*>("PicImage1") : nullptr;
+    PicImageControl* pic = TextForm->PicImage1;
     const QString text = folder + "Text.jpg";
-    if (!f || !pic || !editor::CopyFileAtomic(session_.WorkingCopyPath(), text)) return;
+    if (!editor::CopyFileAtomic(session_.WorkingCopyPath(), text)) return;
     pic->Load(text, 0, 1, 1);
-    if (f->ShowModal() == kalvora::mrOk && pic->IsAllocated()) {
+    if (TextForm->ShowModal() == kalvora::mrOk && pic->IsAllocated()) {
       editor::EditStep step = session_.BeginStep();
       if (step.IsOpen() && step.CommitPicture(pic->Bitmap())) FitPicture();
       QFile::remove(text);
     }
   } else if (button == "Image21") {
     // The frames dialog reads the picture from "rahmen.jpg" and hands its result back as a
-    // bitmap (its "ErgebnisBitmap"); "rahmen.jpg" goes in every case.
-    TForm* f = programWindow("RahmenForm");
-    if (!f) {
-      inform(u("Diese Funktion steht noch nicht zur Verfügung."));
-      return;
-    }
+    // bitmap (Ergebnis); "rahmen.jpg" goes in every case.
     const QString rahmen = folder + "rahmen.jpg";
     QString error;
     if (!editor::CopyFileAtomic(session_.WorkingCopyPath(), rahmen, &error)) {
@@ -117,44 +108,29 @@ void TBildbeaerbeitungForm::RunMenuDialog(const QString& button) {
       kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString(), error, kalvora::mbOk);
       return;
     }
-    f->setProperty("FPicturePath", rahmen);
-    const bool ok = f->ShowModal() == kalvora::mrOk;
-    const QImage result = ok ? f->property("ErgebnisBitmap").value<QImage>() : QImage();
+    RahmenForm->FPicturePath = rahmen;
+    const bool ok = RahmenForm->ShowModal() == kalvora::mrOk;
+    const QImage result = ok ? RahmenForm->Ergebnis() : QImage();
     QFile::remove(rahmen);
     px::Bitmap bmp;
     // OK is only possible with a preview; an empty one changes nothing.
     if (result.isNull() || px::FromQImage(result.convertToFormat(QImage::Format_RGB888), bmp) != 1) return;
     editor::EditStep step = session_.BeginStep();
     if (step.IsOpen() && step.CommitPicture(bmp)) FitPicture();
-  } else if (button == "Image21" || button == "Image22") {
-    // The frames and warp dialogs leave their result in "Temp.bmp"; a file of an earlier run
-    // must never count as this one's result.
+  } else if (button == "Image22") {
+    // The warp dialog leaves its result in "Temp.bmp"; a file of an earlier run must never
+    // count as this one's result. It is made for this one use and freed after it.
     const QString result = folder + editor::DialogResultName;
-    const QString rahmen = folder + "rahmen.jpg";
     QFile::remove(result);
-    // The warp dialog is made for this one use and freed after it.
-    std::unique_ptr<TMorphForm> morph;
-    if (button == "Image22") {
-      morph = std::make_unique<TMorphForm>(folder, this);
-      if (!morph->Ready()) {
-        inform(morph->LoadError());
-        return;
-      }
-    }
-    TForm* f = morph ? morph.get() : programWindow("RahmenForm");
-    if (!f) {
-      inform(u("Diese Funktion steht noch nicht zur Verfügung."));
+    TMorphForm morph(folder, this);
+    if (!morph.Ready()) {
+      inform(morph.LoadError());
       return;
     }
-    if (button == "Image21") {
-      editor::CopyFileAtomic(session_.WorkingCopyPath(), rahmen);
-      f->setProperty("FPicturePath", rahmen);
-    }
-    if (f->ShowModal() == kalvora::mrOk && QFile::exists(result)) {
+    if (morph.ShowModal() == kalvora::mrOk && QFile::exists(result)) {
       editor::EditStep step = session_.BeginStep();
       if (step.IsOpen() && step.CommitFile(result)) FitPicture();
     }
-    QFile::remove(rahmen);
   }
 }
 

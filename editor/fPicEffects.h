@@ -16,7 +16,6 @@ class EditSession;
 
 class TPicEffectsForm : public TForm {
   Q_OBJECT
-  Q_PROPERTY(QString Mode MEMBER Mode)
  public:
   explicit TPicEffectsForm(QWidget* parent = nullptr);
 

@@ -28,7 +28,7 @@ class TPainterEffectsF : public TForm {
   QPushButton* AbortBitBtn = nullptr;
 
   // Stores the effect host whose operations the bars run.
-  Q_INVOKABLE void SetDrawImage(QObject* host) { FDrawImage = host; }
+  void SetDrawImage(QObject* host) { FDrawImage = host; }
   QObject* DrawImage() const { return FDrawImage; }
 
  private:

@@ -35,6 +35,7 @@ TControlSubClass::Kind TControlSubClass::KindOf(const QWidget* w) {
   if (!w) return kNone;
   // In the order the painters are tried.
   if (qobject_cast<const QComboBox*>(w)) {
+    // "lookup" is a Qt dynamic property the window that owns the combo box sets.
     const bool lookup = qstrcmp(w->metaObject()->className(), "TDBLookupComboBox") == 0 ||
                         w->property("lookup").toBool();
     return lookup ? kLookupCombo : kCombo;
@@ -415,6 +416,8 @@ bool TControlSubClass::PaintComplex(QStyle::ComplexControl cc, const QStyleOptio
     SpeedButtonLook b;
     b.flat = tb->autoRaise();
     b.down = tb->isChecked();
+    // "glyph", "numGlyphs", "glyphLayout" and "spacing" are Qt dynamic properties the window
+    // that owns the button sets (see ControlSubClass.h); a plain tool button has none.
     // Qt shows the text of a button without an icon whatever its style says.
     const bool noIcon = tb->icon().isNull() && !tb->property("glyph").isValid();
     b.caption = tb->toolButtonStyle() == Qt::ToolButtonIconOnly && !noIcon ? QString() : tb->text();

@@ -30,6 +30,8 @@
 
 using namespace kvmenu;
 
+// A Qt dynamic property: any window marks its own widgets, menus and actions, and the mark
+// lives and dies with the object.
 int TagOf(const QObject* o) { return o ? o->property("tag").toInt() : 0; }
 void SetTag(QObject* o, int tag) { o->setProperty("tag", tag); }
 
@@ -282,14 +284,14 @@ void TFlatMenu::ApplyToComponent(QObject* c, bool enable, bool update) {
   // 3. Tool bar
   if (auto* tb = qobject_cast<QToolBar*>(c)) {
     if (controls_ & FlatBit(xcToolbar)) {
-      tb->setProperty("flat", true);
-      const QObject* handler = tb->property("kvToolBarHandler").value<QObject*>();
+      tb->setProperty(kFlatToolBarProperty, true);
+      const QObject* handler = tb->property(kToolBarHandlerProperty).value<QObject*>();
       if (enable) {
         const bool hasButtons = !tb->actions().isEmpty();
         if (hasButtons && (!handler || OverrideOwnerDraw))
-          tb->setProperty("kvToolBarHandler", QVariant::fromValue<QObject*>(this));
+          tb->setProperty(kToolBarHandlerProperty, QVariant::fromValue<QObject*>(this));
       } else if (handler == this) {
-        tb->setProperty("kvToolBarHandler", QVariant());
+        tb->setProperty(kToolBarHandlerProperty, QVariant());
       }
       StyleToolBarButtons(tb);
       if (update) tb->update();
@@ -297,17 +299,17 @@ void TFlatMenu::ApplyToComponent(QObject* c, bool enable, bool update) {
     // 4. Control bar: a main window's tool bar is the band of a control bar here; its face and
     // grip are painted by the band handler.
     if (controls_ & FlatBit(xcControlbar)) {
-      const QObject* band = tb->property("kvBandHandler").value<QObject*>();
+      const QObject* band = tb->property(kBandHandlerProperty).value<QObject*>();
       if (enable && (!band || OverrideOwnerDraw)) {
-        tb->setProperty("kvBandHandler", QVariant::fromValue<QObject*>(this));
+        tb->setProperty(kBandHandlerProperty, QVariant::fromValue<QObject*>(this));
         if (tb->style() != FlatStyle()) {
-          tb->setProperty("kvBandStyled", true);
+          tb->setProperty(kBandStyledProperty, true);
           tb->setStyle(FlatStyle());
         }
       } else if (!enable && band == this) {
-        tb->setProperty("kvBandHandler", QVariant());
-        if (tb->property("kvBandStyled").toBool()) {
-          tb->setProperty("kvBandStyled", QVariant());
+        tb->setProperty(kBandHandlerProperty, QVariant());
+        if (tb->property(kBandStyledProperty).toBool()) {
+          tb->setProperty(kBandStyledProperty, QVariant());
           tb->setStyle(nullptr);
         }
       }
@@ -365,17 +367,17 @@ void TFlatMenu::ApplyToComponent(QObject* c, bool enable, bool update) {
 
 void TFlatMenu::StyleToolBarButtons(QToolBar* tb) {
   if (!tb) return;
-  const bool ours = tb->property("kvToolBarHandler").value<QObject*>() != nullptr;
+  const bool ours = tb->property(kToolBarHandlerProperty).value<QObject*>() != nullptr;
   // The buttons and the separators between them.
   QList<QWidget*> parts;
   for (QAction* a : tb->actions())
     if (QWidget* w = tb->widgetForAction(a); w && (qobject_cast<QToolButton*>(w) || a->isSeparator())) parts << w;
   for (QWidget* b : parts) {
     if (ours && b->style() != FlatStyle()) {
-      b->setProperty("kvToolBarStyled", true);
+      b->setProperty(kToolBarStyledProperty, true);
       b->setStyle(FlatStyle());
-    } else if (!ours && b->property("kvToolBarStyled").toBool()) {
-      b->setProperty("kvToolBarStyled", QVariant());
+    } else if (!ours && b->property(kToolBarStyledProperty).toBool()) {
+      b->setProperty(kToolBarStyledProperty, QVariant());
       b->setStyle(nullptr);
     }
     b->update();

@@ -153,10 +153,10 @@ void TFlatMenuManager::RestoreFormControls(QWidget* form) {
 void TFlatMenuManager::scheduleStyling() {
   if (stylingScheduled_ || PendingForms.isEmpty()) return;
   stylingScheduled_ = true;
-  QMetaObject::invokeMethod(this, [this] {
+  QTimer::singleShot(0, this, [this] {
     stylingScheduled_ = false;
     stylePending();
-  }, Qt::QueuedConnection);
+  });
 }
 
 void TFlatMenuManager::stylePending() {

@@ -224,13 +224,13 @@ int FlatMenuStyle::styleHint(StyleHint hint, const QStyleOption* opt, const QWid
 
 TFlatMenu* BandHandlerOf(const QWidget* toolBar) {
   if (!qobject_cast<const QToolBar*>(toolBar)) return nullptr;
-  auto* m = qobject_cast<TFlatMenu*>(toolBar->property("kvBandHandler").value<QObject*>());
+  auto* m = qobject_cast<TFlatMenu*>(toolBar->property(kBandHandlerProperty).value<QObject*>());
   return m && m->Active() ? m : nullptr;
 }
 
 TFlatMenu* ToolBarHandlerOf(const QWidget* toolBar) {
   if (!qobject_cast<const QToolBar*>(toolBar)) return nullptr;
-  auto* m = qobject_cast<TFlatMenu*>(toolBar->property("kvToolBarHandler").value<QObject*>());
+  auto* m = qobject_cast<TFlatMenu*>(toolBar->property(kToolBarHandlerProperty).value<QObject*>());
   return m && m->Active() ? m : nullptr;
 }
 

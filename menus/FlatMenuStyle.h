@@ -27,6 +27,14 @@ FlatMenuStyle* FlatStyle();
 // The component that paints the frame of a popup menu: the manager's active one, else the
 // component that hooked the menu's items.
 TFlatMenu* FrameMenuFor(const QWidget* menu);
+// The marks a flat menu leaves on a tool bar it takes over. They are Qt dynamic properties: the
+// tool bar may belong to any window, and its marks go with it, so no list can keep a tool bar
+// that is gone. The names are written here only.
+inline constexpr char kFlatToolBarProperty[] = "flat";             // taken over (buttons or not)
+inline constexpr char kToolBarHandlerProperty[] = "kvToolBarHandler";  // who paints its buttons
+inline constexpr char kToolBarStyledProperty[] = "kvToolBarStyled";    // on a button: style set by it
+inline constexpr char kBandHandlerProperty[] = "kvBandHandler";        // who paints face and grip
+inline constexpr char kBandStyledProperty[] = "kvBandStyled";          // style set by the band handler
 // The component whose tool-bar button handler paints the buttons of this tool bar, if active.
 TFlatMenu* ToolBarHandlerOf(const QWidget* toolBar);
 // The component whose band handler paints this tool bar's face and grip, if active.

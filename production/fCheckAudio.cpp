@@ -36,7 +36,7 @@ QString hms(qint64 seconds) {
 }
 }  // namespace
 
-TCheckAudioForm::TCheckAudioForm(QWidget* parent) : TForm("CheckAudioForm", parent) {
+TCheckAudioForm::TCheckAudioForm(QWidget* parent) : AudioInfoWindow("CheckAudioForm", parent) {
   setWindowTitle(QString::fromUtf8("Audio Info"));
   auto* layout = new QVBoxLayout(this);
   Image1 = new QLabel(this);
@@ -118,6 +118,25 @@ void TCheckAudioForm::ReadInfo() {
     readMp3();
   else
     readWave();
+}
+
+AudioInfo TCheckAudioForm::Probe(const QString& file) {
+  const QString shown = FFileName;
+  FFileName = file;
+  ReadInfo();
+  AudioInfo info;
+  info.ok = !FSampleRate.isEmpty();
+  info.error = FErrorText;
+  info.typeText = FTypeText;
+  info.subTypeText = FSubTypeText;
+  info.sampleRate = FSampleRate;
+  info.channelMode = FChannelMode;
+  // The open window goes on showing its own file, not the one probed.
+  if (isVisible() && shown != file) {
+    FFileName = shown;
+    ReadInfo();
+  }
+  return info;
 }
 
 void TCheckAudioForm::readMp3() {

@@ -1,21 +1,16 @@
 #pragma once
 // Shows the technical data of an audio file (MP3 or WAV); used without its window it is the
-// program's audio probe: set FFileName, call ReadInfo, read FSampleRate and FChannelMode.
+// program's audio probe (Probe, or: set FFileName, call ReadInfo, read FSampleRate and
+// FChannelMode).
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "Form.h"
+#include "WindowLinks.h"
 
-class TCheckAudioForm : public TForm {
+class TCheckAudioForm : public AudioInfoWindow {
   Q_OBJECT
-  Q_PROPERTY(QString FFileName MEMBER FFileName)
-  Q_PROPERTY(QString FTypeText MEMBER FTypeText)
-  Q_PROPERTY(QString FSubTypeText MEMBER FSubTypeText)
-  Q_PROPERTY(QString FSampleRate MEMBER FSampleRate)
-  Q_PROPERTY(QString FChannelMode MEMBER FChannelMode)
-  Q_PROPERTY(QString FErrorText MEMBER FErrorText)
  public:
   explicit TCheckAudioForm(QWidget* parent = nullptr);
 
@@ -60,8 +55,12 @@ class TCheckAudioForm : public TForm {
   // Examines FFileName: as MP3 when its last extension is "mp3" in any case, else as WAV.
   // A file that cannot be used leaves the four results empty and says why in FErrorText;
   // while the window is shown, the reason also comes as a message.
-  Q_INVOKABLE void ReadInfo();
-  Q_INVOKABLE void CloseButtonClick();
+  void ReadInfo();
+  void CloseButtonClick();
+
+  AudioInfo Probe(const QString& file) override;
+  void SetAudioFile(const QString& file) override { FFileName = file; }
+  QString AudioFile() const override { return FFileName; }
 
  protected:
   // Shown without blocking, the window examines its file itself.

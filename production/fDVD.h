@@ -26,9 +26,6 @@ QString DotToComma(const QString& text);
 
 class TDVDForm : public TForm {
   Q_OBJECT
-  Q_PROPERTY(QString Mode MEMBER Mode)
-  Q_PROPERTY(bool HighQuality MEMBER HighQuality)
-  Q_PROPERTY(bool Pal MEMBER Pal)
  public:
   explicit TDVDForm(QWidget* parent = nullptr);
 
@@ -74,7 +71,7 @@ class TDVDForm : public TForm {
 
   // The whole run. An existing video of the same name is replaced only when the user agrees
   // (asked through the prompter before anything is touched) and only once the new one is whole.
-  Q_INVOKABLE void MakeVideo();
+  void MakeVideo();
   void WriteLog(const QString& line);
   // Deletes the run's own files in the work folder (nothing else the user keeps there).
   void ClearWorkFolder();

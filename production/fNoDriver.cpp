@@ -17,7 +17,7 @@ QString Text(int id, const char* german, const char* english) {
 }
 }  // namespace
 
-TNoDriverForm::TNoDriverForm(QWidget* parent) : TForm("NoDriverForm", parent) {
+TNoDriverForm::TNoDriverForm(QWidget* parent) : MissingRipperWindow("NoDriverForm", parent) {
   setWindowTitle(Text(3705, "Treiber download", "Driver download"));
   auto* layout = new QVBoxLayout(this);
   Label1 = new QLabel(Text(3700, "Sie benötigen ein Programm zum Lesen von Audio-CDs!", "You need a program to read audio CDs!"), this);

@@ -5,9 +5,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "Form.h"
+#include "WindowLinks.h"
 
-class TNoDriverForm : public TForm {
+class TNoDriverForm : public MissingRipperWindow {
   Q_OBJECT
  public:
   explicit TNoDriverForm(QWidget* parent = nullptr);
@@ -22,6 +22,10 @@ class TNoDriverForm : public TForm {
 
   void DownloadButtonClick();
   void AboartButtonClick();
+
+  void SetNotice(const QString& text) override {
+    if (InfoLabel->text().isEmpty()) InfoLabel->setText(text);
+  }
 };
 
 extern TNoDriverForm* NoDriverForm;

@@ -9,9 +9,6 @@
 
 class TWaveForm : public TForm {
   Q_OBJECT
-  Q_PROPERTY(QStringList FileList MEMBER FileList)
-  Q_PROPERTY(QString OutputFileName MEMBER OutputFileName)
-  Q_PROPERTY(int Seconds MEMBER Seconds)
  public:
   explicit TWaveForm(QWidget* parent = nullptr);
 

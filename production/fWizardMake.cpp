@@ -19,7 +19,7 @@ QString TMakeWizzard::Text(int id, const char* german, const char* english) cons
   return QString::fromUtf8(CurrentLanguage() == "GERMAN" || CurrentLanguage().isEmpty() ? german : english);
 }
 
-TMakeWizzard::TMakeWizzard(QWidget* parent) : TForm("MakeWizzard", parent) {
+TMakeWizzard::TMakeWizzard(QWidget* parent) : ProductionWizardWindow("MakeWizzard", parent) {
   setWindowTitle(Text(6206, "Assistent", "Wizard"));
   auto* layout = new QVBoxLayout(this);
   auto label = [&](const char* name, const QString& text) {
@@ -64,6 +64,27 @@ TMakeWizzard::TMakeWizzard(QWidget* parent) : TForm("MakeWizzard", parent) {
   connect(AbortBitBtn, &QPushButton::clicked, this, [this] { AbortBitBtnClick(); });
   connect(HilfeBitBtn, &QPushButton::clicked, this, [this] { HilfeBitBtnClick(); });
 }
+
+QRadioButton* TMakeWizzard::radioFor(Production what) const {
+  switch (what) {
+    case Production::Pc: return PCRadioButton;
+    case Production::Dvd: return DVDRadioButton;
+    case Production::PrintSelected: return PrintRadioButton;
+    case Production::PrintAll: return PrintAllRadioButton;
+    case Production::Thumbnails: return ThumbnailRadioButton;
+    case Production::Viewer: return BetrachterRadioButton;
+    case Production::PhotoOrder: return FotoEntwickungRadioButton;
+    case Production::PhotoLab: return FotoLaborRadioButton;
+    case Production::CdRom: return CDROMRadioButton;
+    case Production::Gallery: return HTMLRadioButton;
+    case Production::Screensaver: return ScreenSaverRadioButton;
+  }
+  return nullptr;
+}
+
+bool TMakeWizzard::Chosen(Production what) const { return radioFor(what)->isChecked(); }
+
+void TMakeWizzard::Choose(Production what) { radioFor(what)->setChecked(true); }
 
 void TMakeWizzard::WeiterBitBtnClick() {
   for (QRadioButton* r : findChildren<QRadioButton*>())

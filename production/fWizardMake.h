@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "Form.h"
+#include "WindowLinks.h"
 
-class TMakeWizzard : public TForm {
+class TMakeWizzard : public ProductionWizardWindow {
   Q_OBJECT
  public:
   explicit TMakeWizzard(QWidget* parent = nullptr);
@@ -37,11 +37,15 @@ class TMakeWizzard : public TForm {
   void AbortBitBtnClick();
   void HilfeBitBtnClick();
 
+  bool Chosen(Production what) const override;
+  void Choose(Production what) override;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void reject() override;
 
  private:
+  QRadioButton* radioFor(Production what) const;
   QString Text(int id, const char* german, const char* english) const;
 };
 

@@ -27,7 +27,7 @@ QString ReportText(const char* german, const char* english) {
 }
 
 TPictureReport::TPictureReport(const QString& instanceName, const QString& caption, QWidget* parent)
-    : TForm(instanceName, parent) {
+    : PrintReportWindow(instanceName, parent) {
   setWindowTitle(caption);
   auto* layout = new QVBoxLayout(this);
   PicImage1 = new PicImageControl(this);
@@ -45,6 +45,16 @@ void TPictureReport::FinishPrint() {
   endBusy();
   FItems.reset();
   temp_.reset();
+}
+
+void TPictureReport::PrintReport(bool preview, int printWidth, const QString& paper) {
+  FPrintWidth = printWidth;
+  if (!paper.isEmpty()) FPaperFormat = paper;
+  if (preview)
+    Preview();
+  else
+    Print();
+  FinishPrint();
 }
 
 bool TPictureReport::PrinterReady() const { return kalvora::report::PrinterAvailable(); }

@@ -11,16 +11,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "Form.h"
 #include "Placeholders.h"
 #include "Report.h"
 #include "StringList.h"
+#include "WindowLinks.h"
 
-class TPictureReport : public TForm {
+class TPictureReport : public PrintReportWindow {
   Q_OBJECT
-  Q_PROPERTY(int FPrintWidth MEMBER FPrintWidth)
-  Q_PROPERTY(QString FPaperFormat MEMBER FPaperFormat)
-  Q_PROPERTY(int Progress READ Progress)
  public:
   TPictureReport(const QString& instanceName, const QString& caption, QWidget* parent);
   ~TPictureReport() override;
@@ -32,12 +29,14 @@ class TPictureReport : public TForm {
 
   // Prints on the default printer; preview shows the print preview. Both prepare the run,
   // tell the user about pictures left out, and remove the temporary copies at the end.
-  Q_INVOKABLE void Print();
-  Q_INVOKABLE void Preview();
+  void Print();
+  void Preview();
   // Frees the item list and deletes the temporary print copies.
-  Q_INVOKABLE void FinishPrint();
+  void FinishPrint();
   // True when printing can start (a printer is set up).
-  Q_INVOKABLE bool PrinterReady() const;
+  bool PrinterReady() const override;
+  // Sets FPrintWidth (and FPaperFormat unless paper is empty), prints or previews, finishes.
+  void PrintReport(bool preview, int printWidth, const QString& paper) override;
 
   // Lays the report of the current main window state out without printing it (also used by
   // Print and Preview). False, with the message shown, when there is nothing to print.

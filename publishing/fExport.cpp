@@ -17,7 +17,7 @@
 
 TExportForm* ExportForm = nullptr;
 
-TExportForm::TExportForm(QWidget* parent) : TForm("ExportForm", parent) {
+TExportForm::TExportForm(QWidget* parent) : ExportChoiceWindow("ExportForm", parent) {
   setWindowTitle(PublishingText(2600, "Auswahl Diashow", "Choose slideshows"));
   auto* layout = new QVBoxLayout(this);
   DoLabel = new QLabel(this);
@@ -31,6 +31,14 @@ TExportForm::TExportForm(QWidget* parent) : TForm("ExportForm", parent) {
   BitBtn1 = AddFormButton(this, layout, "BitBtn1", PublishingText(515, "Abbrechen", "Cancel"));
   connect(OpenBitBtn, &QPushButton::clicked, this, [this] { OpenBitBtnClick(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+}
+
+QStringList TExportForm::TickedFolders() const {
+  QStringList out;
+  for (int i = 0; i < CheckListBox->count(); ++i)
+    if (const QListWidgetItem* item = CheckListBox->item(i); item->checkState() == Qt::Checked)
+      out << SlideshowEntryFolder(item);
+  return out;
 }
 
 QList<QPair<QString, QString>> TExportForm::Slideshows(const QString& root) {

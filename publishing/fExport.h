@@ -7,9 +7,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "Form.h"
+#include "WindowLinks.h"
 
-class TExportForm : public TForm {
+class TExportForm : public ExportChoiceWindow {
   Q_OBJECT
  public:
   explicit TExportForm(QWidget* parent = nullptr);
@@ -23,6 +23,9 @@ class TExportForm : public TForm {
   void FormActivate();
   void OpenBitBtnClick();
   void BitBtn1Click();
+
+  void SetTask(const QString& text) override { DoLabel->setText(text); }
+  QStringList TickedFolders() const override;
 
   // The slideshows under root (with trailing '/') as folder name and title, sorted by folder
   // name without regard to case.

@@ -57,7 +57,7 @@ void followEdit(QLineEdit* e, int& field) {
 }
 }  // namespace
 
-THTMLForm::THTMLForm(QWidget* parent) : TForm("HTMLForm", parent) {
+THTMLForm::THTMLForm(QWidget* parent) : GalleryWindow("HTMLForm", parent) {
   setWindowTitle(PublishingText(3500, "Internetseite erzeugen", "Create web page"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* outer = new QHBoxLayout(this);
@@ -207,7 +207,6 @@ void THTMLForm::showEvent(QShowEvent* event) {
 
 void THTMLForm::FormActivate() {
   FGalleryMade = false;
-  setProperty("galleryMade", false);
   if (MainForm) FAppDir = MainForm->FAppDir;
   LoadSettings();
   FGalleryFolder = FAppDir + "gallery";
@@ -367,7 +366,6 @@ bool THTMLForm::BitBtn1Click() {
            shown.join("\n"));
   }
   FGalleryMade = true;
-  setProperty("galleryMade", true);
   const QString page = in.galleryFolder + "/gallery.html";
   const auto say = [page] {
     inform(PublishingText("Die Internetseite konnte nicht im Browser geöffnet werden:",

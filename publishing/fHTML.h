@@ -12,14 +12,14 @@
 #include <cstdint>
 
 #include "FileOps.h"
-#include "Form.h"
+#include "WindowLinks.h"
 #include "GalleryBuilder.h"
 #include "Placeholders.h"
 
 class TFTPForm;
 class QVBoxLayout;
 
-class THTMLForm : public TForm {
+class THTMLForm : public GalleryWindow {
   Q_OBJECT
  public:
   explicit THTMLForm(QWidget* parent = nullptr);
@@ -75,9 +75,10 @@ class THTMLForm : public TForm {
   void BKGColorButtonClick();
   void TextcolorButtonClick();
 
-  // True once a gallery was made since the window was last shown (also the dynamic property
-  // "galleryMade", which the main window reads for its hint).
+  // True once a gallery was made since the window was last shown (the main window's hint
+  // reads it through GalleryMade).
   bool FGalleryMade = false;
+  bool GalleryMade() const override { return FGalleryMade; }
 
   gallery::Settings CurrentSettings() const;
   void LoadSettings();

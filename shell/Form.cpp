@@ -1,7 +1,5 @@
 #include "Form.h"
 
-#include <QApplication>
-
 #include "Prompter.h"
 
 namespace {
@@ -23,15 +21,3 @@ int TForm::ShowModal() {
 }
 
 void TForm::SetModalResult(int result) { done(result); }
-
-QWidget* FindProgramWindow(const QString& instanceName) {
-  // A helper component may give its own dialog a program window's name (the effect host's
-  // dialog does); the program's own window wins, whatever order Qt lists top-levels in.
-  QWidget* other = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() != instanceName) continue;
-    if (dynamic_cast<TForm*>(w)) return w;
-    if (!other) other = w;
-  }
-  return other;
-}

@@ -52,6 +52,15 @@ TAnweisungForm::TAnweisungForm(QWidget* parent) : TForm("AnweisungForm", parent)
   connect(NeroBitBtn, &QAbstractButton::clicked, this, [this] { NeroBitBtnClick(); });
 }
 
+int TAnweisungForm::ShowDone(const QString& made, const QString& next, bool playerIcon) {
+  MakeLabel->setText(made);
+  MakeSubLabel->setText(next);
+  IconLabel->setVisible(playerIcon);
+  IconImage->setVisible(playerIcon);
+  NeroBitBtn->hide();
+  return ShowModal();
+}
+
 void TAnweisungForm::NeroBitBtnClick() {
   const QString appDir = MainForm ? MainForm->FAppDir : kalvora::ProgramFolder();
   OpenHelpPage(appDir + "help/vcd.html");

@@ -17,6 +17,10 @@ class TAnweisungForm : public TForm {
   QPushButton* NeroBitBtn = nullptr;
   QPushButton* OkBitBtn = nullptr;
 
+  // Shows modally what a production step made and what comes next; the player's icon only
+  // for a step whose slideshow the user starts from it.
+  int ShowDone(const QString& made, const QString& next, bool playerIcon);
+
   void NeroBitBtnClick();
   void OkBitBtnClick();
 };

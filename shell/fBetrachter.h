@@ -12,7 +12,6 @@ class TPicImage;
 
 class TBetrachterForm : public TForm {
   Q_OBJECT
-  Q_PROPERTY(int FPictureIndex MEMBER FPictureIndex)
  public:
   explicit TBetrachterForm(QWidget* parent = nullptr);
 

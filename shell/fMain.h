@@ -8,6 +8,7 @@
 
 #include "Placeholders.h"
 #include "StringList.h"
+#include "WindowLinks.h"
 
 class QAction;
 struct DecodedPicture;
@@ -388,11 +389,13 @@ class TMainForm : public QMainWindow {
   void RenumberAudioFiles();
   void StartRipper();
   bool RunAndWait(const QString& folder, const QString& program, const QStringList& parameters);
-  // Sample rate and channel mode of an audio file (through the audio information window when
-  // it exists); error gets why the file could not be read.
+  // Sample rate and channel mode of an audio file (through the audio information window);
+  // error gets why the file could not be read.
   void ProbeAudio(const QString& file, QString& sampleRate, QString& channelMode, QString& error);
 
   // Production, print and publishing dispatch (fMainDispatch.cpp).
+  // The windows of the production, publishing and editor folders, handed over at start.
+  WindowLinks Links;
   void ShowProductionWizard(bool ask);
   void RunProductionStep();
   void PrintList();
@@ -401,7 +404,7 @@ class TMainForm : public QMainWindow {
   void MakeDiashowBitBtnClick();
   void AbbrechenBitBtnClick();
   void Diashowerstellen1Click();
-  void PreselectProduction(const QString& radioButton);
+  void PreselectProduction(Production what);
   void DruckenBitBtnClick();
   void PageControl1Change(int index);
 

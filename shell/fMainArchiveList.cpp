@@ -16,6 +16,7 @@
 #include "SlideshowEntries.h"
 #include "StringHelpers.h"
 #include "fBetrachter.h"
+#include "fNew.h"
 #include "fMain.h"
 
 using namespace shellwin;
@@ -78,15 +79,13 @@ void TMainForm::OpenListBoxDblClick() {
 }
 
 void TMainForm::NewBitBtnClick() {
-  TForm* dialog = shellwin::Form("NewForm");
-  if (!dialog || dialog->ShowModal() != kalvora::mrOk) return;
-  auto* edit = dialog->findChild<QLineEdit*>("Edit1");
+  if (NewForm->ShowModal() != kalvora::mrOk) return;
   if (!ConfirmDropChanges()) return;
   DeleteOrphanThumbs();
   PageControl1->setVisible(true);
   enableSlideshowMenus(this);
   repaint();
-  FDiashowTitle = edit ? edit->text() : QString();
+  FDiashowTitle = NewForm->Edit1->text();
   TitleEdit->setText(FDiashowTitle);
   BusyCursor busy;
   // A file (not a folder) of the chosen name would keep the slideshow from being saved.
@@ -222,5 +221,5 @@ void TMainForm::BetrachterBitBtnClick() {
     InformId(10031);
     return;
   }
-  ShowModal("BetrachterForm");
+  BetrachterForm->ShowModal();
 }

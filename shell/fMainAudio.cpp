@@ -2,7 +2,6 @@
 // audio files of the slideshow folder, and the hand-off to the CD ripper.
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QListWidget>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -55,16 +54,7 @@ QString selectedAudio(const QListWidget* list) {
 }  // namespace
 
 void TMainForm::ProbeAudio(const QString& file, QString& sampleRate, QString& channelMode, QString& error) {
-  if (QWidget* w = FindProgramWindow("CheckAudioForm")) {
-    w->setProperty("FFileName", file);
-    if (QMetaObject::invokeMethod(w, "ReadInfo")) {
-      sampleRate = w->property("FSampleRate").toString();
-      channelMode = w->property("FChannelMode").toString();
-      error = w->property("FErrorText").toString();
-      return;
-    }
-  }
-  const AudioInfo info = ProbeAudioFile(file);
+  const AudioInfo info = Links.audioInfo->Probe(file);
   sampleRate = info.sampleRate;
   channelMode = info.channelMode;
   error = info.error;
@@ -179,9 +169,8 @@ void TMainForm::InfoBitBtnClick() {
 }
 
 void TMainForm::ShowAudioInfo(const QString& path) {
-  QWidget* w = FindProgramWindow("CheckAudioForm");
-  if (!w) return;
-  w->setProperty("FFileName", path);
+  AudioInfoWindow* w = Links.audioInfo;
+  w->SetAudioFile(path);
   // The window reads its file when it is shown: shown already, it is shown anew for this file.
   if (w->isVisible()) w->hide();
   w->show();
@@ -214,12 +203,12 @@ void TMainForm::ShowAudioInfo(const QString& path) {
 }
 
 void TMainForm::AudioSelectionChanged() {
-  QWidget* w = FindProgramWindow("CheckAudioForm");
-  if (!w || !w->isVisible() || w->isModal()) return;
+  AudioInfoWindow* w = Links.audioInfo;
+  if (!w->isVisible() || w->isModal()) return;
   const QString path = selectedAudio(AudioListBox);
   // The open window follows the selection, so it never shows another title's data.
   if (path.isEmpty()) w->hide();
-  else if (w->property("FFileName").toString() != path) ShowAudioInfo(path);
+  else if (w->AudioFile() != path) ShowAudioInfo(path);
 }
 
 void TMainForm::AudioListBoxMouseDown(int row) {
@@ -306,12 +295,8 @@ void TMainForm::StartRipper() {
   if (ripper.isEmpty() || !QFileInfo(ripper).isExecutable()) {
     const QString notice =
         Text(10204, "Zum Einlesen von Audio-CDs wird das Programm \"cdparanoia\" benötigt.");
-    if (auto* label = Control<QLabel>("NoDriverForm", "InfoLabel")) {
-      if (label->text().isEmpty()) label->setText(notice);
-      ShowModal("NoDriverForm");
-    } else {
-      Inform(notice);
-    }
+    Links.missingRipper->SetNotice(notice);
+    Links.missingRipper->ShowModal();
     return;
   }
   {

@@ -3,13 +3,11 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -19,27 +17,13 @@
 #include "ImagingHooks.h"
 #include "MediaPlayer.h"
 #include "ProgramWindows.h"
+#include "fAnweisung.h"
 #include "fMain.h"
 
 using namespace shellwin;
 
 namespace {
-bool wizardChoice(const char* radioButton) {
-  auto* r = Control<QRadioButton>("MakeWizzard", radioButton);
-  return r && r->isChecked();
-}
-
-void setInstruction(const char* control, const QString& text) {
-  if (auto* l = Control<QLabel>("AnweisungForm", control)) l->setText(text);
-}
-
-void showInstructionControl(const char* control, bool visible) {
-  if (auto* w = Control<QWidget>("AnweisungForm", control)) w->setVisible(visible);
-}
-
-void setExportLabel(int id) {
-  if (auto* l = Control<QLabel>("ExportForm", "DoLabel")) l->setText(GetLanguageText(id));
-}
+bool chosen(const TMainForm* f, Production what) { return f->Links.productionWizard->Chosen(what); }
 
 void showTab(TMainForm* f, QWidget* page, bool visible) {
   f->PageControl1->setTabVisible(f->PageControl1->indexOf(page), visible);
@@ -68,30 +52,15 @@ void fromSettingsPage(TMainForm* f) {
 // Printing needs a printer; the preview does not. The report windows know whether one is there
 // (the system's printers, or a test's stand-in).
 bool printerCheck(TMainForm* f) {
-  bool ready = true;
-  QWidget* report = FindProgramWindow(QStringLiteral("QRListForm"));
-  if (!f->PrintPreviewCheckBox->isChecked() && report)
-    QMetaObject::invokeMethod(report, "PrinterReady", Q_RETURN_ARG(bool, ready));
-  if (ready) return true;
+  if (f->PrintPreviewCheckBox->isChecked() || f->Links.listA4->PrinterReady()) return true;
   Inform((LanguageIsEnglish() ? QStringLiteral("No printer is set up.") : QStringLiteral("Es ist kein Drucker eingerichtet.")) +
          "\n" + Text(10208, "Der Ausdruck kann nicht gestartet werden."));
   return false;
 }
 
-// Prints or previews a report window, then lets it finish. A report window that has no print
-// operation yet is shown as it stands.
-void runReport(TMainForm* f, const char* form, const QString& paper) {
-  QWidget* w = FindProgramWindow(QString::fromLatin1(form));
-  if (!w) return;
-  w->setProperty("FPrintWidth", f->FPrintWidth);
-  if (!paper.isEmpty()) w->setProperty("FPaperFormat", paper);
-  const char* operation = f->PrintPreviewCheckBox->isChecked() ? "Preview" : "Print";
-  auto run = [operation](QObject* o) {
-    const QByteArray signature = QByteArray(operation) + "()";
-    return o && o->metaObject()->indexOfMethod(signature.constData()) >= 0 && QMetaObject::invokeMethod(o, operation);
-  };
-  if (!run(w->findChild<QObject*>("QuickRep1")) && !run(w)) ShowModal(form);
-  QMetaObject::invokeMethod(w, "FinishPrint");
+// Prints or previews a report at the chosen print size.
+void runReport(TMainForm* f, PrintReportWindow* report, const QString& paper) {
+  report->PrintReport(f->PrintPreviewCheckBox->isChecked(), f->FPrintWidth, paper);
 }
 
 // A double click on the preview picture opens the editor.
@@ -119,95 +88,78 @@ QString TMainForm::DefaultPrinterName() { return QPrinterInfo::defaultPrinterNam
 void TMainForm::ShowProductionWizard(bool ask) {
   if (MediaPlayer1) MediaPlayer1->Close();
   RefreshAudioList();
-  if (ask && ShowModal("MakeWizzard") != kalvora::mrOk) return;
+  if (ask && Links.productionWizard->ShowModal() != kalvora::mrOk) return;
   RunProductionStep();
 }
 
 void TMainForm::RunProductionStep() {
-  showInstructionControl("IconImage", false);
-  showInstructionControl("IconLabel", false);
   SaveGeneratorSettings();
   SaveAndStartPlayer(false);
   const QString burnText =
       GetLanguageText(4620) + " " + FExportFolder + " " + GetLanguageText(4621);
+  const WindowLinks& w = Links;
 
-  if (wizardChoice("PrintRadioButton")) {
+  if (chosen(this, Production::PrintSelected)) {
     FPrintAllPictures = false;
-    if (ShowModal("PrintSelectForm") == kalvora::mrOk) PrintList();
+    if (w.printSelect->ShowModal() == kalvora::mrOk) PrintList();
     PageControl1->setCurrentIndex(1);
   }
-  if (wizardChoice("PrintAllRadioButton")) {
+  if (chosen(this, Production::PrintAll)) {
     FPrintAllPictures = true;
     PrintList();
     PageControl1->setCurrentIndex(1);
   }
-  if (wizardChoice("ThumbnailRadioButton")) {
+  if (chosen(this, Production::Thumbnails)) {
     FPrintAllPictures = true;
     PrintThumbnails();
     PageControl1->setCurrentIndex(1);
   }
-  if (wizardChoice("BetrachterRadioButton")) {
+  if (chosen(this, Production::Viewer)) {
     FillArchiveList();
     Betrachter2BitBtnClick();  // the open slideshow, also when two have the same title
     PageControl1->setCurrentIndex(1);
   }
-  if (wizardChoice("FotoEntwickungRadioButton")) {
-    setExportLabel(2604);
-    if (!QFileInfo::exists(FAppDir + "NoZuschneidenTip2.ini")) ShowModal("ZuschneidenTipForm2");
-    if (ShowModal("ExportForm") == kalvora::mrOk && RecreateExportFolder(FExportFolder)) {
+  if (chosen(this, Production::PhotoOrder)) {
+    w.exportChoice->SetTask(GetLanguageText(2604));
+    if (!QFileInfo::exists(FAppDir + "NoZuschneidenTip2.ini")) w.cropTip->ShowModal();
+    if (w.exportChoice->ShowModal() == kalvora::mrOk && RecreateExportFolder(FExportFolder)) {
       ExportToCd(true);
-      ShowModal("OnlineFotoForm");
+      w.onlineOrder->ShowModal();
     }
     PageControl1->setCurrentIndex(1);
   }
-  if (wizardChoice("FotoLaborRadioButton")) {
-    setExportLabel(2602);
-    if (!QFileInfo::exists(FAppDir + "NoZuschneidenTip2.ini")) ShowModal("ZuschneidenTipForm2");
-    if (ShowModal("ExportForm") == kalvora::mrOk) {
-      showInstructionControl("NeroBitBtn", false);
-      setInstruction("MakeLabel", GetLanguageText(4603));
-      setInstruction("MakeSubLabel", burnText);
-      if (RecreateExportFolder(FExportFolder)) {
-        ExportToCd(true);
-        ShowModal("AnweisungForm");
-      }
+  if (chosen(this, Production::PhotoLab)) {
+    w.exportChoice->SetTask(GetLanguageText(2602));
+    if (!QFileInfo::exists(FAppDir + "NoZuschneidenTip2.ini")) w.cropTip->ShowModal();
+    if (w.exportChoice->ShowModal() == kalvora::mrOk && RecreateExportFolder(FExportFolder)) {
+      ExportToCd(true);
+      AnweisungForm->ShowDone(GetLanguageText(4603), burnText, false);
     }
   }
-  if (wizardChoice("PCRadioButton") || wizardChoice("DVDRadioButton")) toSettingsPage(this);
-  if (wizardChoice("CDROMRadioButton")) {
-    setExportLabel(2602);
-    if (ShowModal("ExportForm") == kalvora::mrOk) {
-      showInstructionControl("NeroBitBtn", false);
-      setInstruction("MakeLabel", GetLanguageText(4628));
-      setInstruction("MakeSubLabel", burnText);
-      if (RecreateExportFolder(FExportFolder)) {
-        SaveAndStartPlayer(false);
-        ExportToCd(false);
-        ShowModal("AnweisungForm");
-      }
+  if (chosen(this, Production::Pc) || chosen(this, Production::Dvd)) toSettingsPage(this);
+  if (chosen(this, Production::CdRom)) {
+    w.exportChoice->SetTask(GetLanguageText(2602));
+    if (w.exportChoice->ShowModal() == kalvora::mrOk && RecreateExportFolder(FExportFolder)) {
+      SaveAndStartPlayer(false);
+      ExportToCd(false);
+      AnweisungForm->ShowDone(GetLanguageText(4628), burnText, false);
     }
   }
-  if (wizardChoice("HTMLRadioButton")) {
-    showInstructionControl("NeroBitBtn", false);
-    setInstruction("MakeLabel", GetLanguageText(4604));
-    setInstruction("MakeSubLabel", GetLanguageText(4613));
-    showInstructionControl("IconImage", false);
-    showInstructionControl("IconLabel", false);
+  if (chosen(this, Production::Gallery)) {
     SavePictureList();
-    ShowModal("HTMLForm");
+    w.gallery->ShowModal();
     // The hint says the gallery was made: only when it was.
-    const QWidget* gallery = FindProgramWindow("HTMLForm");
-    if (gallery && gallery->property("galleryMade").toBool()) ShowModal("AnweisungForm");
+    if (w.gallery->GalleryMade()) AnweisungForm->ShowDone(GetLanguageText(4604), GetLanguageText(4613), false);
   }
-  if (wizardChoice("ScreenSaverRadioButton")) {
+  if (chosen(this, Production::Screensaver)) {
     SaveAndStartPlayer(false);
     InstallScreensaver();
   }
 }
 
 void TMainForm::MakeDiashowBitBtnClick() {
-  if (wizardChoice("DVDRadioButton")) {
-    ShowModal("DVDWizardForm");
+  if (chosen(this, Production::Dvd)) {
+    Links.dvdWizard->ShowModal();
     fromSettingsPage(this);
     return;
   }
@@ -215,15 +167,10 @@ void TMainForm::MakeDiashowBitBtnClick() {
   // caption promises the slideshow, so it plays on the PC then too.
   {
     RenumberAudioFiles();
-    if (auto* r = Control<QRadioButton>("MakeWizzard", "PCRadioButton")) r->setChecked(true);
+    Links.productionWizard->Choose(Production::Pc);
     ShowProductionWizard(false);
-    showInstructionControl("NeroBitBtn", false);
-    setInstruction("MakeLabel", GetLanguageText(4602));
-    setInstruction("MakeSubLabel", GetLanguageText(4611));
-    showInstructionControl("IconImage", true);
-    showInstructionControl("IconLabel", true);
     // "The slideshow was made and starts now" only when it was saved.
-    if (SaveAndStartPlayer(true)) ShowModal("AnweisungForm");
+    if (SaveAndStartPlayer(true)) AnweisungForm->ShowDone(GetLanguageText(4602), GetLanguageText(4611), true);
     fromSettingsPage(this);
   }
 }
@@ -238,14 +185,13 @@ void TMainForm::Diashowerstellen1Click() {
   toSettingsPage(this);  // the page change refreshes the audio list
 }
 
-void TMainForm::PreselectProduction(const QString& radioButton) {
+void TMainForm::PreselectProduction(Production what) {
   if (DiashowListBox->Count() == 0) {
     PageControl1->setCurrentIndex(1);
     InformId(10010);
     return;
   }
-  if (auto* r = Control<QRadioButton>("MakeWizzard", radioButton.toLatin1().constData())) r->setChecked(true);
-  else return;
+  Links.productionWizard->Choose(what);
   RunProductionStep();
   PageControl1->setCurrentIndex(1);
 }
@@ -254,15 +200,15 @@ void TMainForm::DruckenBitBtnClick() { PopupMenu1->popup(QCursor::pos()); }
 
 void TMainForm::PrintList() {
   if (!printerCheck(this)) return;
-  if (ShowModal("PrintSizeWizard") != kalvora::mrOk) return;
-  if (FPaperFormat == "A4") runReport(this, "QRListForm", QString());
-  else if (FPaperFormat == "A5") runReport(this, "QRListA5Form", QString());
+  if (Links.printSize->ShowModal() != kalvora::mrOk) return;
+  if (FPaperFormat == "A4") runReport(this, Links.listA4, QString());
+  else if (FPaperFormat == "A5") runReport(this, Links.listA5, QString());
 }
 
 void TMainForm::PrintThumbnails() {
   if (!printerCheck(this)) return;
   FPrintAllPictures = true;
-  runReport(this, "QRThumbnailForm", "A4");
+  runReport(this, Links.thumbnails, "A4");
 }
 
 void TMainForm::PageControl1Change(int index) {
@@ -350,15 +296,15 @@ void TMainForm::ConnectProductionHandlers() {
   click(DruckenBitBtn, &TMainForm::DruckenBitBtnClick);
   menu(Diashowerstellen1, [this] { Diashowerstellen1Click(); });
   menu(EinstellungenDiashow1, [this] { Diashowerstellen1Click(); });
-  auto preselect = [this](const char* radio) { return [this, radio] { PreselectProduction(QString::fromLatin1(radio)); }; };
-  menu(CDfrFotolaborerstellen1, preselect("FotoLaborRadioButton"));
-  connect(FotolaborBitBtn, &QPushButton::clicked, this, preselect("FotoLaborRadioButton"));
-  menu(AlleDrucken1, preselect("PrintAllRadioButton"));
-  menu(AusgewhlteDrucken1, preselect("PrintRadioButton"));
-  menu(bersichtThumbnailsdrucken1, preselect("ThumbnailRadioButton"));
-  menu(bersichtThumbnailsDrucken2, preselect("ThumbnailRadioButton"));
-  menu(popupAction(PopupMenu1, "AlleDrucken2", GetLanguageText(6209)), preselect("PrintAllRadioButton"));
-  menu(popupAction(PopupMenu1, "AusgewhlteDrucken2", GetLanguageText(6207)), preselect("PrintRadioButton"));
+  auto preselect = [this](Production what) { return [this, what] { PreselectProduction(what); }; };
+  menu(CDfrFotolaborerstellen1, preselect(Production::PhotoLab));
+  connect(FotolaborBitBtn, &QPushButton::clicked, this, preselect(Production::PhotoLab));
+  menu(AlleDrucken1, preselect(Production::PrintAll));
+  menu(AusgewhlteDrucken1, preselect(Production::PrintSelected));
+  menu(bersichtThumbnailsdrucken1, preselect(Production::Thumbnails));
+  menu(bersichtThumbnailsDrucken2, preselect(Production::Thumbnails));
+  menu(popupAction(PopupMenu1, "AlleDrucken2", GetLanguageText(6209)), preselect(Production::PrintAll));
+  menu(popupAction(PopupMenu1, "AusgewhlteDrucken2", GetLanguageText(6207)), preselect(Production::PrintSelected));
 
   // Audio titles.
   click(OpenAudioBitBtn, &TMainForm::OpenAudioBitBtnClick);

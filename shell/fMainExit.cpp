@@ -16,6 +16,8 @@
 #include "ShellOpen.h"
 #include "StringHelpers.h"
 #include "fAbout.h"
+#include "fTip.h"
+#include "fWerbung.h"
 #include "fMain.h"
 
 using namespace shellwin;
@@ -63,7 +65,7 @@ void TMainForm::TipsCheckBoxClick() {
   QFile::remove(FAppDir + "NoTip.ini");
   // These are this start's tips: the activation after the window closes shows none again.
   FTipsShown_ = true;
-  ShowModal("TipForm");
+  TipForm->ShowModal();
   ShowTipsState();
 }
 
@@ -125,7 +127,7 @@ void TMainForm::ViewPicImageDblClick() {
   if (BildbearbeitungBitBtn->isEnabled()) BildbearbeitungBitBtn->click();
 }
 
-void TMainForm::Info1Click() { ShowModal("AboutBox"); }
+void TMainForm::Info1Click() { AboutBox->ShowModal(); }
 
 void TMainForm::Update1Click() {
   OpenWebAddress(ProductPageAddress);
@@ -134,9 +136,8 @@ void TMainForm::Update1Click() {
 void TMainForm::FormActivate() {
   // Once per start: the tip window's own closing activates this window again.
   if (FTipsShown_ || FClosed_ || QFileInfo::exists(FAppDir + "NoTip.ini")) return;
-  if (!FindProgramWindow("TipForm")) return;
   FTipsShown_ = true;
-  ShowModal("TipForm");
+  TipForm->ShowModal();
   ShowTipsState();
 }
 
@@ -172,5 +173,5 @@ void TMainForm::FormClose() {
   ClearTempPicFolder();
   // The list is gone: the numbered thumbnails its items showed go with it.
   DeleteOrphanThumbs(true);
-  if (CurrentLanguage() == "GERMAN" && !QFileInfo::exists(FAppDir + "NoWer.ini")) ShowModal("WerbungForm");
+  if (CurrentLanguage() == "GERMAN" && !QFileInfo::exists(FAppDir + "NoWer.ini")) WerbungForm->ShowModal();
 }

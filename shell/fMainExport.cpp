@@ -16,22 +16,18 @@
 #include "SlideshowEntries.h"
 #include "StringHelpers.h"
 #include "Thumbnails.h"
+#include "fAnweisung.h"
 #include "fMain.h"
 
 using namespace shellwin;
 
 namespace {
-// Folder names of the ticked lines of the export window's list, in list order.
+// Folder names of the ticked lines of the export window's list, in list order; a name that is
+// no plain folder name is never copied.
 QStringList tickedFolders() {
   QStringList out;
-  auto* list = Control<QListWidget>("ExportForm", "CheckListBox");
-  if (!list) return out;
-  for (int i = 0; i < list->count(); ++i) {
-    const QListWidgetItem* item = list->item(i);
-    if (item->checkState() != Qt::Checked) continue;
-    const QString folder = SlideshowEntryFolder(item);
+  for (const QString& folder : MainForm->Links.exportChoice->TickedFolders())
     if (IsPlainFileName(folder)) out << folder;
-  }
   return out;
 }
 
@@ -126,8 +122,8 @@ bool TMainForm::ExportToCd(bool picturesOnly) {
 }
 
 bool TMainForm::InstallScreensaver() {
-  if (auto* label = Control<QLabel>("ExportForm", "DoLabel")) label->setText(GetLanguageText(2603));
-  if (ShowModal("ExportForm") != kalvora::mrOk) return false;
+  Links.exportChoice->SetTask(GetLanguageText(2603));
+  if (Links.exportChoice->ShowModal() != kalvora::mrOk) return false;
   QStringList failed;
   QStringList copied;
   bool complete = true;
@@ -143,15 +139,7 @@ bool TMainForm::InstallScreensaver() {
   const bool settingsSaved = writeCopiedSettings(FScreensaverFolder, copied, true);
   // Success is shown only when everything is in the folder.
   if (!complete || !failed.isEmpty() || !settingsSaved) return false;
-  if (auto* w = FindProgramWindow("AnweisungForm")) {
-    for (const char* name : {"IconImage", "IconLabel", "NeroBitBtn"})
-      if (auto* c = w->findChild<QWidget*>(name)) c->hide();
-    if (auto* l = w->findChild<QLabel*>("MakeLabel")) l->setText(GetLanguageText(4601));
-    if (auto* l = w->findChild<QLabel*>("MakeSubLabel"))
-      l->setText(GetLanguageText(4610) + " " + FScreensaverFolder + "\n\n" + GetLanguageText(10203));
-    ShowModal("AnweisungForm");
-  } else {
-    Inform(GetLanguageText(10203));
-  }
+  AnweisungForm->ShowDone(GetLanguageText(4601),
+                          GetLanguageText(4610) + " " + FScreensaverFolder + "\n\n" + GetLanguageText(10203), false);
   return true;
 }

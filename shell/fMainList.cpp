@@ -336,5 +336,5 @@ void TMainForm::SelectOnlyItem(int index) {
 void TMainForm::BildbearbeitungBitBtnClick() {
   SetCurrentPicturePath();
   if (FCurrentPicturePath.isEmpty()) return;
-  if (auto* editor = qobject_cast<TForm*>(FindProgramWindow("BildbeaerbeitungForm"))) editor->ShowModal();
+  Links.pictureEditor->ShowModal();
 }

@@ -7,7 +7,6 @@
 
 class TOpenForm : public TForm {
   Q_OBJECT
-  Q_PROPERTY(int Mode MEMBER Mode)
  public:
   explicit TOpenForm(QWidget* parent = nullptr);
 

@@ -8,7 +8,6 @@
 
 class TTipForm : public TForm {
   Q_OBJECT
-  Q_PROPERTY(int FTipNumber MEMBER FTipNumber)
  public:
   explicit TTipForm(QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRadioButton>
 
 #include "FlatMenu.h"
@@ -45,21 +46,52 @@ TEST(Windows, EveryWindowIsCreatedOnceInTheStartUpOrder) {
   QStringList instances;
   for (const QString& c : classes.mid(1)) instances << (c == "TPainterEffectsF" ? "PainterEffectsF" : c.mid(1));
   EXPECT_EQ(CreatedFormNames(), instances);
+  // Each window is a top-level window named by its instance.
+  QHash<QString, QWidget*> byName;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (dynamic_cast<TForm*>(w)) byName.insert(w->objectName(), w);
   for (int i = 1; i < classes.size(); ++i) {
-    QWidget* w = FindProgramWindow(instances[i - 1]);
+    QWidget* w = byName.value(instances[i - 1]);
     ASSERT_NE(w, nullptr) << instances[i - 1].toStdString();
     EXPECT_EQ(QString(w->metaObject()->className()), classes[i]);
     EXPECT_TRUE(w->isWindow());
   }
-  // The main window reaches the other windows' fields and controls through their names.
-  QWidget* probe = FindProgramWindow("CheckAudioForm");
-  ASSERT_TRUE(probe->setProperty("FFileName", "/music/a.mp3"));
-  EXPECT_EQ(CheckAudioForm->FFileName, "/music/a.mp3");
-  ASSERT_TRUE(QMetaObject::invokeMethod(probe, "ReadInfo"));
-  auto* dvd = FindProgramWindow("MakeWizzard")->findChild<QRadioButton*>("DVDRadioButton");
-  ASSERT_NE(dvd, nullptr);
-  dvd->setChecked(true);
-  EXPECT_TRUE(MakeWizzard->DVDRadioButton->isChecked());
+  // The main window holds the windows above shell/ by interface: each link is that window.
+  const WindowLinks& links = MainForm->Links;
+  const std::pair<const TForm*, const char*> linked[] = {
+      {links.audioInfo, "CheckAudioForm"},      {links.productionWizard, "MakeWizzard"},
+      {links.exportChoice, "ExportForm"},       {links.gallery, "HTMLForm"},
+      {links.listA4, "QRListForm"},             {links.listA5, "QRListA5Form"},
+      {links.thumbnails, "QRThumbnailForm"},    {links.missingRipper, "NoDriverForm"},
+      {links.printSelect, "PrintSelectForm"},   {links.printSize, "PrintSizeWizard"},
+      {links.onlineOrder, "OnlineFotoForm"},    {links.dvdWizard, "DVDWizardForm"},
+      {links.cropTip, "ZuschneidenTipForm2"},   {links.pictureEditor, "BildbeaerbeitungForm"}};
+  for (const auto& [link, name] : linked) {
+    ASSERT_NE(link, nullptr) << name;
+    EXPECT_EQ(link, byName.value(QString::fromLatin1(name))) << name;
+  }
+  // The wizard's choice as the main window reads and sets it is the radio button the user ticks.
+  const std::pair<Production, QRadioButton*> choices[] = {
+      {Production::Pc, MakeWizzard->PCRadioButton},
+      {Production::Dvd, MakeWizzard->DVDRadioButton},
+      {Production::PrintSelected, MakeWizzard->PrintRadioButton},
+      {Production::PrintAll, MakeWizzard->PrintAllRadioButton},
+      {Production::Thumbnails, MakeWizzard->ThumbnailRadioButton},
+      {Production::Viewer, MakeWizzard->BetrachterRadioButton},
+      {Production::PhotoOrder, MakeWizzard->FotoEntwickungRadioButton},
+      {Production::PhotoLab, MakeWizzard->FotoLaborRadioButton},
+      {Production::CdRom, MakeWizzard->CDROMRadioButton},
+      {Production::Gallery, MakeWizzard->HTMLRadioButton},
+      {Production::Screensaver, MakeWizzard->ScreenSaverRadioButton}};
+  for (const auto& [what, radio] : choices) {
+    radio->setChecked(true);
+    for (const auto& [other, button] : choices)
+      EXPECT_EQ(links.productionWizard->Chosen(other), other == what) << radio->objectName().toStdString();
+  }
+  for (const auto& [what, radio] : choices) {
+    links.productionWizard->Choose(what);
+    EXPECT_TRUE(radio->isChecked()) << radio->objectName().toStdString();
+  }
   EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join("|").toStdString();
   DestroyWindows();
   EXPECT_EQ(MainForm, nullptr);

@@ -12,6 +12,7 @@
 #include "Markup.h"
 #include "PictureFiles.h"
 #include "StringHelpers.h"
+#include "Windows.h"
 #include "fMorph.h"
 #include "fRahmen.h"
 
@@ -35,27 +36,17 @@ class EditorRoadTest : public shelltest::ShellTest, public ::testing::WithParamI
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    start();
-    MainForm = form.get();  // what the program's start-up does
-    BildbeaerbeitungForm = new TBildbeaerbeitungForm();
-    ZuschneidenTipForm = new TZuschneidenTipForm();
-    SizeForm = new TSizeForm();
-    RahmenForm = new TRahmenForm();
-    form->FArchiveFolder.clear();
-    form->FDiashowTitle = "Test";
-    form->FSecondsPerPicture = "3";
-    form->DiashowListBox->Clear();
+    LoadLanguage();
+    CreateWindows();  // every window, as the program's start-up makes them
+    mf = MainForm;
+    mf->FArchiveFolder.clear();
+    mf->FDiashowTitle = "Test";
+    mf->FSecondsPerPicture = "3";
+    mf->DiashowListBox->Clear();
   }
   void TearDown() override {
-    delete BildbeaerbeitungForm;
-    delete ZuschneidenTipForm;
-    delete SizeForm;
-    delete RahmenForm;
-    RahmenForm = nullptr;
-    BildbeaerbeitungForm = nullptr;
-    ZuschneidenTipForm = nullptr;
-    SizeForm = nullptr;
-    MainForm = nullptr;
+    DestroyWindows();
+    mf = nullptr;
     ShellTest::TearDown();
   }
   // Puts a picture into a new slideshow and selects it.
@@ -63,9 +54,9 @@ class EditorRoadTest : public shelltest::ShellTest, public ::testing::WithParamI
     const QString source = home() + "Fotos/" + name;
     QDir().mkpath(home() + "Fotos");
     EXPECT_TRUE(writePicture(source, img, format));
-    form->AddPictureToDiashow(source, -1);
-    form->DiashowListBox->SetItemIndex(0);
-    return form->SlideshowFolder() + name;
+    mf->AddPictureToDiashow(source, -1);
+    mf->DiashowListBox->SetItemIndex(0);
+    return mf->SlideshowFolder() + name;
   }
   // Opens the editor with the main window's button and runs `inside` while it is shown; the
   // editor is closed at the end in any case.
@@ -81,19 +72,21 @@ class EditorRoadTest : public shelltest::ShellTest, public ::testing::WithParamI
         e->close();
       }
     });
-    form->BildbearbeitungBitBtn->setEnabled(true);
-    form->BildbearbeitungBitBtn->click();
+    mf->BildbearbeitungBitBtn->setEnabled(true);
+    mf->BildbearbeitungBitBtn->click();
     EXPECT_TRUE(ran);
   }
-  QString thumbnailOfItem() const { return ItemThumbnailPath(form->DiashowListBox->Item(0)); }
+  QString thumbnailOfItem() const { return ItemThumbnailPath(mf->DiashowListBox->Item(0)); }
   // What the list shows for its first item: the picture it has loaded under the item's
   // thumbnail name.
   QImage listThumbnail() const {
     const kalvora::THTMLPicture* p =
-        form->DiashowListBox->PictureCache().FindPicture(kalvora::ThumbnailItemPictureURL(thumbnailOfItem()));
+        mf->DiashowListBox->PictureCache().FindPicture(kalvora::ThumbnailItemPictureURL(thumbnailOfItem()));
     return p && p->HasImage() ? p->Image().convertToFormat(QImage::Format_RGB888) : QImage();
   }
-  QStringList thumbnailFiles() const { return filesLike(form->SlideshowFolder(), "_THUMB_*"); }
+  QStringList thumbnailFiles() const { return filesLike(mf->SlideshowFolder(), "_THUMB_*"); }
+  // The main window of the started program.
+  TMainForm* mf = nullptr;
   static QStringList sorted(QStringList l) {
     l.sort();
     return l;
@@ -134,7 +127,7 @@ TEST_P(EditorRoadTest, RotateFlipUndoRedoAndSaveOrDiscard) {
   EXPECT_TRUE(filesLike(appDir, "UNDO*").isEmpty());
   const QRegularExpression expected("^(" + QRegularExpression::escape(name) + "|_THUMB_\\d*" +
                                     QRegularExpression::escape(name) + "|Diashow\\.ini|Pictures\\.ini)$");
-  for (const QString& f : QDir(form->SlideshowFolder()).entryList(QDir::Files | QDir::Hidden))
+  for (const QString& f : QDir(mf->SlideshowFolder()).entryList(QDir::Files | QDir::Hidden))
     EXPECT_TRUE(expected.match(f).hasMatch()) << f.toStdString();
   EXPECT_EQ(shelltest::pictureSize(thumbnailOfItem()), QSize(52, 70));
 
@@ -169,9 +162,9 @@ TEST_F(EditorAlphaTest, TransparentPngTurnedAndSavedKeepsItsAlpha) {
   const QString original = home() + "Fotos/bild.png";
   QDir().mkpath(home() + "Fotos");
   ASSERT_TRUE(source.save(original, "PNG"));
-  form->AddPictureToDiashow(original, -1);
-  form->DiashowListBox->SetItemIndex(0);
-  const QString path = form->SlideshowFolder() + "bild.png";
+  mf->AddPictureToDiashow(original, -1);
+  mf->DiashowListBox->SetItemIndex(0);
+  const QString path = mf->SlideshowFolder() + "bild.png";
   ASSERT_TRUE(QImage(path).hasAlphaChannel()) << "the slideshow's copy";
 
   editWith([&](TBildbeaerbeitungForm* e) {
@@ -200,8 +193,8 @@ TEST_F(EditorOpenTest, ADoubleClickInTheSlideshowListOpensTheEditor) {
     shown = BildbeaerbeitungForm->isVisible() && BildbeaerbeitungForm->FPicturePath == path;
     BildbeaerbeitungForm->close();
   });
-  ASSERT_TRUE(bool(form->DiashowListBox->OnDblClick));
-  form->DiashowListBox->OnDblClick(form->DiashowListBox);
+  ASSERT_TRUE(bool(mf->DiashowListBox->OnDblClick));
+  mf->DiashowListBox->OnDblClick(mf->DiashowListBox);
   EXPECT_TRUE(shown);
 }
 
@@ -247,7 +240,7 @@ using EditorThumbnailTest = EditorRoadTest;
 // the list has shown before is never used again (the list would show its old picture).
 TEST_F(EditorThumbnailTest, EachStepsThumbnailReplacesTheOneBefore) {
   const QString path = addPicture("bild.png", makeImage(160, 120), px::kFormatPng);
-  const QString folder = form->SlideshowFolder();
+  const QString folder = mf->SlideshowFolder();
   editWith([&](TBildbeaerbeitungForm* e) {
     for (int step = 1; step <= 20; ++step) {
       SCOPED_TRACE(step);
@@ -294,8 +287,8 @@ TEST_F(EditorThumbnailTest, TheListThumbnailFollowsFrameAndWarpSteps) {
   }
   for (const Case& c : {Case{"frame", blue}, Case{"warp", halves}}) {
     SCOPED_TRACE(c.step);
-    form->FArchiveFolder.clear();
-    form->DiashowListBox->Clear();
+    mf->FArchiveFolder.clear();
+    mf->DiashowListBox->Clear();
     const QString path = addPicture(QString("%1.png").arg(c.step), c.picture, px::kFormatPng);
     const QImage before = listThumbnail();
     ASSERT_FALSE(before.isNull());
@@ -335,7 +328,7 @@ TEST_F(EditorThumbnailTest, TheListThumbnailFollowsFrameAndWarpSteps) {
     }
     for (const char* when : {"after the step", "opened again"}) {
       SCOPED_TRACE(when);
-      if (QString(when) == "opened again") form->OpenArchive(form->FArchiveFolder);
+      if (QString(when) == "opened again") mf->OpenArchive(mf->FArchiveFolder);
       const QImage shown = listThumbnail();
       ASSERT_FALSE(shown.isNull());
       EXPECT_LT(thumbnailDiff(shown, saved), 12.0);

@@ -101,7 +101,7 @@ TEST_F(PrintRoadTest, ChosenPicturesOnA5) {
   const QStringList before = folderNames("Archive_0030");
   selectAndConfirm({1, 3});
   sizeChoice("DINA5RadioButton", true, true);
-  mf->PreselectProduction("PrintRadioButton");
+  mf->PreselectProduction(Production::PrintSelected);
   EXPECT_EQ(modal.shown, (QStringList{"PrintSelectForm", "PrintSizeWizard"}));
   EXPECT_FALSE(mf->FPrintAllPictures);
 
@@ -131,7 +131,7 @@ TEST_F(PrintRoadTest, AllPicturesAt10x15OnA4) {
   sizeChoice("RadioButton10_15");
   QList<int> progress;
   QObject::connect(QRListForm, &TPictureReport::progressChanged, QRListForm, [&](int p) { progress << p; });
-  mf->PreselectProduction("PrintAllRadioButton");
+  mf->PreselectProduction(Production::PrintAll);
   ASSERT_FALSE(progress.isEmpty());
   EXPECT_EQ(progress.first(), 0);
   EXPECT_EQ(progress.last(), 100);
@@ -151,7 +151,7 @@ TEST_F(PrintRoadTest, AllPicturesAt10x15OnA4) {
 
 TEST_F(PrintRoadTest, ThumbnailSheetOfTwelveOnThreeRows) {
   openShow("Archive_0032", "Zwölf", pictures(12, 400, 300));
-  mf->PreselectProduction("ThumbnailRadioButton");
+  mf->PreselectProduction(Production::Thumbnails);
   EXPECT_TRUE(modal.shown.isEmpty());
   EXPECT_TRUE(mf->FPrintAllPictures);
   ASSERT_EQ(jobs.size(), 1);
@@ -176,7 +176,7 @@ TEST_F(PrintRoadTest, PreviewShowsThePagesAndCleansUp) {
     temp = QRThumbnailForm->TempFolder();
     EXPECT_EQ(QDir(temp).entryList(QDir::Files).size(), 5);
   };
-  mf->PreselectProduction("ThumbnailRadioButton");
+  mf->PreselectProduction(Production::Thumbnails);
   EXPECT_EQ(modal.shown, QStringList{"PrintPreview"});
   EXPECT_EQ(pages, 1);
   EXPECT_TRUE(jobs.isEmpty());
@@ -188,8 +188,8 @@ TEST_F(PrintRoadTest, WithoutAPrinterNothingStartsAndTheUserIsTold) {
   kalvora::report::SetPdfPrintHook(nullptr);
   if (kalvora::report::PrinterAvailable()) GTEST_SKIP() << "this system has a printer";
   openShow("Archive_0034", "Kein Drucker", pictures(2));
-  mf->PreselectProduction("ThumbnailRadioButton");
-  mf->PreselectProduction("PrintAllRadioButton");
+  mf->PreselectProduction(Production::Thumbnails);
+  mf->PreselectProduction(Production::PrintAll);
   EXPECT_TRUE(modal.shown.isEmpty());  // not even the size wizard
   ASSERT_EQ(prompter.messageTexts().size(), 2);
   EXPECT_TRUE(prompter.messageTexts()[0].contains(GetLanguageText(10208)));
@@ -198,7 +198,7 @@ TEST_F(PrintRoadTest, WithoutAPrinterNothingStartsAndTheUserIsTold) {
   // The preview needs no printer.
   prompter = kalvora::ScriptedPrompter();
   mf->PrintPreviewCheckBox->setChecked(true);
-  mf->PreselectProduction("ThumbnailRadioButton");
+  mf->PreselectProduction(Production::Thumbnails);
   EXPECT_EQ(modal.shown, QStringList{"PrintPreview"});
   EXPECT_TRUE(prompter.messageTexts().isEmpty());
 }
@@ -316,7 +316,7 @@ TEST_F(PrintRoadTest, PreparingThePicturesShowsProgressAndTheWaitCursor) {
     seen << Seen{p, c && c->shape() == Qt::WaitCursor, mf->PicProgressBar->isVisible(),
                  mf->StatusBar1->currentMessage()};
   });
-  mf->PreselectProduction("PrintAllRadioButton");
+  mf->PreselectProduction(Production::PrintAll);
   ASSERT_EQ(jobs.size(), 1);
   int during = 0;
   for (const Seen& s : seen) {
@@ -340,7 +340,7 @@ TEST_F(PrintRoadTest, PrintingToAFileFromThePreviewNamesTheFile) {
   const QString pdf = out.path() + "/aus der Vorschau.pdf";
   shelltest::writeText(pdf, "eine ältere Datei");
   const PreviewPrint seen = printFromPreview(pdf);
-  mf->PreselectProduction("ThumbnailRadioButton");
+  mf->PreselectProduction(Production::Thumbnails);
   EXPECT_TRUE(seen->printDialog);
   EXPECT_TRUE(seen->overwriteAsked);
   // Rows of four, 153 units apart from 116 down to the footer at 1123 - 48 - 24: six rows on
@@ -354,7 +354,7 @@ TEST_F(PrintRoadTest, PrintingToAFileFromThePreviewNamesTheFile) {
   // Closing the preview without printing says nothing.
   prompter = kalvora::ScriptedPrompter();
   modal.handlers["PrintPreview"] = [](QWidget*) {};
-  mf->PreselectProduction("ThumbnailRadioButton");
+  mf->PreselectProduction(Production::Thumbnails);
   EXPECT_TRUE(prompter.messageTexts().isEmpty());
 }
 
@@ -379,7 +379,7 @@ TEST_F(PrintRoadTest, AFullDiskKeepsTheOlderPdf) {
     kalvora::report::SetPdfPrintHook([pdf](const QString&) { return pdf; });
     mf->PrintPreviewCheckBox->setChecked(false);
     openShow(QString("Archive_%1").arg(40 + 2 * n, 4, 10, QChar('0')), "Erster Druck", pictures(2, 400, 300));
-    mf->PreselectProduction("ThumbnailRadioButton");
+    mf->PreselectProduction(Production::Thumbnails);
     ASSERT_EQ(pdfPages(pdf), 1);
     const QByteArray older = testsupport::readBytes(pdf);
     ASSERT_TRUE(disk.fill());
@@ -387,7 +387,7 @@ TEST_F(PrintRoadTest, AFullDiskKeepsTheOlderPdf) {
     openShow(QString("Archive_%1").arg(41 + 2 * n, 4, 10, QChar('0')), "Zweiter Druck", pictures(12, 400, 300));
     mf->PrintPreviewCheckBox->setChecked(road.preview);
     const PreviewPrint seen = printFromPreview(pdf);
-    mf->PreselectProduction("ThumbnailRadioButton");
+    mf->PreselectProduction(Production::Thumbnails);
     EXPECT_EQ(seen->printDialog, road.preview);
     EXPECT_EQ(testsupport::readBytes(pdf), older);
     EXPECT_TRUE(pdfText(pdf, 1).contains("Erster Druck"));

@@ -140,7 +140,7 @@ TEST_F(ArchiveListTest, ImportWithoutTheSiblingsFolderSaysSo) {
 }
 
 TEST_F(ArchiveListTest, NewFormClosesWithEnterAndEscape) {
-  auto* dialog = static_cast<TNewForm*>(FindProgramWindow("NewForm"));
+  TNewForm* dialog = NewForm;
   EXPECT_EQ(dialog->windowTitle(), GetLanguageText(1803));
   EXPECT_EQ(dialog->Label1->text(), GetLanguageText(1800));
   modal.handlers["NewForm"] = [](QWidget* w) {

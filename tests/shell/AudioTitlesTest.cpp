@@ -293,10 +293,19 @@ TEST_F(AudioTitlesTest, InfoShowsTheAudioWindowWithoutBlocking) {
   mf->RefreshAudioList();
   select(0);
   mf->InfoBitBtnClick();
-  QWidget* info = FindProgramWindow("CheckAudioForm");
-  ASSERT_NE(info, nullptr);
+  TCheckAudioForm* info = CheckAudioForm;
   EXPECT_TRUE(info->isVisible());
-  EXPECT_EQ(info->property("FSampleRate").toString(), "44100");
+  EXPECT_EQ(info->FSampleRate, "44100");
+  // A file added while the window shows is probed by it, and the window goes on showing the
+  // selected title.
+  const QString source = home() + "Musik/";
+  writeText(source + "mono.wav", waveBytes(44100, 1));
+  prompter.answerFile(source + "mono.wav");
+  mf->OpenAudioBitBtnClick();
+  ASSERT_EQ(prompter.messageTexts().size(), 1);  // refused: one channel only
+  EXPECT_EQ(info->FFileName, folder + "x.wav");
+  EXPECT_EQ(info->FChannelMode, "STEREO");
+  EXPECT_EQ(info->WavChannelModeEdit->text(), "Joint Stereo");
   info->hide();
 }
 
@@ -317,8 +326,7 @@ TEST_F(AudioTitlesTest, InfoWindowFollowsTheSelectionAndClosesWithEscape) {
     QTest::mouseClick(mf->AudioListBox->viewport(), Qt::LeftButton, {},
                       mf->AudioListBox->visualItemRect(mf->AudioListBox->item(row)).center());
   };
-  auto* info = qobject_cast<TCheckAudioForm*>(FindProgramWindow("CheckAudioForm"));
-  ASSERT_NE(info, nullptr);
+  TCheckAudioForm* info = CheckAudioForm;
   clickRow(0);
   QTest::mouseClick(mf->InfoBitBtn, Qt::LeftButton);
   ASSERT_TRUE(info->isVisible());

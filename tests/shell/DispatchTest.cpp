@@ -6,6 +6,10 @@
 #include <QTabWidget>
 
 #include "ProductionFixture.h"
+#include "fExport.h"
+#include "fQRListA5.h"
+#include "fQRThumbnail.h"
+#include "fWizardMake.h"
 
 using prodtest::ModalDriver;
 using prodtest::ProductionTest;
@@ -21,17 +25,16 @@ class DispatchTest : public ProductionTest {
     mf->Open1BitBtnClick();
     modal.shown.clear();
   }
-  // The wizard closes with OK on the choice named.
-  void choose(const char* radio) {
-    const QString name = QString::fromLatin1(radio);
-    modal.handlers["MakeWizzard"] = [name](QWidget* w) {
-      w->findChild<QRadioButton*>(name)->setChecked(true);
+  // The wizard closes with OK on the choice ticked.
+  void choose(QRadioButton* TMakeWizzard::*radio) {
+    modal.handlers["MakeWizzard"] = [radio](QWidget* w) {
+      (MakeWizzard->*radio)->setChecked(true);
       ModalDriver::finish(w, kalvora::mrOk);
     };
   }
   void exportOk() {
     modal.handlers["ExportForm"] = [](QWidget* w) {
-      auto* list = w->findChild<QListWidget*>("CheckListBox");
+      QListWidget* list = ExportForm->CheckListBox;
       list->clear();
       (new QListWidgetItem("Archive_0003 Drei", list))->setCheckState(Qt::Checked);
       ModalDriver::finish(w, kalvora::mrOk);
@@ -46,12 +49,12 @@ TEST_F(DispatchTest, AnEmptySlideshowShowsNoWizard) {
   EXPECT_EQ(mf->PageControl1->currentIndex(), 1);
   EXPECT_TRUE(modal.shown.isEmpty());
   EXPECT_EQ(prompter.messageTexts(), QStringList{GetLanguageText(10010)});
-  mf->PreselectProduction("FotoLaborRadioButton");
+  mf->PreselectProduction(Production::PhotoLab);
   EXPECT_TRUE(modal.shown.isEmpty());
 }
 
 TEST_F(DispatchTest, PcOnlyGoesToTheSettingsPageAndTheButtonStartsThePlayer) {
-  choose("PCRadioButton");
+  choose(&TMakeWizzard::PCRadioButton);
   mf->PageControl1->setCurrentIndex(2);
   EXPECT_EQ(modal.shown, QStringList{"MakeWizzard"});
   EXPECT_EQ(mf->PageControl1->currentIndex(), 3);
@@ -96,14 +99,14 @@ TEST_F(DispatchTest, PhotoLabCdReplacesTheWholeExportFolder) {
 }
 
 TEST_F(DispatchTest, OnlineOrderAndSlideshowCd) {
-  choose("FotoEntwickungRadioButton");
+  choose(&TMakeWizzard::FotoEntwickungRadioButton);
   exportOk();
   mf->PageControl1->setCurrentIndex(2);
   EXPECT_EQ(modal.shown, (QStringList{"MakeWizzard", "ExportForm", "OnlineFotoForm"}));
   EXPECT_TRUE(QFileInfo(mf->FExportFolder + "Archive_0003/b.jpg").isFile());
 
   modal.shown.clear();
-  choose("CDROMRadioButton");
+  choose(&TMakeWizzard::CDROMRadioButton);
   mf->PageControl1->setCurrentIndex(1);
   mf->PageControl1->setCurrentIndex(2);
   EXPECT_EQ(modal.shown, (QStringList{"MakeWizzard", "ExportForm", "AnweisungForm"}));
@@ -112,7 +115,7 @@ TEST_F(DispatchTest, OnlineOrderAndSlideshowCd) {
 }
 
 TEST_F(DispatchTest, GalleryViewerAndScreensaverChoices) {
-  choose("HTMLRadioButton");
+  choose(&TMakeWizzard::HTMLRadioButton);
   QFile::remove(root + "Archive_0003/Pictures.ini");
   // Closed without making a gallery: no hint that one was made.
   mf->PageControl1->setCurrentIndex(2);
@@ -136,13 +139,13 @@ TEST_F(DispatchTest, GalleryViewerAndScreensaverChoices) {
   modal.handlers.erase("AnweisungForm");
 
   modal.shown.clear();
-  choose("BetrachterRadioButton");
+  choose(&TMakeWizzard::BetrachterRadioButton);
   mf->PageControl1->setCurrentIndex(1);
   mf->PageControl1->setCurrentIndex(2);
   EXPECT_EQ(modal.shown, (QStringList{"MakeWizzard", "BetrachterForm"}));
 
   modal.shown.clear();
-  choose("ScreenSaverRadioButton");
+  choose(&TMakeWizzard::ScreenSaverRadioButton);
   mf->PageControl1->setCurrentIndex(1);
   mf->PageControl1->setCurrentIndex(2);
   EXPECT_EQ(modal.shown, (QStringList{"MakeWizzard", "ExportForm"}));  // cancelled there
@@ -151,31 +154,31 @@ TEST_F(DispatchTest, GalleryViewerAndScreensaverChoices) {
 TEST_F(DispatchTest, PrintingGoesThroughTheSizeWizardAndThePaper) {
   mf->FPaperFormat.clear();
   modal.handlers["PrintSizeWizard"] = [](QWidget* w) { ModalDriver::finish(w, kalvora::mrOk); };
-  mf->PreselectProduction("PrintAllRadioButton");
+  mf->PreselectProduction(Production::PrintAll);
   EXPECT_EQ(modal.shown, QStringList{"PrintSizeWizard"});  // no paper: nothing printed
   EXPECT_TRUE(mf->FPrintAllPictures);
 
   modal.shown.clear();
   mf->FPaperFormat = "A5";
   mf->FPrintWidth = 7;
-  mf->PreselectProduction("PrintAllRadioButton");
+  mf->PreselectProduction(Production::PrintAll);
   ASSERT_GE(modal.shown.size(), 1);
-  EXPECT_EQ(FindProgramWindow("QRListA5Form")->property("FPrintWidth").toInt(), 7);
+  EXPECT_EQ(QRListA5Form->FPrintWidth, 7);
 
   modal.shown.clear();
-  mf->PreselectProduction("PrintRadioButton");
+  mf->PreselectProduction(Production::PrintSelected);
   EXPECT_EQ(modal.shown, QStringList{"PrintSelectForm"});  // cancelled: no print
   EXPECT_FALSE(mf->FPrintAllPictures);
 
   modal.shown.clear();
-  mf->PreselectProduction("ThumbnailRadioButton");
-  EXPECT_EQ(FindProgramWindow("QRThumbnailForm")->property("FPrintWidth").toInt(), 7);
-  EXPECT_EQ(FindProgramWindow("QRThumbnailForm")->property("FPaperFormat").toString(), "A4");
+  mf->PreselectProduction(Production::Thumbnails);
+  EXPECT_EQ(QRThumbnailForm->FPrintWidth, 7);
+  EXPECT_EQ(QRThumbnailForm->FPaperFormat, "A4");
   EXPECT_EQ(mf->PageControl1->currentIndex(), 1);
 }
 
 TEST_F(DispatchTest, DvdChoiceRunsTheVideoWizardFromTheSettingsPage) {
-  choose("DVDRadioButton");
+  choose(&TMakeWizzard::DVDRadioButton);
   mf->PageControl1->setCurrentIndex(2);
   EXPECT_EQ(mf->PageControl1->currentIndex(), 3);
   mf->MakeDiashowBitBtnClick();
@@ -221,7 +224,7 @@ TEST_P(PlayerStartTest, AFailedStartIsToldWithItsReasonAndNotFollowedByTheStartN
   if (c.player == Player::Missing) QFile::remove(player);
   QFile::setPermissions(player, c.player == Player::NotRunnable ? QFile::ReadOwner | QFile::WriteOwner
                                                                 : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  choose("PCRadioButton");
+  choose(&TMakeWizzard::PCRadioButton);
   mf->PageControl1->setCurrentIndex(2);
   QTest::mouseClick(mf->MakeDiashowBitBtn, Qt::LeftButton);
   if (c.player == Player::Runs) {

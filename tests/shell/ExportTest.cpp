@@ -3,6 +3,7 @@
 
 #include "AsUser.h"
 #include "ProductionFixture.h"
+#include "fExport.h"
 
 using prodtest::ProductionTest;
 using shelltest::writeText;
@@ -34,7 +35,7 @@ class ExportTest : public ProductionTest {
   }
   // Fills the export window's list as its own window would, ticking the folders named.
   void tick(const QStringList& folders) {
-    auto* list = FindProgramWindow("ExportForm")->findChild<QListWidget*>("CheckListBox");
+    QListWidget* list = ExportForm->CheckListBox;
     list->clear();
     for (const QString& f : {QString("Archive_0003 Drei"), QString("Archive_0004 Vier")}) {
       auto* item = new QListWidgetItem(f, list);

@@ -11,7 +11,6 @@
 
 TEST(Form, ShowModalGivesTheButtonsResultAndCancelWhenClosed) {
   TNewForm form;
-  EXPECT_EQ(FindProgramWindow("NewForm"), &form);
   EXPECT_TRUE(CreatedFormNames().contains("NewForm"));
   QTimer::singleShot(0, &form, [&] {
     form.Edit1->setText("Urlaub");
@@ -24,5 +23,3 @@ TEST(Form, ShowModalGivesTheButtonsResultAndCancelWhenClosed) {
   QTimer::singleShot(0, &form, [&] { form.close(); });
   EXPECT_EQ(form.ShowModal(), kalvora::mrCancel);
 }
-
-TEST(Form, NoWindowOfAName) { EXPECT_EQ(FindProgramWindow("NoSuchForm"), nullptr); }

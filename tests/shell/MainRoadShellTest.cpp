@@ -24,7 +24,12 @@
 #include "PicImageVCL.h"
 #include "ProductionFixture.h"
 #include "fBetrachter.h"
+#include "fAbout.h"
+#include "fAnweisung.h"
 #include "fNew.h"
+#include "fOpen.h"
+#include "fTip.h"
+#include "fWerbung.h"
 
 using prodtest::ModalDriver;
 using prodtest::ProductionTest;
@@ -317,10 +322,12 @@ TEST_F(MainRoadShellTest, PngPicturesOfAFolderAreListedLikeTheOthers) {
 TEST_F(MainRoadShellTest, EveryShellWindowClosesWithEscape) {
   selectArchive("Archive_0003");
   QFile::remove(appDir + "NoWer.ini");
-  for (const char* name : {"AboutBox", "OpenForm", "NewForm", "TipForm", "WerbungForm", "AnweisungForm",
-                           "BetrachterForm"}) {
+  const std::pair<const char*, TForm*> windows[] = {
+      {"AboutBox", AboutBox},       {"OpenForm", OpenForm},           {"NewForm", NewForm},
+      {"TipForm", TipForm},         {"WerbungForm", WerbungForm},     {"AnweisungForm", AnweisungForm},
+      {"BetrachterForm", BetrachterForm}};
+  for (const auto& [name, form] : windows) {
     SCOPED_TRACE(name);
-    auto* form = qobject_cast<TForm*>(FindProgramWindow(QString::fromLatin1(name)));
     ASSERT_NE(form, nullptr);
     bool closed = false;
     modal.handlers[name] = [&](QWidget* w) {

@@ -1,0 +1,106 @@
+#pragma once
+// What the main window needs from the windows of the folders built on shell/ (production,
+// publishing, editor). shell/ cannot include those windows, so it names each need here as a
+// small window interface the window implements; app/Windows.cpp creates every window and hands
+// them to the main window (TMainForm::Links) before anything is shown. After start every link
+// is set: callers use them without a check.
+#include <QStringList>
+
+#include "AudioProbe.h"
+#include "Form.h"
+
+// The audio information window (production): the program's probe of an audio file's sample
+// rate and channels, and the non-modal window that shows a file's technical data.
+class AudioInfoWindow : public TForm {
+  Q_OBJECT
+ public:
+  using TForm::TForm;
+  // Reads the file's header; a window shown for another file goes on showing that file's data.
+  virtual AudioInfo Probe(const QString& file) = 0;
+  // The file the window reads when it is shown (the one it shows while it is open).
+  virtual void SetAudioFile(const QString& file) = 0;
+  virtual QString AudioFile() const = 0;
+};
+
+// What the production wizard offers.
+enum class Production {
+  Pc,            // the slideshow on this computer
+  Dvd,           // a video for DVD or VCD
+  PrintSelected, // the pictures picked for printing
+  PrintAll,      // every picture printed
+  Thumbnails,    // a sheet of small pictures
+  Viewer,        // the slideshow in the viewer
+  PhotoOrder,    // pictures for an online photo order
+  PhotoLab,      // a CD for the photo lab
+  CdRom,         // a CD-ROM with the player
+  Gallery,       // an HTML gallery
+  Screensaver,   // the screensaver folder
+};
+
+// The production wizard (production): asked modally, then read for its choice.
+class ProductionWizardWindow : public TForm {
+  Q_OBJECT
+ public:
+  using TForm::TForm;
+  virtual bool Chosen(Production what) const = 0;
+  virtual void Choose(Production what) = 0;
+};
+
+// The window where the user ticks saved slideshows for an export (publishing).
+class ExportChoiceWindow : public TForm {
+  Q_OBJECT
+ public:
+  using TForm::TForm;
+  // The line above the list saying what the export makes.
+  virtual void SetTask(const QString& text) = 0;
+  // The folder names of the ticked slideshows, in list order.
+  virtual QStringList TickedFolders() const = 0;
+};
+
+// The HTML gallery window (publishing).
+class GalleryWindow : public TForm {
+  Q_OBJECT
+ public:
+  using TForm::TForm;
+  // True once its last showing made a gallery.
+  virtual bool GalleryMade() const = 0;
+};
+
+// A print report (publishing): the picture lists on A4 and A5 and the thumbnail sheet.
+class PrintReportWindow : public TForm {
+  Q_OBJECT
+ public:
+  using TForm::TForm;
+  // True when printing can start (a printer is set up).
+  virtual bool PrinterReady() const = 0;
+  // Prints or previews at printWidth per picture; an empty paper keeps the report's own.
+  // The temporary copies of the run are gone afterwards.
+  virtual void PrintReport(bool preview, int printWidth, const QString& paper) = 0;
+};
+
+// The notice that a program needed to read audio CDs is missing (production).
+class MissingRipperWindow : public TForm {
+  Q_OBJECT
+ public:
+  using TForm::TForm;
+  // Says what is missing, unless the window says so already.
+  virtual void SetNotice(const QString& text) = 0;
+};
+
+struct WindowLinks {
+  AudioInfoWindow* audioInfo = nullptr;            // CheckAudioForm
+  ProductionWizardWindow* productionWizard = nullptr;  // MakeWizzard
+  ExportChoiceWindow* exportChoice = nullptr;      // ExportForm
+  GalleryWindow* gallery = nullptr;                // HTMLForm
+  PrintReportWindow* listA4 = nullptr;             // QRListForm
+  PrintReportWindow* listA5 = nullptr;             // QRListA5Form
+  PrintReportWindow* thumbnails = nullptr;         // QRThumbnailForm
+  MissingRipperWindow* missingRipper = nullptr;    // NoDriverForm
+  // Shown modally as they are.
+  TForm* printSelect = nullptr;    // PrintSelectForm
+  TForm* printSize = nullptr;      // PrintSizeWizard
+  TForm* onlineOrder = nullptr;    // OnlineFotoForm
+  TForm* dvdWizard = nullptr;      // DVDWizardForm
+  TForm* cropTip = nullptr;        // ZuschneidenTipForm2
+  TForm* pictureEditor = nullptr;  // BildbeaerbeitungForm
+};
