@@ -302,7 +302,9 @@ TEST_F(MenuPaintTest, EnabledAndDisabledItemsTakeTheirOwnTextColours) {
       }
     return best;
   };
-  EXPECT_EQ(darkest(on), QColor(0, 0, 0)) << "an enabled item is drawn in the menu text colour";
-  EXPECT_EQ(darkest(off), QColor(141, 141, 141)) << "a disabled item is drawn in the disabled colour";
+  EXPECT_EQ(darkest(on).name().toStdString(), QColor(0, 0, 0).name().toStdString())
+      << "an enabled item is drawn in the menu text colour";
+  EXPECT_EQ(darkest(off).name().toStdString(), QColor(141, 141, 141).name().toStdString())
+      << "a disabled item is drawn in the disabled colour";
 }
 }  // namespace
