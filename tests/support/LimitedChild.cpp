@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryFile>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,19 +33,72 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+// The exit code of a child whose limit could not be set; its log says why.
+constexpr int kLimitFailed = 125;
+constexpr char kLimitFailedNote[] = "setrlimit(RLIMIT_AS) failed\n";
+
 std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;
   for (std::string& s : strings) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
 }
+
+// In the child, before anything else: stderr to the log, then the limit. Only calls that are
+// safe between fork and exec.
+void prepareChild(const char* log, bool limited, rlim_t limit) {
+  const int fd = open(log, O_WRONLY | O_TRUNC);
+  if (fd >= 0) dup2(fd, 2);
+  if (limited) {
+    struct rlimit r{limit, limit};
+    if (setrlimit(RLIMIT_AS, &r) != 0) {
+      const ssize_t n = write(2, kLimitFailedNote, sizeof kLimitFailedNote - 1);
+      (void)n;
+      _exit(kLimitFailed);
+    }
+  }
+}
+
+// Waits for the child (killing it at the deadline) and gathers what it left.
+ChildRun finish(pid_t pid, const QElapsedTimer& clock, int deadlineSeconds, const QString& log) {
+  ChildRun run;
+  int status = 0;
+  struct rusage usage {};
+  for (;;) {
+    const pid_t r = wait4(pid, &status, WNOHANG, &usage);
+    if (r == pid) break;
+    if (r < 0) {
+      ADD_FAILURE() << "wait4 on the child failed: " << std::strerror(errno);
+      return run;
+    }
+    if (clock.elapsed() > qint64(deadlineSeconds) * 1000) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      run.killedAtDeadline = true;
+      break;
+    }
+    QThread::msleep(20);
+  }
+  run.seconds = clock.nsecsElapsed() / 1e9;
+  run.exited = !run.killedAtDeadline && WIFEXITED(status);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) && !run.killedAtDeadline ? WTERMSIG(status) : 0;
+  run.peakMb = int64_t(usage.ru_maxrss) / 1024;  // kilobytes on Linux
+  QFile f(log);
+  if (f.open(QIODevice::ReadOnly)) run.log = f.readAll();
+  if (run.exited && run.exitCode == kLimitFailed && run.log.startsWith(kLimitFailedNote))
+    ADD_FAILURE() << "the child's address-space limit could not be set";
+  return run;
+}
 }  // namespace
 
 ChildRun RunChild(const QString& program, const QStringList& args, const QStringList& env, int64_t addressSpaceMb,
                   int deadlineSeconds, const QString& workDir) {
-  ChildRun run;
   QTemporaryFile logFile;
-  if (!logFile.open()) return run;
+  if (!logFile.open()) {
+    ADD_FAILURE() << "no log file for the child";
+    return {};
+  }
   std::vector<std::string> argStrings{program.toStdString()};
   for (const QString& a : args) argStrings.push_back(a.toStdString());
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -58,41 +115,52 @@ ChildRun RunChild(const QString& program, const QStringList& args, const QString
   QElapsedTimer clock;
   clock.start();
   const pid_t pid = fork();
-  if (pid < 0) return run;
+  if (pid < 0) {
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+    return {};
+  }
   if (pid == 0) {
-    // Only calls that are safe between fork and exec.
-    if (limited) {
-      struct rlimit r{limit, limit};
-      setrlimit(RLIMIT_AS, &r);
-    }
-    const int fd = open(log.c_str(), O_WRONLY | O_TRUNC);
-    if (fd >= 0) dup2(fd, 2);
+    prepareChild(log.c_str(), limited, limit);
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  int status = 0;
-  struct rusage usage {};
-  for (;;) {
-    const pid_t r = wait4(pid, &status, WNOHANG, &usage);
-    if (r == pid) break;
-    if (r < 0) return run;
-    if (clock.elapsed() > qint64(deadlineSeconds) * 1000) {
-      kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
-      run.killedAtDeadline = true;
-      break;
-    }
-    QThread::msleep(20);
+  return finish(pid, clock, deadlineSeconds, logFile.fileName());
+}
+
+ChildRun RunInChild(const std::function<int()>& body, int64_t addressSpaceMb, int deadlineSeconds) {
+  QTemporaryFile logFile;
+  if (!logFile.open()) {
+    ADD_FAILURE() << "no log file for the child";
+    return {};
   }
-  run.seconds = clock.nsecsElapsed() / 1e9;
-  run.exited = !run.killedAtDeadline && WIFEXITED(status);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.signal = WIFSIGNALED(status) && !run.killedAtDeadline ? WTERMSIG(status) : 0;
-  run.peakMb = int64_t(usage.ru_maxrss) / 1024;  // kilobytes on Linux
-  QFile f(logFile.fileName());
-  if (f.open(QIODevice::ReadOnly)) run.log = f.readAll();
-  return run;
+  const std::string log = logFile.fileName().toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+    return {};
+  }
+  if (pid == 0) {
+    prepareChild(log.c_str(), addressSpaceMb > 0, rlim_t(addressSpaceMb) << 20);
+    int code = 1;
+    try {
+      code = body();
+    } catch (...) {
+      code = 124;
+    }
+    _exit(code);
+  }
+  return finish(pid, clock, deadlineSeconds, logFile.fileName());
+}
+
+int64_t VirtualSizeMb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').first().toLongLong() / 1024;
+  return -1;
 }
 
 }  // namespace testsupport
