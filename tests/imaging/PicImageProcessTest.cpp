@@ -259,6 +259,7 @@ TEST(PicImageRedeye, ThresholdAndLightnessTakeTheirOwnPlaces) {
     uint32_t after;
   } cases[] = {
       {0xC86464, 120, 50, 0xC86464},   // skin-like red below the threshold
+      {0xC86464, 100, 50, 0xC86464},   // exactly at the threshold: kept (red-eye is above it)
       {0xE01010, 40, 100, 0xAAAAAA},   // a pupil: grey 170 in every channel
       {0xE01010, 40, 50, 0x555555},    // lightness 50 keeps the brightness: 85
   };
