@@ -90,28 +90,16 @@ ChildRun finish(pid_t pid, const QElapsedTimer& clock, int deadlineSeconds, cons
     ADD_FAILURE() << "the child's address-space limit could not be set";
   return run;
 }
-}  // namespace
 
-ChildRun RunChild(const QString& program, const QStringList& args, const QStringList& env, int64_t addressSpaceMb,
-                  int deadlineSeconds, const QString& workDir) {
+// Forks: the child sets up its log and its limit, then runs inChild, which ends it; the test
+// waits for it.
+ChildRun forkAndWait(bool limited, rlim_t limit, int deadlineSeconds, const std::function<void()>& inChild) {
   QTemporaryFile logFile;
   if (!logFile.open()) {
     ADD_FAILURE() << "no log file for the child";
     return {};
   }
-  std::vector<std::string> argStrings{program.toStdString()};
-  for (const QString& a : args) argStrings.push_back(a.toStdString());
-  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-  for (const QString& entry : env) e.insert(entry.section('=', 0, 0), entry.section('=', 1));
-  std::vector<std::string> envStrings;
-  for (const QString& entry : e.toStringList()) envStrings.push_back(entry.toStdString());
-  std::vector<char*> argv = pointers(argStrings);
-  std::vector<char*> envp = pointers(envStrings);
-  const std::string dir = workDir.toStdString();
   const std::string log = logFile.fileName().toStdString();
-  const rlim_t limit = rlim_t(addressSpaceMb) << 20;
-  const bool limited = addressSpaceMb > 0 && !kSanitized;
-
   QElapsedTimer clock;
   clock.start();
   const pid_t pid = fork();
@@ -121,29 +109,33 @@ ChildRun RunChild(const QString& program, const QStringList& args, const QString
   }
   if (pid == 0) {
     prepareChild(log.c_str(), limited, limit);
-    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
+    inChild();
     _exit(127);
   }
   return finish(pid, clock, deadlineSeconds, logFile.fileName());
 }
+}  // namespace
+
+ChildRun RunChild(const QString& program, const QStringList& args, const QStringList& env, int64_t addressSpaceMb,
+                  int deadlineSeconds, const QString& workDir) {
+  std::vector<std::string> argStrings{program.toStdString()};
+  for (const QString& a : args) argStrings.push_back(a.toStdString());
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  for (const QString& entry : env) e.insert(entry.section('=', 0, 0), entry.section('=', 1));
+  std::vector<std::string> envStrings;
+  for (const QString& entry : e.toStringList()) envStrings.push_back(entry.toStdString());
+  std::vector<char*> argv = pointers(argStrings);
+  std::vector<char*> envp = pointers(envStrings);
+  const std::string dir = workDir.toStdString();
+  // Only calls that are safe between fork and exec.
+  return forkAndWait(addressSpaceMb > 0 && !kSanitized, rlim_t(addressSpaceMb) << 20, deadlineSeconds, [&] {
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+  });
+}
 
 ChildRun RunInChild(const std::function<int()>& body, int64_t addressSpaceMb, int deadlineSeconds) {
-  QTemporaryFile logFile;
-  if (!logFile.open()) {
-    ADD_FAILURE() << "no log file for the child";
-    return {};
-  }
-  const std::string log = logFile.fileName().toStdString();
-  QElapsedTimer clock;
-  clock.start();
-  const pid_t pid = fork();
-  if (pid < 0) {
-    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
-    return {};
-  }
-  if (pid == 0) {
-    prepareChild(log.c_str(), addressSpaceMb > 0, rlim_t(addressSpaceMb) << 20);
+  return forkAndWait(addressSpaceMb > 0, rlim_t(addressSpaceMb) << 20, deadlineSeconds, [&] {
     int code = 1;
     try {
       code = body();
@@ -151,8 +143,7 @@ ChildRun RunInChild(const std::function<int()>& body, int64_t addressSpaceMb, in
       code = 124;
     }
     _exit(code);
-  }
-  return finish(pid, clock, deadlineSeconds, logFile.fileName());
+  });
 }
 
 int64_t VirtualSizeMb() {
