@@ -3,19 +3,14 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "Language.h"
-#include "QtTranslations.h"
-#include "SystemInfo.h"
+#include "Start.h"
 #include "Windows.h"
 #include "fMain.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName("Kalvora");
-  WindowsInfo();   // gathered once, before any window
-  LoadLanguage();  // the main window's set-up already looks texts up
-  InstallQtTranslations(CurrentLanguage());
-  CreateWindows();
+  StartProgram();
   MainForm->show();
   // For automated runs: close the main window after the given time, as a user would.
   bool ok = false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_reach.h"
 #include "KvChecksum.h"
 #include "KvDeflate.h"
 #include "KvInflate.h"
@@ -42,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ih.SetOptions(0x0F | (d64 ? kv::dfoDeflate64 : 0));
   kv::Inflate(&back, &plain, &ih);
   if (plain.Data() != in) std::abort();
+  if (!in.empty()) FuzzReached(d64 ? "deflate64-round-trip" : "round-trip-checked-by-zlib");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz_reach.h"
 #include "GalleryPages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     entries.push_back({b, names.first(), 10, 10});
   }
+  if (web.size() > 1) FuzzReached("several-names-made");
   gallery::Settings s;
   s.textVisible = s.filenameVisible = true;
   s.picProRow = 1 + int(size % 7);
@@ -39,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString url = gallery::UrlPart(names.first());
   for (const QChar c : url)
     if (!(c.isLetterOrNumber() || QStringLiteral("%._~-").contains(c)) || c.unicode() >= 0x80) std::abort();
+  FuzzReached("pages-written");
   return 0;
 }

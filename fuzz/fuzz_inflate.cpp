@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_reach.h"
 #include "KvDeflateBase.h"
 #include "KvInflate.h"
 #include "KvStream.h"
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t used = 0;
   int r = zlibInflate(data, size, ref, msg, used);
   if (r == Z_STREAM_END) {
+    if (!ref.empty()) FuzzReached("stream-inflated");
     if (!ours || dst.Data() != ref || crc != uint32_t(crc32(0, ref.data(), uInt(ref.size()))) ||
         h.PlainSize != int64_t(ref.size()) || h.PackedSize != used)
       std::abort();

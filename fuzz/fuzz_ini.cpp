@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_reach.h"
 #include "IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -11,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ini.readString(section, key);
       ini.readInteger(section, key, 0);
       ini.readBool(section, key, false);
+      FuzzReached("key-read");
     }
   }
   ini.writeString("SETTINGS", "Language", "GERMAN");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz_reach.h"
 #include "Markup.h"
 #include "PictureStore.h"
 
@@ -66,5 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kalvora::MarkupDrawResult r;
   kalvora::DrawMarkup(p, text, QRect(0, 0, 160, 60), a, r);
   if (r.YSize <= 0) std::abort();
+  if (!text.isEmpty()) FuzzReached("markup-drawn");
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "fuzz_reach.h"
 #include "PrintItems.h"
 #include "StringList.h"
 #include "TextCodec.h"
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (item.valid && (item.fileName.isEmpty() || item.fileName.contains('/') || item.fileName.contains('\\') ||
                        item.fileName == ".." || item.fileName == "."))
       std::terminate();
+    if (item.valid) FuzzReached("print-line-valid");
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_reach.h"
 #include "PxDraw.h"
 #include "PxEffects.h"
 #include "PxProcess.h"
@@ -111,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
   }
+  FuzzReached("bitmap-processed");
   if (b.allocated()) {
     volatile uint8_t v = b.scanLine(b.height - 1)[b.rowBytes() - 1];
     (void)v;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz_reach.h"
 #include "Bitmap32.h"
 #include "Kernels.h"
 #include "NestedSamplers.h"
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     buf.open(QIODevice::ReadOnly);
     try {
       a.ReadData(buf);
+      if (!a.Empty()) FuzzReached("bitmap-stream-read");
     } catch (const ERasterException&) {
     }
   }
@@ -110,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ERasterException&) {
     }
   }
+  if (steps > 1) FuzzReached("operations-run");
   return 0;
 }

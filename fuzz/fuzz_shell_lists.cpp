@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "fuzz_reach.h"
 #include "EffectList.h"
 #include "ListItems.h"
 #include "StringList.h"
@@ -14,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const QString& line : kalvora::SplitLines(kalvora::DecodeText(bytes))) {
     try {
       ParseEffectLine(line);
+      FuzzReached("effect-line-parsed");
     } catch (const EConvertError&) {
     }
     const QString item = MakeListItem("/thumbs/_THUMB_x.jpg", line, line);
+    if (!ItemCaption(item).isEmpty()) FuzzReached("list-item-made");
     ItemFileName(item);
     ItemCaption(item);
     ItemPictureListLine(item);

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_reach.h"
 #include "StringHelpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -9,9 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString delims = QString::fromUtf8(reinterpret_cast<const char*>(data), 1);
   const QString s = QString::fromUtf8(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
   const int words = CountWords(s, delims);
+  if (words > 1) FuzzReached("several-words");
   for (int n = 0; n <= words + 1; ++n) ExtractWordN(unsigned(n), s, delims);
   double r = 0;
-  TextToFloat(s, r);
+  if (TextToFloat(s, r)) FuzzReached("number-read");
   int p = 0;
   HasFileExtension(s, p);
   FirstCharPosition(s, '|', p);

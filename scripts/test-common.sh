@@ -54,11 +54,15 @@ fuzz_one() {  # fuzz_one <binary> <corpus> <work>
       else bad=$((bad + 1)); echo "corpus input failed: $input" >>"$work/log"; fi
     done
   fi
+  local stages=0
   while read -r target stage; do
     [ "$target" = "$name" ] || continue
+    stages=$((stages + 1))
     if grep -qxF "$stage" "$work/reached"; then ok=$((ok + 1))
     else bad=$((bad + 1)); echo "no corpus input reaches the stage $stage" >>"$work/log"; fi
   done < <(grep -v '^\s*#' "$root/fuzz/reach.txt")
+  # Every target names a stage behind its parser: a corpus stopped at the first check shows.
+  if [ "$stages" -eq 0 ]; then bad=$((bad + 1)); echo "fuzz/reach.txt names no stage for $name" >>"$work/log"; fi
   # New inputs go to a scratch folder; the committed corpus is only read.
   mkdir -p "$work/new"
   if "$f" "${opts[@]}" -seed=1 -runs="$fuzz_runs" -max_len=4096 -artifact_prefix="$work/" \
@@ -78,6 +82,14 @@ run_fuzzers() {
     if [ "$running" -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
   done
   wait
+  # A target fuzz/reach.txt names that was not built is a failure, not a pass by absence.
+  local target
+  while read -r target _; do
+    [ -n "$target" ] || continue
+    if [ ! -x "$dir/$target" ]; then
+      echo "fuzz target $target: named in fuzz/reach.txt but not built"; failed=$((failed + 1))
+    fi
+  done < <(grep -v '^\s*#' "$root/fuzz/reach.txt" | cut -d' ' -f1 | sort -u)
   for i in "${!names[@]}"; do
     local work="${works[$i]}" ok bad
     read -r ok bad <"$work/result" || { ok=0; bad=1; }

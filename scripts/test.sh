@@ -11,6 +11,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 fuzz_runs="${KALVORA_FUZZ_RUNS:-4000}"
 export QT_QPA_PLATFORM=offscreen
+# This run installs every package the tests compare with (scripts/packages.txt), so a test whose
+# outside tool is missing fails here (tests/support/OutsideTool.h): CI (.ci/run) runs this script.
+export CI=true
 # Qt seeds its hashes at random; fixed here so fuzz runs take the same paths every time.
 export QT_HASH_SEED=0
 failed=0

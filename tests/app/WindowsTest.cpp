@@ -4,13 +4,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QDialogButtonBox>
 #include <QHash>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include "FlatMenu.h"
 #include "Form.h"
 #include "Language.h"
+#include "QtTranslations.h"
 #include "ScriptedPrompter.h"
+#include "Start.h"
 #include "SystemInfo.h"
 #include "TestSupport.h"
 #include "Windows.h"
@@ -98,4 +103,36 @@ TEST(Windows, EveryWindowIsCreatedOnceInTheStartUpOrder) {
   EXPECT_EQ(MakeWizzard, nullptr);
   EXPECT_TRUE(CreatedFormNames().isEmpty());
   qunsetenv("KALVORA_APPDIR");
+}
+
+// The start sequence of main() gives Qt's own dialogs the program's language: a standard message
+// box's Cancel button says "Abbrechen" (Qt's German catalogue, qt6-translations-l10n) in German and
+// "Cancel" in English.
+TEST(Windows, TheStartSequenceGivesQtsOwnDialogsTheProgramsLanguage) {
+  const struct {
+    const char* setting;
+    const char* cancel;
+  } cases[] = {{"GERMAN", "Abbrechen"}, {"ENGLISH", "Cancel"}};
+  for (const auto& c : cases) {
+    testsupport::FakeHome home;
+    testsupport::TempFolder app;
+    for (const char* f : {"Language.ini", "Effects.ini"})
+      ASSERT_TRUE(QFile::copy(QString(KALVORA_SOURCE_DIR) + "/data/" + f, app.path() + "/" + f));
+    QByteArray generator = testsupport::readBytes(QString(KALVORA_SOURCE_DIR) + "/data/Generator.ini");
+    generator.replace("Language=GERMAN", QByteArray("Language=") + c.setting);
+    ASSERT_TRUE(testsupport::writeBytes(app.path() + "/Generator.ini", generator));
+    qputenv("KALVORA_APPDIR", app.path().toUtf8());
+    ResetWindowsInfo();
+    kalvora::ScriptedPrompter prompter;
+    kalvora::PrompterScope scope(prompter);
+    StartProgram();
+    ASSERT_NE(MainForm, nullptr);
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    ASSERT_NE(box.button(QMessageBox::Cancel), nullptr);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&').toStdString(), c.cancel) << c.setting;
+    DestroyWindows();
+    InstallQtTranslations("ENGLISH");  // the next case and test start without Qt's German texts
+    qunsetenv("KALVORA_APPDIR");
+  }
 }

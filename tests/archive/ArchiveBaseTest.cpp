@@ -331,7 +331,7 @@ TEST(ArchiveModel, MovedItemIsRehashedAndADuplicateMoveRefused) {
   EXPECT_EQ(a.ItemList().Find("renamed.txt"), -1);
   EXPECT_GE(a.ItemList().Find("eins.txt"), 0);
   EXPECT_GE(a.ItemList().Find("drei.txt"), 0);
-  if (ziptest::useTool("unzip")) {
+  if (testsupport::UseTool("unzip")) {
     std::string listing = d / "list.txt";
     ASSERT_EQ(ziptest::run("unzip -Z1 '" + d / "m.zip" + "' > '" + listing + "'"), 0);
     std::ifstream in(listing);

@@ -85,7 +85,7 @@ void writeZeroCab(const std::string& path, const std::string& name, int64_t size
 }
 
 TEST(CabSpace, TheTestCabinetIsWhatGcabReads) {
-  if (!useTool("gcab")) GTEST_SKIP() << "no gcab to check with";
+  if (!testsupport::UseTool("gcab")) GTEST_SKIP() << "no gcab to check with";
   TempDir d;
   writeZeroCab(d / "x.cab", "null.bin", 40 * 32768);
   fs::create_directories(d / "gx");

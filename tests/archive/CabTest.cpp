@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(Cab, GcabCabinetListsAndExtracts) {
-  if (!useTool("gcab") || !KvCabinetBackend()) GTEST_SKIP();
+  if (!testsupport::UseTool("gcab") || !KvCabinetBackend()) GTEST_SKIP();
   TempDir d;
   fs::create_directories(d / "src");
   auto a = textBytes(50000, 1), b = randomBytes(3000, 2);
@@ -47,7 +47,7 @@ TEST(Cab, GcabCabinetListsAndExtracts) {
 }
 
 TEST(Cab, OurCabinetExtractsWithGcab) {
-  if (!useTool("gcab") || !KvCabinetBackend()) GTEST_SKIP();
+  if (!testsupport::UseTool("gcab") || !KvCabinetBackend()) GTEST_SKIP();
   TempDir d;
   fs::create_directories(d / "src/sub");
   auto a = textBytes(20000, 3);
@@ -157,7 +157,7 @@ TEST(Cab, FullDiskKeepsTheOldCabinet) {
   struct ::stat st;
   ASSERT_EQ(::stat(cab.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  if (useTool("gcab")) {
+  if (testsupport::UseTool("gcab")) {
     fs::create_directories(d / "gx");
     ASSERT_EQ(run("cd " + d / "gx" + " && gcab -x '" + cab + "' >/dev/null"), 0);
     EXPECT_EQ(readFile(d / "gx/b.txt"), bytes("zweites"));

@@ -34,7 +34,7 @@ std::vector<uint8_t> tarPart(const std::string& name, int64_t size, const std::s
 }
 
 TEST(GzipBomb, TheWriterMakesWhatGzipAndTarRead) {
-  if (!useTool("gzip") || !useTool("tar")) GTEST_SKIP();
+  if (!testsupport::UseTool("gzip") || !testsupport::UseTool("tar")) GTEST_SKIP();
   TempDir d;
   auto prefix = tarPart("a.txt", 3, "abc");
   auto head = tarPart("null.bin", 1 << 20);
@@ -214,7 +214,7 @@ TEST(GzippedTar, SaveOrExtractThatCannotFitIsRefused) {
 TEST(GzippedTar, StreamListerAgreesWithTheScanner) {
   // Long names (GNU and pax), a directory, an empty file and a cut archive.
   TempDir d;
-  if (!useTool("tar")) GTEST_SKIP();
+  if (!testsupport::UseTool("tar")) GTEST_SKIP();
   std::string deep = std::string(60, 'd') + "/" + std::string(70, 'e');
   fs::create_directories(d / ("src/" + deep));
   writeFile(d / ("src/" + deep + "/" + std::string(90, 'f')), bytes("bild"));

@@ -42,7 +42,7 @@ void writeTgz(const std::string& path, int64_t zeros, const std::vector<std::pai
 
 
 TEST(GzippedTarRun, TheWriterOfTheTestArchivesMakesWhatGzipAndTarRead) {
-  if (!useTool("gzip") || !useTool("tar")) GTEST_SKIP() << "no gzip or tar to check with";
+  if (!testsupport::UseTool("gzip") || !testsupport::UseTool("tar")) GTEST_SKIP() << "no gzip or tar to check with";
   TempDir d;
   writeTgz(d / "t.tgz", kMiB, {{"a.txt", "erstes"}, {"b.txt", "zweites"}});
   EXPECT_EQ(run("gzip -t " + d / "t.tgz"), 0);
@@ -262,7 +262,7 @@ TEST(GzippedTarRun, ATestRunTestsWhatItSavedInTheSavedFile) {
   u.z.TestFiles("*.*");
   EXPECT_TRUE(u.failures.empty());
   // gzip and tar agree with what was saved.
-  if (!useTool("gzip") || !useTool("tar")) return;
+  if (!testsupport::UseTool("gzip") || !testsupport::UseTool("tar")) return;
   EXPECT_EQ(run("gzip -t " + d / "x.tgz"), 0);
   fs::create_directories(d / "x");
   ASSERT_EQ(run("tar -xzf " + d / "x.tgz" + " -C " + d / "x"), 0);

@@ -44,9 +44,9 @@ std::vector<uint8_t> output(const std::string& cmd) {
 
 bool toolsFor(Kind k) {
   switch (k) {
-    case kZip: return useTool("zip") && useTool("unzip");
-    case kTar: case kTgz: return useTool("tar");
-    case kCab: return useTool("gcab") && KvCabinetBackend();
+    case kZip: return testsupport::UseTool("zip") && testsupport::UseTool("unzip");
+    case kTar: case kTgz: return testsupport::UseTool("tar");
+    case kCab: return testsupport::UseTool("gcab") && KvCabinetBackend();
   }
   return false;
 }

@@ -304,7 +304,7 @@ TEST(ZipWriteStreamed, ProgressAbortAndSameEntries) {
     }
     writeFile(d / "set.zip", before);
   }
-  if (useTool("unzip")) {
+  if (testsupport::UseTool("unzip")) {
     TKvZipArchive a(d / "set.zip", fmOpenRead);
     a.SetBaseDirectory(d / "src");
     a.Password = "geheim";
@@ -360,7 +360,7 @@ TEST(GzipWriteStreamed, ProgressAbortAndSameMember) {
     size_t header = 10 + std::string("gross.bin").size() + 1;
     ASSERT_EQ(gz.size(), header + want.Data().size() + 8);
     EXPECT_TRUE(std::equal(want.Data().begin(), want.Data().end(), gz.begin() + long(header)));
-    if (useTool("gzip")) {
+    if (testsupport::UseTool("gzip")) {
       EXPECT_EQ(run("gzip -t '" + d / "gross.bin.gz" + "'"), 0);
     }
   }

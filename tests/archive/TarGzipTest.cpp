@@ -62,7 +62,7 @@ std::unique_ptr<A> newArchive(const std::string& name, const std::string& base) 
 }
 
 TEST(Tar, OurArchiveReadsInGnuTarAndBack) {
-  if (!useTool("tar")) GTEST_SKIP();
+  if (!testsupport::UseTool("tar")) GTEST_SKIP();
   TempDir d;
   fs::create_directories(d / "src/sub");
   std::string longName = "sub/" + std::string(120, 'n') + ".txt";
@@ -128,7 +128,7 @@ TEST(Tar, DeleteAndMoveRewriteTheArchive) {
 }
 
 TEST(Tar, GnuUstarAndPaxLongNamesRead) {
-  if (!useTool("tar")) GTEST_SKIP();
+  if (!testsupport::UseTool("tar")) GTEST_SKIP();
   TempDir d;
   std::string deep = std::string(60, 'd') + "/" + std::string(70, 'e');
   fs::create_directories(d / ("src/" + deep));
@@ -247,7 +247,7 @@ TEST(Tar, NamesThatClimbOutAreRefused) {
 }
 
 TEST(Tar, DirectoryEntriesAreNotListed) {
-  if (!useTool("tar")) GTEST_SKIP();
+  if (!testsupport::UseTool("tar")) GTEST_SKIP();
   TempDir d;
   fs::create_directories(d / "src/ordner");
   writeFile(d / "src/ordner/f", bytes("1"));
@@ -273,7 +273,7 @@ TEST(Gzip, OurFilePassesGzipAndReadsBack) {
     g->Add(g->CreateItem("daten.txt"));
     g->Save();
   }
-  if (useTool("gzip")) {
+  if (testsupport::UseTool("gzip")) {
     EXPECT_EQ(run("gzip -t " + d / "daten.txt.gz"), 0);
     EXPECT_EQ(sh("gzip -dc " + d / "daten.txt.gz"), std::string(data.begin(), data.end()));
     EXPECT_NE(sh("gzip -lN " + d / "daten.txt.gz").find("daten.txt"), std::string::npos);
@@ -317,7 +317,7 @@ TEST(Gzip, MembersAreJoinedAndFieldsRead) {
   item.WriteHeaderCRC = true;
   KvGzipWrite(out, item, src);
   writeFile(d / "f.gz", out.Data());
-  if (useTool("gzip")) {
+  if (testsupport::UseTool("gzip")) {
     EXPECT_EQ(run("gzip -t " + d / "f.gz"), 0);
   }
   KvMemoryStream back(out.Data());
@@ -378,7 +378,7 @@ TEST(Gzip, DamagedFilesLeaveNothing) {
 }
 
 TEST(Gzip, GzippedTarShownAsTar) {
-  if (!useTool("tar")) GTEST_SKIP();
+  if (!testsupport::UseTool("tar")) GTEST_SKIP();
   TempDir d;
   fs::create_directories(d / "src/dir");
   auto a = textBytes(40000, 6);
@@ -403,13 +403,13 @@ TEST(Gzip, GzippedTarShownAsTar) {
   g.Save();
   EXPECT_EQ(g.Count(), 1);
   EXPECT_EQ(sh("tar -tzf " + d / "x.tgz"), "dir/a.txt\n");
-  if (useTool("gzip")) {
+  if (testsupport::UseTool("gzip")) {
     EXPECT_EQ(run("gzip -t " + d / "x.tgz"), 0);
   }
 }
 
 TEST(Gzip, NewGzippedTarFromNothing) {
-  if (!useTool("tar")) GTEST_SKIP();
+  if (!testsupport::UseTool("tar")) GTEST_SKIP();
   TempDir d;
   fs::create_directories(d / "src");
   writeFile(d / "src/eins.txt", bytes("eins"));
@@ -427,7 +427,7 @@ TEST(Gzip, NewGzippedTarFromNothing) {
 }
 
 TEST(Gzip, UnzipperShowsAGzippedTarAsItsFiles) {
-  if (!useTool("tar")) GTEST_SKIP();
+  if (!testsupport::UseTool("tar")) GTEST_SKIP();
   TempDir d;
   fs::create_directories(d / "src");
   writeFile(d / "src/a.txt", bytes("A"));

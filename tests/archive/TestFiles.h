@@ -3,6 +3,8 @@
 // of its own is tests/support/SmallDisk.h.
 #include <gtest/gtest.h>
 
+#include "OutsideTool.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -96,29 +98,5 @@ inline int64_t bytesRead() {
     if (key == "rchar:") return value;
   return -1;
 }
-
-inline bool onCI() {
-  const char* ci = std::getenv("CI");
-  return ci && *ci && std::string(ci) != "false" && std::string(ci) != "0";
-}
-
-// Whether the outside tool a check compares with is there. Missing, the check fails in CI
-// (which installs scripts/packages.txt) and is left out with the reason elsewhere.
-inline bool useTool(const char* tool) {
-  if (have(tool)) return true;
-  if (onCI()) ADD_FAILURE() << tool << " is missing (scripts/packages.txt installs it)";
-  else std::fprintf(stderr, "%s is not installed: its check is left out\n", tool);
-  return false;
-}
-
-}  // namespace ziptest
-
-// The same at the start of a test whose every check needs the tool.
-#define KV_NEED_TOOL(tool)                                          \
-  do {                                                              \
-    if (!ziptest::useTool(tool)) GTEST_SKIP() << tool << " is missing"; \
-  } while (0)
-
-namespace ziptest {
 
 }  // namespace ziptest

@@ -51,7 +51,7 @@ TEST(ZipEntryCount, AtMost65534EntriesAreWritten) {
     TKvUnZipper z;
     z.SetFileName(zip);
     EXPECT_EQ(z.Count(), n);
-    if (useTool("zipinfo")) {
+    if (testsupport::UseTool("zipinfo")) {
       EXPECT_EQ(run("zipinfo -t '" + zip + "' | grep -q '^65534 files'"), 0);
     }
   }

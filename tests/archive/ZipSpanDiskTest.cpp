@@ -291,7 +291,7 @@ TEST(ZipLimits, FilePastFourGibibytesIsRefusedBeforeReading) {
 
 // Zip64 records (as Info-ZIP writes them when forced) are not read; the load says so.
 TEST(ZipLimits, Zip64ArchiveIsRefusedOnLoad) {
-  if (!useTool("zip")) GTEST_SKIP();
+  if (!testsupport::UseTool("zip")) GTEST_SKIP();
   TempDir d;
   writeFile(d / "a.txt", bytes("hallo"));
   ASSERT_EQ(run("cd " + d.path + " && zip -q -fz z64.zip a.txt"), 0);

@@ -94,7 +94,7 @@ class ZipInterop : public ::testing::Test {
 };
 
 TEST_F(ZipInterop, InfoZipArchivesListTestAndExtractByteIdentically) {
-  if (!useTool("zip")) GTEST_SKIP() << "zip missing";
+  if (!testsupport::UseTool("zip")) GTEST_SKIP() << "zip missing";
   std::string zip = root + "/a.zip";
   ASSERT_EQ(run("cd " + sh(src) + " && zip -qr " + sh(zip) + " ."), 0);
   Unzip u;
@@ -112,7 +112,7 @@ TEST_F(ZipInterop, InfoZipArchivesListTestAndExtractByteIdentically) {
 }
 
 TEST_F(ZipInterop, DataDescriptorsFromAPipe) {
-  if (!useTool("zip")) GTEST_SKIP();
+  if (!testsupport::UseTool("zip")) GTEST_SKIP();
   std::string zip = root + "/d.zip";
   ASSERT_EQ(run("cd " + sh(src) + " && zip -q - liesmich.txt bilder/zufall.bin | cat > " + sh(zip)), 0);
   Unzip u;
@@ -127,7 +127,7 @@ TEST_F(ZipInterop, DataDescriptorsFromAPipe) {
 }
 
 TEST_F(ZipInterop, PasswordsRightAndWrong) {
-  if (!useTool("zip")) GTEST_SKIP();
+  if (!testsupport::UseTool("zip")) GTEST_SKIP();
   std::string zip = root + "/p.zip";
   ASSERT_EQ(run("cd " + sh(src) + " && zip -q -P Geheim " + sh(zip) + " liesmich.txt bilder/null.dat && zip -q -0 -P Geheim " +
                 sh(zip) + " bilder/zufall.bin"),
@@ -170,7 +170,7 @@ TEST_F(ZipInterop, PasswordsRightAndWrong) {
 }
 
 TEST_F(ZipInterop, BsdtarZipArchives) {
-  if (!useTool("bsdtar")) GTEST_SKIP() << "bsdtar missing";
+  if (!testsupport::UseTool("bsdtar")) GTEST_SKIP() << "bsdtar missing";
   std::string zip = root + "/b.zip";
   ASSERT_EQ(run("cd " + sh(src) + " && bsdtar -cf " + sh(zip) + " --format zip ."), 0);
   Unzip u;
@@ -182,7 +182,7 @@ TEST_F(ZipInterop, BsdtarZipArchives) {
 }
 
 TEST_F(ZipInterop, Deflate64From7zipExtracts) {
-  if (!useTool("7zz")) GTEST_SKIP() << "7zz missing";
+  if (!testsupport::UseTool("7zz")) GTEST_SKIP() << "7zz missing";
   std::string zip = root + "/s.zip";
   ASSERT_EQ(run("cd " + sh(src) + " && 7zz a -bd -tzip -mm=Deflate64 " + sh(zip) + " liesmich.txt bilder >/dev/null"), 0);
   Unzip u;
@@ -204,7 +204,7 @@ TEST_F(ZipInterop, Deflate64From7zipExtracts) {
 }
 
 TEST_F(ZipInterop, SpannedSetsInOurOwnNumbering) {
-  if (!useTool("zip")) GTEST_SKIP();
+  if (!testsupport::UseTool("zip")) GTEST_SKIP();
   writeFile(src + "/gross.bin", randomBytes(200000, 5));
   std::string split = root + "/split";
   fs::create_directories(split);

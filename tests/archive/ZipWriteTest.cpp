@@ -69,7 +69,7 @@ TEST(ZipWrite, PlainArchivePassesUnzipAndReadsBack) {
   TempDir d;
   auto files = makeSources(d);
   build(d, "a.zip", files);
-  if (useTool("unzip")) {
+  if (testsupport::UseTool("unzip")) {
     EXPECT_EQ(run("unzip -tq " + q(d / "a.zip") + " >/dev/null"), 0);
     fs::create_directories(d / "info");
     ASSERT_EQ(run("unzip -q " + q(d / "a.zip") + " -d " + q(d / "info")), 0);
@@ -97,7 +97,7 @@ TEST(ZipWrite, MethodsAndEncryption) {
       a.MethodChoice = c.method;
       a.Password = c.password;
     });
-    if (useTool("unzip")) {
+    if (testsupport::UseTool("unzip")) {
       std::string pw = c.password.empty() ? "" : " -P " + c.password;
       EXPECT_EQ(run("unzip -tq" + pw + " " + q(d / c.zip) + " >/dev/null"), 0) << c.zip;
     }
@@ -109,7 +109,7 @@ TEST(ZipWrite, Deflate64PassesSevenZip) {
   TempDir d;
   auto files = makeSources(d);
   build(d, "d64.zip", files, [](TKvZipArchive& a) { a.MethodChoice = 3; });
-  if (useTool("7zz")) {
+  if (testsupport::UseTool("7zz")) {
     EXPECT_EQ(run("7zz t " + q(d / "d64.zip") + " >/dev/null"), 0);
   }
   expectReadsBack(d, "d64.zip", files);
@@ -146,7 +146,7 @@ TEST(ZipWrite, AddDeleteMoveFreshenKeepTheRest) {
   want.erase("text.txt");
   want["strom.txt"] = bytes("aus dem Strom");
   want["bild.bmp"] = bytes("neues Bild");
-  if (useTool("unzip")) {
+  if (testsupport::UseTool("unzip")) {
     EXPECT_EQ(run("unzip -tq " + q(d / "u.zip") + " >/dev/null"), 0);
   }
   expectReadsBack(d, "u.zip", want);
@@ -220,13 +220,13 @@ TEST(ZipWrite, SelfExtractingStubIsKept) {
   r.Load();
   EXPECT_TRUE(r.HasStub);
   EXPECT_EQ(r.StubLength, 1234);
-  if (useTool("unzip")) {
+  if (testsupport::UseTool("unzip")) {
     EXPECT_EQ(run("unzip -tq " + q(d / "sfx.exe") + " >/dev/null 2>&1"), 0);
   }
 }
 
 TEST(ZipWrite, KeptEncryptedEntryWithDataDescriptorStillOpens) {
-  if (!useTool("zip") || !useTool("unzip")) GTEST_SKIP();
+  if (!testsupport::UseTool("zip") || !testsupport::UseTool("unzip")) GTEST_SKIP();
   TempDir d;
   auto files = makeSources(d);
   // Written to a pipe, zip marks the entry with a data descriptor and checks the password by the time.
@@ -319,7 +319,7 @@ TEST(ZipWrite, SpannedEndRecordCountsTheEntriesOnItsPart) {
       EXPECT_EQ(s.entriesOnDisk, 0);
     }
     expectReadsBack(d, name, files);
-    if (useTool("7z")) {
+    if (testsupport::UseTool("7z")) {
       // 7-Zip wants the last part under the archive's name and the ones before as .z01 on.
       std::string dir = d / ("7z-" + std::to_string(size));
       fs::create_directories(dir);
@@ -330,7 +330,7 @@ TEST(ZipWrite, SpannedEndRecordCountsTheEntriesOnItsPart) {
     }
   }
   EXPECT_GT(endStartsAPart, 0);
-  if (!useTool("7z")) GTEST_SKIP() << "7z (p7zip-full) is missing: the sets were checked by our reader only";
+  if (!testsupport::UseTool("7z")) GTEST_SKIP() << "7z (p7zip-full) is missing: the sets were checked by our reader only";
 }
 
 // An empty file named .zip, opened and closed through the component, becomes the 22-byte
@@ -351,7 +351,7 @@ TEST(ZipWrite, ClosingAnEmptyZipWritesTheEmptyArchive) {
   empty[2] = 5;
   empty[3] = 6;
   EXPECT_EQ(readFile(d / "leer.zip"), empty);
-  if (useTool("7z")) {
+  if (testsupport::UseTool("7z")) {
     EXPECT_EQ(run("7z t '" + d / "leer.zip" + "' >/dev/null 2>&1"), 0);
   }
   auto written = fs::last_write_time(d / "leer.zip");
@@ -402,7 +402,7 @@ std::string capture(const std::string& cmd) {
 // An update of an Info-ZIP archive with a stub in front, an archive comment and an entry comment
 // keeps all three: the stub byte for byte, the comments as Info-ZIP reads them back.
 TEST(ZipWrite, AnUpdateKeepsTheStubAndTheComments) {
-  if (!useTool("zip") || !useTool("unzip") || !useTool("zipinfo")) GTEST_SKIP();
+  if (!testsupport::UseTool("zip") || !testsupport::UseTool("unzip") || !testsupport::UseTool("zipinfo")) GTEST_SKIP();
   TempDir d;
   auto files = makeSources(d);
   ASSERT_EQ(run("cd " + q(d / "src") + " && zip -q " + q(d / "plain.zip") + " text.txt leer.txt"), 0);
@@ -498,7 +498,7 @@ TEST(ZipWrite, PartsOfALongerSetUnderTheSameNameAreRemoved) {
 // A kept entry that Info-ZIP wrote to a pipe, with its sizes in a data descriptor, gets them in
 // its local header instead and no descriptor: Info-ZIP still reads it.
 TEST(ZipWrite, AKeptPlainEntryTakesItsSizesIntoTheLocalHeader) {
-  if (!useTool("zip") || !useTool("unzip")) GTEST_SKIP();
+  if (!testsupport::UseTool("zip") || !testsupport::UseTool("unzip")) GTEST_SKIP();
   TempDir d;
   auto files = makeSources(d);
   ASSERT_EQ(run("cd " + q(d / "src") + " && zip -q - text.txt | cat > " + q(d / "p.zip")), 0);

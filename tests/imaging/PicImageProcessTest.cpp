@@ -248,6 +248,32 @@ TEST(PicImageProcess, RegionFillCombineAndRedEye) {
   EXPECT_EQ(Px(img, 20, 20), 0xE01010u);
 }
 
+// Red-eye by the rule of the library: a pixel is red-eye when R - max(G, B) > threshold, and then
+// becomes the new colour scaled by its brightness (R+G+B)/3 and by lightness / 50. Worked out here:
+// 0xC86464 has R - max(G, B) = 200 - 100 = 100, not above 120: kept. 0xE01010 has 224 - 16 = 208
+// above 40; brightness (224 + 16 + 16) / 3 = 85; white scaled: 255 * 85 * 100 / (255 * 50) = 170.
+TEST(PicImageRedeye, ThresholdAndLightnessTakeTheirOwnPlaces) {
+  struct Case {
+    uint32_t before;
+    int threshold, lightness;
+    uint32_t after;
+  } cases[] = {
+      {0xC86464, 120, 50, 0xC86464},   // skin-like red below the threshold
+      {0xC86464, 100, 50, 0xC86464},   // exactly at the threshold: kept (red-eye is above it)
+      {0xE01010, 40, 100, 0xAAAAAA},   // a pupil: grey 170 in every channel
+      {0xE01010, 40, 50, 0x555555},    // lightness 50 keeps the brightness: 85
+  };
+  for (const Case& c : cases) {
+    TPicImage img;
+    img.resize(8, 8);
+    px::Bitmap b = Solid(8, 8, c.before);
+    img.SetBitmap(&b);
+    ASSERT_EQ(img.RemoveRedeye(0xFFFFFF, c.threshold, c.lightness), 1);
+    EXPECT_EQ(Px(img, 3, 3), c.after) << std::hex << c.before << std::dec << " threshold " << c.threshold
+                                      << " lightness " << c.lightness;
+  }
+}
+
 TEST(PicImageRegions, CombineModesBoundsAndErrors) {
   TPicImage img;
   img.setObjectName(QStringLiteral("Pic"));

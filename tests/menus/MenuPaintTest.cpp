@@ -276,3 +276,35 @@ TEST_F(MenuPaintTest, HoveredMenuBarItemShowsTheHotFaceOpenedTheShadow) {
   edit->hide();
 }
 }  // namespace
+
+namespace {
+// An enabled and a disabled item in the real popup: each row's darkest text pixel is its own text
+// colour. Worked out from the pinned palette: menu text is the palette's text, black; the disabled
+// text is the button shadow (128, 128, 128) lightened by 10 %: 128 + round(127 * 0.10) = 141.
+TEST_F(MenuPaintTest, EnabledAndDisabledItemsTakeTheirOwnTextColours) {
+  PaintedMenu m;
+  QAction* on = m.menu->addAction(QStringLiteral("HIMMEL"));
+  QAction* off = m.menu->addAction(QStringLiteral("HIMMEL"));
+  off->setEnabled(false);
+  m.activate();
+  m.menu->popup(QPoint(20, 20));
+  QApplication::processEvents();
+  const QImage img = m.menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  m.menu->hide();
+  // The darkest pixel right of the icon column (24 pixels and the frame).
+  auto darkest = [&](QAction* a) {
+    const QRect r = m.menu->actionGeometry(a);
+    QColor best(255, 255, 255);
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left() + 28; x < r.right() - 4; ++x) {
+        const QColor c = at(img, x, y);
+        if (qGray(c.rgb()) < qGray(best.rgb())) best = c;
+      }
+    return best;
+  };
+  EXPECT_EQ(darkest(on).name().toStdString(), QColor(0, 0, 0).name().toStdString())
+      << "an enabled item is drawn in the menu text colour";
+  EXPECT_EQ(darkest(off).name().toStdString(), QColor(141, 141, 141).name().toStdString())
+      << "a disabled item is drawn in the disabled colour";
+}
+}  // namespace

@@ -1,16 +1,14 @@
 // Whole files read by their size: exact bytes, no spare room, refusals without waiting or
 // allocating.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "BoundedRead.h"
+#include "LimitedChild.h"
 
 using namespace kalvora;
 
@@ -66,29 +64,17 @@ TEST(BoundedReadWhole, AllocatesForTheFileNotForTheCap) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_TRUE(f.resize(qint64(2) << 30));
   }
-  QFile status("/proc/self/status");
-  ASSERT_TRUE(status.open(QIODevice::ReadOnly));
-  qint64 vmKb = 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmSize:")) vmKb = line.mid(7).trimmed().split(' ').first().toLongLong();
-  ASSERT_GT(vmKb, 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const rlim_t bytes = rlim_t(vmKb) * 1024 + (rlim_t(128) << 20);
-    const rlimit limit{bytes, bytes};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
-    int code = 0;
-    try {
-      QByteArray out;
-      if (ReadRegularFile(small, out, qint64(1) << 30) != ReadFailure::None || out.size() != 5000) code |= 4;
-      if (ReadRegularFile(sparse, out, qint64(1) << 30) != ReadFailure::TooLarge) code |= 8;
-    } catch (...) {
-      code |= 16;
-    }
-    ::_exit(code);
-  }
-  int st = 0;
-  ASSERT_EQ(::waitpid(child, &st, 0), child);
-  ASSERT_TRUE(WIFEXITED(st)) << "child ended by signal " << WTERMSIG(st);
-  EXPECT_EQ(WEXITSTATUS(st), 0);
+  const int64_t vmMb = testsupport::VirtualSizeMb();
+  ASSERT_GT(vmMb, 0);
+  const testsupport::ChildRun run = testsupport::RunInChild(
+      [&] {
+        int code = 0;
+        QByteArray out;
+        if (ReadRegularFile(small, out, qint64(1) << 30) != ReadFailure::None || out.size() != 5000) code |= 4;
+        if (ReadRegularFile(sparse, out, qint64(1) << 30) != ReadFailure::TooLarge) code |= 8;
+        return code;
+      },
+      vmMb + 128);
+  ASSERT_TRUE(run.exited) << "child ended by signal " << run.signal << run.log.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
 }

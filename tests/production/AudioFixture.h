@@ -119,8 +119,6 @@ inline QMap<QString, QString> probe(const QString& path) {
   return out;
 }
 
-inline bool have(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
-
 // A program folder with the language texts, for windows and messages.
 class AudioTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "OutsideTool.h"
 #include "MpegEncoder.h"
 #include "TestSupport.h"
 #include "VideoTestUtil.h"
@@ -17,7 +18,6 @@ using kalvora::mpeg::EncodeStatus;
 
 namespace {
 
-bool haveVcdImager() { return !QStandardPaths::findExecutable("vcdimager").isEmpty(); }
 
 // vcdimager (the oracle) builds a disc image of kind "vcd2" or "svcd" from the file; empty when
 // it accepts it, else what it said.
@@ -109,7 +109,7 @@ TEST_F(MpegEncoderTest, PalVcdIsAnMpeg1ProgramStreamWithSoundEndingWithTheVideo)
   EXPECT_GE(r.AudioSamples, 4 * 44100);
   EXPECT_LT(r.AudioSamples, 4 * 44100 + 1152);
   EXPECT_TRUE(videotest::decodesCleanly(out));
-  if (!haveVcdImager()) GTEST_SKIP() << "vcdimager is not installed: the file was not tried as a VCD disc image";
+  KV_NEED_TOOL("vcdimager");
   const QString said = vcdImagerRejects(out, "vcd2", tmp.path());
   EXPECT_TRUE(said.isEmpty()) << said.toStdString();
 }
@@ -127,7 +127,7 @@ TEST_F(MpegEncoderTest, NtscSvcdWithoutSoundPadsSilence) {
   EXPECT_EQ(v["r_frame_rate"].toString(), "30000/1001");
   EXPECT_EQ(r.VideoFrames, 120);  // ceil(4 s x 29.97)
   EXPECT_EQ(videotest::stream(p, "audio")["codec_name"].toString(), "mp2");
-  if (!haveVcdImager()) GTEST_SKIP() << "vcdimager is not installed: the file was not tried as a SVCD disc image";
+  KV_NEED_TOOL("vcdimager");
   const QString said = vcdImagerRejects(out, "svcd", tmp.path());
   EXPECT_TRUE(said.isEmpty()) << said.toStdString();
 }

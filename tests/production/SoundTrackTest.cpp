@@ -1,6 +1,7 @@
 // The sound track of a production: titles probed, MP3 decoded by lame (a recording stand-in,
 // and the real program on an MP3 made at build time), WAV copied, the parts joined to
 // "Input.wav" of the slideshow's length, checked with ffprobe.
+#include "OutsideTool.h"
 #include "AudioFixture.h"
 #include "SoundTrack.h"
 #include "fWave.h"
@@ -82,7 +83,7 @@ TEST_F(SoundTrackTest, AThirtySecondTitleIsRepeatedAndCut) {
   EXPECT_TRUE(log.contains("     Audio: 54 sec"));
   EXPECT_EQ(log.count("     read audio Inp001.wav"), 2);
   EXPECT_TRUE(memo.contains("Audio createdInput.wav"));
-  if (have("ffprobe")) {
+  if (testsupport::UseTool("ffprobe")) {
     const auto p = probe(work + "Input.wav");
     EXPECT_EQ(p["codec_name"], "pcm_s16le");
     EXPECT_EQ(p["duration_ts"], "2383000");
@@ -114,7 +115,7 @@ TEST_F(SoundTrackTest, OtherSampleFormatsBecomeSixteenBitPcm) {
   ASSERT_TRUE(track->PrepareTitles());
   ASSERT_TRUE(track->MakeSoundTrack(10, &waveForm));
   EXPECT_EQ(inputFrames(), 10 * 44100);
-  if (have("ffprobe")) {
+  if (testsupport::UseTool("ffprobe")) {
     const auto p = probe(work + "Input.wav");
     EXPECT_EQ(p["codec_name"], "pcm_s16le");
     EXPECT_EQ(p["sample_rate"], "44100");
@@ -204,7 +205,8 @@ TEST_F(SoundTrackTest, AFailingDecoderFailsThePreparation) {
 
 TEST_F(SoundTrackTest, AnMp3MadeByLameDecodesAndJoins) {
   const QString made = QStringLiteral(KALVORA_TEST_MP3);
-  if (made.isEmpty() || !QFileInfo::exists(made) || !have("lame")) GTEST_SKIP() << "no lame at build time";
+  KV_NEED_TOOL("lame");
+  ASSERT_TRUE(!made.isEmpty() && QFileInfo::exists(made)) << "the build made no test music: lame was missing then";
   const QString path = music + "Ton (3 s).mp3";
   ASSERT_TRUE(QFile::copy(made, path));
   track->FAudioList << path;

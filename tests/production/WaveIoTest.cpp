@@ -2,6 +2,7 @@
 // made by FFmpeg decoded as FFmpeg decodes them, and damaged files refused with their message.
 #include <QBuffer>
 
+#include "OutsideTool.h"
 #include "AudioFixture.h"
 #include "waveio.h"
 
@@ -140,7 +141,7 @@ TEST(WaveIo, DamagedFilesAreRefusedWithTheirMessage) {
 }
 
 TEST(WaveIo, CompressedFilesDecodeAsFFmpegDecodesThem) {
-  if (!have("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  KV_NEED_TOOL("ffmpeg");
   testsupport::TempFolder tmp;
   const QString source = tmp.file("tone.wav");
   ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2.3", "-ac", "2", source}));

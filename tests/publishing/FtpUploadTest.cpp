@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "OutsideTool.h"
 #include "FtpClient.h"
 #include "FtpSession.h"
 #include "IniFile.h"
@@ -40,7 +41,7 @@ bool haveServer() {
 #define KV_NEED_FTP_SERVER()                                                                  \
   do {                                                                                        \
     if (!haveServer()) {                                                                      \
-      if (!qgetenv("CI").isEmpty() && qgetenv("CI") != "false") FAIL() << kMissing;          \
+      if (testsupport::InCi()) FAIL() << kMissing;                                          \
       GTEST_SKIP() << kMissing;                                                               \
     }                                                                                         \
   } while (0)

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "OutsideTool.h"
 #include "PublishingFixture.h"
 #include "fHTML.h"
 
@@ -17,7 +18,7 @@ const QString kCaption = QString::fromUtf8("<b>x</b> & \"q\" ä €");
 class GalleryBrowserTest : public PublishingTest {
  protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable("chromium").isEmpty()) GTEST_SKIP() << "chromium is not installed";
+    KV_NEED_TOOL("chromium");
     PublishingTest::SetUp();
     addPicture("Strand (2).JPG", 640, 480, kCaption, QColor(30, 120, 200));
     addPicture(QString::fromUtf8("Müller & Söhne.jpg"), 300, 400, "Zweites", QColor(200, 200, 30));

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "OutsideTool.h"
 #include "ProductionFixture.h"
 #include "Report.h"
 #include "fMain.h"
@@ -37,7 +38,6 @@ inline QString run(const QString& program, const QStringList& args, int* exitCod
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-inline bool havePoppler() { return !QStandardPaths::findExecutable("pdftoppm").isEmpty(); }
 
 inline int pdfPages(const QString& pdf) {
   const QString info = run("pdfinfo", {pdf});
@@ -91,7 +91,7 @@ class PrintTest : public prodtest::ProductionTest {
  protected:
   void SetUp() override {
     ProductionTest::SetUp();
-    if (!havePoppler()) GTEST_SKIP() << "poppler-utils (pdfinfo, pdftoppm, pdftotext) is not installed";
+    for (const char* tool : {"pdfinfo", "pdftoppm", "pdftotext"}) KV_NEED_TOOL(tool);
     kalvora::report::SetPdfPrintHook([this](const QString& title) {
       jobTitles << title;
       tempSeen << QRListForm->TempFolder() + QRListA5Form->TempFolder() + QRThumbnailForm->TempFolder();

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "OutsideTool.h"
 #include "PrintFixture.h"
 
 using namespace printtest;
@@ -63,6 +64,7 @@ struct PrintSystem {
   testsupport::TempFolder dir;
   QProcess cupsd, printer;
   QString skipReason;
+  bool toolMissing = false;  // cupsd or ipptool not installed
   QString note;         // how the jobs travel
   QString jobFolder;    // where a finished job's document appears
   bool viaIpp = false;
@@ -72,6 +74,7 @@ struct PrintSystem {
     const QString ipptool = QStandardPaths::findExecutable("ipptool");
     if (cupsdExe.isEmpty() || ipptool.isEmpty()) {
       skipReason = "cupsd (cups-daemon) or ipptool (cups-ipp-utils) is not installed";
+      toolMissing = true;
       return;
     }
     const QString d = dir.path();
@@ -191,6 +194,8 @@ class RealPrinterTest : public PrintTest {
     PrintTest::SetUp();
     if (IsSkipped()) return;
     kalvora::report::SetPdfPrintHook(nullptr);  // the real print path
+    // Missing programs fail in CI, which installs them; a system that cannot run them is skipped.
+    if (g_system->toolMissing && testsupport::InCi()) FAIL() << g_system->skipReason.toStdString();
     if (!g_system->skipReason.isEmpty()) GTEST_SKIP() << g_system->skipReason.toStdString();
     std::cout << "[ INFO     ] " << g_system->note.toStdString() << std::endl;
   }

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "OutsideTool.h"
 #include "AudioProbe.h"
 #include "ProductionFixture.h"
 #include "TestSupport.h"
@@ -70,9 +71,10 @@ TEST(AudioProbe, WaveHeaders) {
 }
 
 TEST(AudioProbe, Mp3FramesFromLame) {
+  KV_NEED_TOOL("lame");
   testsupport::TempFolder tmp;
   const QString stereo = makeMp3(tmp.path(), "stereo", 44100, 2);
-  if (stereo.isEmpty()) GTEST_SKIP() << "lame is not installed";
+  ASSERT_FALSE(stereo.isEmpty());
   const QString high = makeMp3(tmp.path(), "high", 48000, 2);
   const QString mono = makeMp3(tmp.path(), "mono", 44100, 1);
   AudioInfo a = ProbeAudioFile(stereo);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "OutsideTool.h"
 #include "AudioTitles.h"
 #include "MediaPlayer.h"
 #include "ProductionFixture.h"
@@ -312,11 +313,12 @@ TEST_F(AudioTitlesTest, InfoShowsTheAudioWindowWithoutBlocking) {
 // The information window shown beside the list follows the selected title, leaves the Info
 // button free and closes with Escape.
 TEST_F(AudioTitlesTest, InfoWindowFollowsTheSelectionAndClosesWithEscape) {
+  KV_NEED_TOOL("ffmpeg");
   QProcess ffmpeg;
   ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac",
                           "2", "-ar", "44100", "-b:a", "128k", folder + "lied.mp3"});
-  if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0 || !QFileInfo::exists(folder + "lied.mp3"))
-    GTEST_SKIP() << "ffmpeg cannot write an MP3 file here";
+  ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0 && QFileInfo::exists(folder + "lied.mp3"))
+      << "ffmpeg cannot write an MP3 file: " << ffmpeg.readAllStandardError().toStdString();
   writeText(folder + "welle.wav", waveBytes(44100, 2, 44100));
   mf->show();
   mf->Diashowerstellen1Click();  // the slideshow settings page lists the titles
@@ -362,7 +364,7 @@ char processState(qint64 pid) {
 // Pause holds the title; a second Pause or Abspielen plays on in the same process rather than
 // from the beginning.
 TEST_F(AudioTitlesTest, PauseHoldsAndPauseOrPlayGoOn) {
-  if (QStandardPaths::findExecutable("ffplay").isEmpty()) GTEST_SKIP() << "ffplay is not installed";
+  KV_NEED_TOOL("ffplay");
   qputenv("SDL_AUDIODRIVER", "dummy");  // no sound device needed
   delete mf->MediaPlayer1;
   auto* real = new TFfplayMediaPlayer(mf);

@@ -4,10 +4,6 @@
 // what it took when every frame was kept or every core decoded a picture of its own.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -15,41 +11,30 @@
 #include <vector>
 
 #include "BigPictures.h"
+#include "LimitedChild.h"
 #include "PictureFiles.h"
 #include "ShellFixture.h"
 
-extern char** environ;
-
 namespace {
-struct ChildRun {
-  int exitCode = -1;
-  int64_t peakMb = 0;
+// The memory child's run and what its report says.
+struct MemoryRun : testsupport::ChildRun {
   QStringList items, messages, pages;
-  QString seconds;
+  QString reportedSeconds;
 };
 
-ChildRun runChild(const QStringList& args, const QString& report) {
-  std::vector<std::string> strings{KALVORA_MEMORY_CHILD};
-  for (const QString& a : args) strings.push_back(a.toStdString());
-  strings.push_back(report.toStdString());
-  std::vector<char*> argv;
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  ChildRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.peakMb = int64_t(usage.ru_maxrss) / 1024;  // kilobytes on Linux
+MemoryRun runChild(const QStringList& args, const QString& report) {
+  MemoryRun run;
+  // No address-space limit: the kernel's peak is the measure. The deadline is only a safety net.
+  static_cast<testsupport::ChildRun&>(run) =
+      testsupport::RunChild(KALVORA_MEMORY_CHILD, args + QStringList{report}, {}, 0, 600);
+  EXPECT_FALSE(run.killedAtDeadline) << args.join(' ').toStdString();
   QFile f(report);
   if (f.open(QIODevice::ReadOnly))
     for (const QString& line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)) {
       if (line.startsWith("item: ")) run.items << line.mid(6);
       else if (line.startsWith("message: ")) run.messages << line.mid(9);
       else if (line.startsWith("pages: ")) run.pages << line.mid(7);
-      else if (line.startsWith("seconds: ")) run.seconds = line.mid(9);
+      else if (line.startsWith("seconds: ")) run.reportedSeconds = line.mid(9);
     }
   return run;
 }
@@ -76,10 +61,10 @@ class BigPicturesTest : public shelltest::ShellTest {
     source = home() + "Fotos/";
     QDir().mkpath(source);
   }
-  ChildRun run(const QStringList& args) {
-    const ChildRun r = runChild(args, app.file("report.txt"));
+  MemoryRun run(const QStringList& args) {
+    const MemoryRun r = runChild(args, app.file("report.txt"));
     std::printf("[ child ] %s: %lld MB at the peak, %s s\n", args.join(' ').toLocal8Bit().constData(),
-                static_cast<long long>(r.peakMb), r.seconds.toLocal8Bit().constData());
+                static_cast<long long>(r.peakMb), r.reportedSeconds.toLocal8Bit().constData());
     return r;
   }
   QString source;
@@ -108,7 +93,7 @@ TEST(BigPictureFiles, TheFlatAnimationReadsAsItsFramesInAnotherDecoder) {
 TEST_F(BigPicturesTest, AFolderWithAHugeAnimationIsReadFromItsFirstFrame) {
   ASSERT_TRUE(testsupport::writeBytes(source + "riesig.gif", hugeAnimation()));
   ASSERT_TRUE(shelltest::writePicture(source + "klein.jpg", 80, 60, 23));
-  const ChildRun r = run({"read", source, "0"});
+  const MemoryRun r = run({"read", source, "0"});
   ASSERT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.items, (QStringList{"klein.jpg", "riesig_gif.jpg"}));
   EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join('\n').toStdString();
@@ -121,14 +106,14 @@ TEST_F(BigPicturesTest, AFolderWithAHugeAnimationIsReadFromItsFirstFrame) {
 TEST_F(BigPicturesTest, LoadingEveryFrameOfAHugeAnimationIsRefusedWithAMessage) {
   const QString gif = source + "riesig.gif";
   ASSERT_TRUE(testsupport::writeBytes(gif, hugeAnimation()));
-  const ChildRun all = run({"load", gif, "-1"});
+  const MemoryRun all = run({"load", gif, "-1"});
   ASSERT_EQ(all.exitCode, 0);
   EXPECT_TRUE(all.pages.isEmpty());
   ASSERT_EQ(all.messages.size(), 1);
   EXPECT_TRUE(all.messages[0].contains("Load: Not enough memory available")) << all.messages[0].toStdString();
   // Refused once the frames pass 400 million pixels (all 40 took 4 GB).
   EXPECT_LT(all.peakMb, 1500);
-  const ChildRun first = run({"load", gif, "1"});
+  const MemoryRun first = run({"load", gif, "1"});
   EXPECT_EQ(first.pages, QStringList{"1"});
   EXPECT_TRUE(first.messages.isEmpty());
 }
@@ -139,9 +124,9 @@ TEST_F(BigPicturesTest, ReadingAheadTakesNoMoreMemoryWithMoreWorkers) {
   ASSERT_TRUE(shelltest::writeFlatGreyPng(source + "gross0.png", 14000, 14000, 77));
   for (int i = 1; i < 4; ++i) ASSERT_TRUE(QFile::copy(source + "gross0.png", source + QString("gross%1.png").arg(i)));
   const QStringList copies{"gross0_png.jpg", "gross1_png.jpg", "gross2_png.jpg", "gross3_png.jpg"};
-  const ChildRun one = run({"read", source, "1"});
-  const ChildRun four = run({"read", source, "4"});
-  for (const ChildRun* r : {&one, &four}) {
+  const MemoryRun one = run({"read", source, "1"});
+  const MemoryRun four = run({"read", source, "4"});
+  for (const MemoryRun* r : {&one, &four}) {
     ASSERT_EQ(r->exitCode, 0);
     EXPECT_EQ(r->items, copies);
     EXPECT_TRUE(r->messages.isEmpty());

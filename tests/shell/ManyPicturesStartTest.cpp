@@ -3,19 +3,15 @@
 // able to start a program: the start is made in a child process whose address space is held to
 // a few GB above what the program had at its start, as a machine's memory holds it.
 #include <pthread.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <QTest>
 #include <QToolButton>
 #include <iostream>
 
 #include "DecodeAhead.h"
+#include "LimitedChild.h"
 #include "ProductionFixture.h"
 #include "fBildbearbeitung.h"
 
@@ -24,17 +20,8 @@ using prodtest::writeJpeg;
 
 namespace {
 
-// The process's virtual size in kB, as the kernel counts it.
-qint64 VmSizeKb() {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').first().toLongLong();
-  return -1;
-}
-
 // What the session may grow by: the same few GB its program start is held to below.
-constexpr qint64 kSessionGrowthKb = qint64(3) << 20;
+constexpr int64_t kSessionGrowthMb = 3 * 1024;
 
 // Forks of this process, counted on the parent's side: a start by fork copies the session's
 // whole address space, one by spawn does not (and runs no fork handlers).
@@ -64,15 +51,15 @@ class ManyPicturesStartTest : public ProductionTest {
 
   // Prints the session's virtual size and holds it to its start plus kSessionGrowthKb.
   void note(const char* when) {
-    const qint64 kb = VmSizeKb();
-    std::cout << "VmSize " << when << ": " << kb / 1024 << " MB" << std::endl;
-    RecordProperty(std::string("VmSizeMB_") + when, std::to_string(kb / 1024));
-    ASSERT_GT(kb, 0) << when;
-    if (startKb_ > 0) {
-      EXPECT_LE(kb, startKb_ + kSessionGrowthKb) << when;
+    const int64_t mb = testsupport::VirtualSizeMb();
+    std::cout << "VmSize " << when << ": " << mb << " MB" << std::endl;
+    RecordProperty(std::string("VmSizeMB_") + when, std::to_string(mb));
+    ASSERT_GT(mb, 0) << when;
+    if (startMb_ > 0) {
+      EXPECT_LE(mb, startMb_ + kSessionGrowthMb) << when;
     }
   }
-  qint64 startKb_ = 0;
+  int64_t startMb_ = 0;
 
   // Clicks the item of the slideshow list, as a user does.
   void clickItem(int index) {
@@ -82,33 +69,24 @@ class ManyPicturesStartTest : public ProductionTest {
   }
 };
 
-// Starts the script in a child process limited to limitBytes of address space: the child's
-// exit code says whether the program's starter could start it. -1 with errno ENOMEM: the
-// session's process could not even be forked, as the kernel's overcommit rule refuses a copy of
-// an address space larger than the machine's memory.
-int StartInLimitedChild(const QString& script, const QString& marker, rlim_t limitBytes) {
-  const pid_t child = ::fork();
-  if (child < 0) {
-    std::cout << "fork: " << std::strerror(errno) << std::endl;
-    return -1;
-  }
-  if (child == 0) {
-    const rlimit limit{limitBytes, limitBytes};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
-    ::_exit(kalvora::StartProgram(script, {marker}) ? 0 : 1);
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// Starts the script in a child process (a copy of the session's process) limited to limitMb of
+// address space: the child's exit code says whether the program's starter could start it. The
+// copy itself failing to be made (the kernel's overcommit rule refusing a copy of an address space
+// larger than the machine's memory) fails the test.
+int StartInLimitedChild(const QString& script, const QString& marker, int64_t limitMb) {
+  const testsupport::ChildRun run =
+      testsupport::RunInChild([&] { return kalvora::StartProgram(script, {marker}) ? 0 : 1; }, limitMb);
+  if (!run.log.isEmpty()) std::cout << run.log.constData() << std::endl;
+  return run.exited ? run.exitCode : 128 + run.signal;
 }
 
 }  // namespace
 
 TEST_F(ManyPicturesStartTest, AProgramStillStartsAfterALongSessionWithManyPictures) {
   note("at_start");
-  const qint64 startKb = VmSizeKb();
-  ASSERT_GT(startKb, 0);
-  startKb_ = startKb;
+  const int64_t startMb = testsupport::VirtualSizeMb();
+  ASSERT_GT(startMb, 0);
+  startMb_ = startMb;
 
   // A slideshow of 500 pictures, opened from the archive page.
   QStringList names;
@@ -160,8 +138,8 @@ TEST_F(ManyPicturesStartTest, AProgramStillStartsAfterALongSessionWithManyPictur
   const QString marker = appDir + "started.txt";
   shelltest::writeText(script, "#!/bin/sh\necho started > \"$1\"\n");
   QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  const rlim_t limit = rlim_t(startKb) * 1024 + (rlim_t(3) << 30);
-  EXPECT_EQ(StartInLimitedChild(script, marker, limit), 0);
+  const int64_t limitMb = startMb + 3 * 1024;
+  EXPECT_EQ(StartInLimitedChild(script, marker, limitMb), 0);
   KV_WAIT_FOR(QFileInfo::exists(marker), 30000);
   EXPECT_TRUE(QFileInfo::exists(marker));
 

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 
+#include "OutsideTool.h"
 #include "MediaPlayer.h"
 #include "ProductionFixture.h"
 #include "fNew.h"
@@ -53,8 +54,8 @@ TEST_F(ProductionRoadTest, DeleteExportAndMusic) {
   const QString source = app.path() + "/music/";
   writeText(source + "zebra.wav", waveBytes(44100, 2, 4410));
   QString mp3 = source + "anfang.mp3";
+  KV_NEED_TOOL("lame");
   const QString lame = QStandardPaths::findExecutable("lame");
-  if (lame.isEmpty()) GTEST_SKIP() << "lame is not installed";
   QProcess p;
   p.start(lame, {"--quiet", source + "zebra.wav", mp3});
   ASSERT_TRUE(p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)

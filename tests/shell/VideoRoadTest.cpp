@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <cmath>
 
+#include "OutsideTool.h"
 #include "FrameConversion.h"
 #include "ListItems.h"
 #include "Markup.h"
@@ -33,7 +34,6 @@ using prodtest::ProductionTest;
 
 namespace {
 
-bool haveTool(const char* name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
 
 // A picture with a gradient of its own, so no frame of it is a flat colour.
 QImage gradientPicture(int w, int h, int n) {
@@ -154,7 +154,8 @@ class VideoRoadTest : public ProductionTest {};
 }  // namespace
 
 TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) {
-  if (!haveTool("ffmpeg") || !haveTool("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are needed to look at the video";
+  KV_NEED_TOOL("ffmpeg");
+  KV_NEED_TOOL("ffprobe");
   // The run uses the program's silence when the slideshow has no music.
   shelltest::writeText(appDir + "empty.wav", prodtest::waveBytes(44100, 2, 44100 * 12));
   // The closing slide as the program folder has it: the last transition runs into it.
@@ -339,7 +340,7 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   EXPECT_TRUE(hints >= 1 || modal.shown.contains("AnweisungForm")) << modal.shown.join(",").toStdString();
 
   // A VCD authoring tool takes it.
-  if (!haveTool("vcdimager")) GTEST_SKIP() << "vcdimager is not installed";
+  KV_NEED_TOOL("vcdimager");
   QProcess vcd;
   vcd.setWorkingDirectory(app.path());
   vcd.start("vcdimager", {"-t", "vcd2", "-c", app.path() + "/v.cue", "-b", app.path() + "/v.bin", out});

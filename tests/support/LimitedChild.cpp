@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryFile>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,54 +33,44 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+// The exit code of a child whose limit could not be set; its log says why.
+constexpr int kLimitFailed = 125;
+constexpr char kLimitFailedNote[] = "setrlimit(RLIMIT_AS) failed\n";
+
 std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;
   for (std::string& s : strings) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
 }
-}  // namespace
 
-ChildRun RunChild(const QString& program, const QStringList& args, const QStringList& env, int64_t addressSpaceMb,
-                  int deadlineSeconds, const QString& workDir) {
-  ChildRun run;
-  QTemporaryFile logFile;
-  if (!logFile.open()) return run;
-  std::vector<std::string> argStrings{program.toStdString()};
-  for (const QString& a : args) argStrings.push_back(a.toStdString());
-  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-  for (const QString& entry : env) e.insert(entry.section('=', 0, 0), entry.section('=', 1));
-  std::vector<std::string> envStrings;
-  for (const QString& entry : e.toStringList()) envStrings.push_back(entry.toStdString());
-  std::vector<char*> argv = pointers(argStrings);
-  std::vector<char*> envp = pointers(envStrings);
-  const std::string dir = workDir.toStdString();
-  const std::string log = logFile.fileName().toStdString();
-  const rlim_t limit = rlim_t(addressSpaceMb) << 20;
-  const bool limited = addressSpaceMb > 0 && !kSanitized;
-
-  QElapsedTimer clock;
-  clock.start();
-  const pid_t pid = fork();
-  if (pid < 0) return run;
-  if (pid == 0) {
-    // Only calls that are safe between fork and exec.
-    if (limited) {
-      struct rlimit r{limit, limit};
-      setrlimit(RLIMIT_AS, &r);
+// In the child, before anything else: stderr to the log, then the limit. Only calls that are
+// safe between fork and exec.
+void prepareChild(const char* log, bool limited, rlim_t limit) {
+  const int fd = open(log, O_WRONLY | O_TRUNC);
+  if (fd >= 0) dup2(fd, 2);
+  if (limited) {
+    struct rlimit r{limit, limit};
+    if (setrlimit(RLIMIT_AS, &r) != 0) {
+      const ssize_t n = write(2, kLimitFailedNote, sizeof kLimitFailedNote - 1);
+      (void)n;
+      _exit(kLimitFailed);
     }
-    const int fd = open(log.c_str(), O_WRONLY | O_TRUNC);
-    if (fd >= 0) dup2(fd, 2);
-    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
   }
+}
+
+// Waits for the child (killing it at the deadline) and gathers what it left.
+ChildRun finish(pid_t pid, const QElapsedTimer& clock, int deadlineSeconds, const QString& log) {
+  ChildRun run;
   int status = 0;
   struct rusage usage {};
   for (;;) {
     const pid_t r = wait4(pid, &status, WNOHANG, &usage);
     if (r == pid) break;
-    if (r < 0) return run;
+    if (r < 0) {
+      ADD_FAILURE() << "wait4 on the child failed: " << std::strerror(errno);
+      return run;
+    }
     if (clock.elapsed() > qint64(deadlineSeconds) * 1000) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
@@ -90,9 +84,74 @@ ChildRun RunChild(const QString& program, const QStringList& args, const QString
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.signal = WIFSIGNALED(status) && !run.killedAtDeadline ? WTERMSIG(status) : 0;
   run.peakMb = int64_t(usage.ru_maxrss) / 1024;  // kilobytes on Linux
-  QFile f(logFile.fileName());
+  QFile f(log);
   if (f.open(QIODevice::ReadOnly)) run.log = f.readAll();
+  if (run.exited && run.exitCode == kLimitFailed && run.log.startsWith(kLimitFailedNote))
+    ADD_FAILURE() << "the child's address-space limit could not be set";
   return run;
+}
+
+// Forks: the child sets up its log and its limit, then runs inChild, which ends it; the test
+// waits for it.
+ChildRun forkAndWait(bool limited, rlim_t limit, int deadlineSeconds, const std::function<void()>& inChild) {
+  QTemporaryFile logFile;
+  if (!logFile.open()) {
+    ADD_FAILURE() << "no log file for the child";
+    return {};
+  }
+  const std::string log = logFile.fileName().toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+    return {};
+  }
+  if (pid == 0) {
+    prepareChild(log.c_str(), limited, limit);
+    inChild();
+    _exit(127);
+  }
+  return finish(pid, clock, deadlineSeconds, logFile.fileName());
+}
+}  // namespace
+
+ChildRun RunChild(const QString& program, const QStringList& args, const QStringList& env, int64_t addressSpaceMb,
+                  int deadlineSeconds, const QString& workDir) {
+  std::vector<std::string> argStrings{program.toStdString()};
+  for (const QString& a : args) argStrings.push_back(a.toStdString());
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  for (const QString& entry : env) e.insert(entry.section('=', 0, 0), entry.section('=', 1));
+  std::vector<std::string> envStrings;
+  for (const QString& entry : e.toStringList()) envStrings.push_back(entry.toStdString());
+  std::vector<char*> argv = pointers(argStrings);
+  std::vector<char*> envp = pointers(envStrings);
+  const std::string dir = workDir.toStdString();
+  // Only calls that are safe between fork and exec.
+  return forkAndWait(addressSpaceMb > 0 && !kSanitized, rlim_t(addressSpaceMb) << 20, deadlineSeconds, [&] {
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+  });
+}
+
+ChildRun RunInChild(const std::function<int()>& body, int64_t addressSpaceMb, int deadlineSeconds) {
+  return forkAndWait(addressSpaceMb > 0, rlim_t(addressSpaceMb) << 20, deadlineSeconds, [&] {
+    int code = 1;
+    try {
+      code = body();
+    } catch (...) {
+      code = 124;
+    }
+    _exit(code);
+  });
+}
+
+int64_t VirtualSizeMb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').first().toLongLong() / 1024;
+  return -1;
 }
 
 }  // namespace testsupport

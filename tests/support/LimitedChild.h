@@ -1,10 +1,13 @@
 #pragma once
 // A program run by a test in a process of its own, for what only a separate process shows:
 // its peak memory (the kernel's count), an address-space limit, its exit and its log (stderr).
+// The one way a test runs a child: a limit that cannot be set, or a child that cannot be made,
+// fails the test.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 namespace testsupport {
 
@@ -24,5 +27,14 @@ struct ChildRun {
 // still running then is killed.
 ChildRun RunChild(const QString& program, const QStringList& args, const QStringList& env = {},
                   int64_t addressSpaceMb = 0, int deadlineSeconds = 180, const QString& workDir = {});
+
+// Runs body in a copy of this process (fork, no new program) and ends the copy with body's
+// return value as its exit code. addressSpaceMb > 0 limits the copy's address space to that many
+// MB in all (a sanitizer build too: the copy keeps the shadow memory it already has); see
+// VirtualSizeMb for a limit above what the test holds. body must not use the test's assertions.
+ChildRun RunInChild(const std::function<int()>& body, int64_t addressSpaceMb = 0, int deadlineSeconds = 180);
+
+// This process's virtual size in MB (the kernel's VmSize), -1 when unknown.
+int64_t VirtualSizeMb();
 
 }  // namespace testsupport
