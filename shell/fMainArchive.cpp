@@ -430,6 +430,16 @@ void TMainForm::FillArchiveList() {
 void TMainForm::DeleteOrphanThumbs(bool listClosing) {
   if (FArchiveFolder.isEmpty()) return;
   const QString folder = SlideshowFolder();
+  // A file the slideshow's list names is a picture, whatever its name: the stored list, the
+  // items shown and the lines kept for pictures missing now. A list that cannot be read says
+  // nothing of what is a picture, so nothing goes.
+  QSet<QString> listed;
+  if (!ListedPictureFiles(folder, listed)) return;
+  const kalvora::FolderNames names(folder);
+  for (int i = 0; !listClosing && DiashowListBox && i < DiashowListBox->Count(); ++i)
+    listed.insert(FileNamePart(names.resolve(ItemFileName(DiashowListBox->Item(i)))));
+  for (const KeptPictureLine& kept : FKeptPictureLines)
+    listed.insert(FileNamePart(names.resolve(ReadPictureListLine(kept.line).name)));
   // A numbered thumbnail (made after an edit) lives while an item of the list shows it.
   QSet<QString> shown;
   for (int i = 0; !listClosing && DiashowListBox && i < DiashowListBox->Count(); ++i)
@@ -437,13 +447,14 @@ void TMainForm::DeleteOrphanThumbs(bool listClosing) {
   // The thumbnails the pictures there have (a hashed name does not say whose it is).
   QSet<QString> owned;
   for (const QString& name : kalvora::FindFiles(folder, "*.*"))
-    if (ThumbnailPictureName(name).isEmpty()) owned.insert(SlideshowThumbnailName(name));
+    if (IsSlideshowPicture(name, listed)) owned.insert(SlideshowThumbnailName(name));
   for (const QString& name : kalvora::FindFiles(folder, "_THUMB*.*")) {
+    if (listed.contains(name)) continue;
     bool oldNumbered = false;
     const QString picture = ThumbnailPictureName(name, &oldNumbered);
     if (picture.isEmpty() || shown.contains(name) || owned.contains(name)) continue;
     // A picture's own thumbnail stays; "_THUMB" + n + "_" + name never is one.
-    if (!oldNumbered && QFileInfo::exists(folder + picture)) continue;
+    if (!oldNumbered && IsSlideshowPicture(picture, listed) && QFileInfo::exists(folder + picture)) continue;
     QFile::remove(folder + name);
   }
 }

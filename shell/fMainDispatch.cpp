@@ -154,7 +154,7 @@ void TMainForm::RunProductionStep() {
   if (wizardChoice("FotoEntwickungRadioButton")) {
     setExportLabel(2604);
     if (!QFileInfo::exists(FAppDir + "NoZuschneidenTip2.ini")) ShowModal("ZuschneidenTipForm2");
-    if (ShowModal("ExportForm") == kalvora::mrOk && RecreateExportFolder(FExportFolder)) {
+    if (ShowModal("ExportForm") == kalvora::mrOk && RecreateExportFolderAsked(FExportFolder)) {
       ExportToCd(true);
       ShowModal("OnlineFotoForm");
     }
@@ -167,7 +167,7 @@ void TMainForm::RunProductionStep() {
       showInstructionControl("NeroBitBtn", false);
       setInstruction("MakeLabel", GetLanguageText(4603));
       setInstruction("MakeSubLabel", burnText);
-      if (RecreateExportFolder(FExportFolder)) {
+      if (RecreateExportFolderAsked(FExportFolder)) {
         ExportToCd(true);
         ShowModal("AnweisungForm");
       }

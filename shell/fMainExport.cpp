@@ -61,9 +61,11 @@ bool copyTickedShows(const QString& root, const QString& to, bool picturesOnly, 
     const QString target = to + folder + "/";
     if (!makeFolder(target)) return false;
     const QString source = root + folder + "/";
-    if (picturesOnly)
-      copyFiles(source, target, "*.jpg", [](const QString& n) { return !IsThumbnailName(n); }, failed);
-    else
+    if (picturesOnly) {
+      QSet<QString> listed;
+      ListedPictureFiles(source, listed);
+      copyFiles(source, target, "*.jpg", [&listed](const QString& n) { return IsSlideshowPicture(n, listed); }, failed);
+    } else
       copyFiles(source, target, "*.*", all, failed);
     copied << folder;
   }
@@ -109,6 +111,20 @@ bool TMainForm::RecreateExportFolder(const QString& folder) {
     return false;
   }
   return makeFolder(AddTrailingBackslash(clean));
+}
+
+bool TMainForm::RecreateExportFolderAsked(const QString& folder) {
+  // Anything else in the folder's place is refused by RecreateExportFolder without deleting.
+  if (QFileInfo(folder).isDir() &&
+      !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    const QString question = Text(10422, "Der Ordner \"%1\" ist nicht leer. Sein Inhalt wird in den Papierkorb verschoben "
+                                         "und durch die Bilder ersetzt. Möchten Sie fortfahren?")
+                                 .arg(folder);
+    if (kalvora::CurrentPrompter().message(kalvora::MsgKind::Confirmation, QString(), question,
+                                           kalvora::mbYes | kalvora::mbNo) != kalvora::mrYes)
+      return false;
+  }
+  return RecreateExportFolder(folder);
 }
 
 bool TMainForm::ExportToCd(bool picturesOnly) {

@@ -67,10 +67,11 @@ void TMainForm::AddPictureToDiashow(const QString& source, int index) {
     kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString(), GetLanguageText(10000), kalvora::mbOk);
     return;
   }
-  // The copy is as private as its source; the user may write it, and a picture is no program.
+  // The copy is as private as the user's picture (also one read through a copy in the
+  // temporary folder); the user may write it, and a picture is no program.
   constexpr QFile::Permissions kReadWrite = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                             QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-  QFile::setPermissions(target, (QFile::permissions(source) & kReadWrite) | QFile::ReadOwner | QFile::WriteOwner);
+  QFile::setPermissions(target, (SourcePictureMode(source) & kReadWrite) | QFile::ReadOwner | QFile::WriteOwner);
   // The copy is new: a thumbnail left under its name belongs to an earlier picture.
   MakeThumb(target, 70, false, true);
   DiashowListBox->Insert(index, MakeListItem(folder + SlideshowThumbnailName(name), name));
