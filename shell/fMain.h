@@ -250,6 +250,9 @@ class TMainForm : public QMainWindow {
   QStringList PictureItemKeys() const;
   // True when a kept line names the picture file name (without case).
   bool KeptLineNames(const QString& fileName) const;
+  // True when the open slideshow's list names the file (an item, or a line kept for a missing
+  // picture): a picture, whatever its name, and never a thumbnail to write over.
+  bool ListNamesFile(const QString& fileName) const;
   // True when closing the open slideshow now would lose what the user changed in it: the
   // list (captions, order) or the title and time differ from what was opened or saved last.
   bool HasUnsavedChanges() const;

@@ -45,8 +45,13 @@ void TMainForm::AddPictureToDiashow(const QString& source, int index) {
     ini.writeString("DIASHOW", "Time", FSecondsPerPicture);
     if (ini.updateFile()) MarkSlideshowSaved(false, true);
   }
-  // A picture missing for now keeps its name: its line waits in Pictures.ini for it.
-  const auto kept = [this](const QString& path) { return KeptLineNames(FileNamePart(path)); };
+  // A picture missing for now keeps its name: its line waits in Pictures.ini for it. A name
+  // whose thumbnail name is a picture of the list is taken too: that picture stays.
+  const auto kept = [this, &folder](const QString& path) {
+    const QString thumbnail = SlideshowThumbnailName(FileNamePart(path));
+    return KeptLineNames(FileNamePart(path)) ||
+           (QFileInfo::exists(folder + thumbnail) && ListNamesFile(thumbnail));
+  };
   QString target = folder + SlideshowPictureName(FileNamePart(source));
   if (QFileInfo::exists(target) || kept(target)) target = UniqueCopyName(target, kept);
   const QString name = FileNamePart(target);
@@ -110,10 +115,16 @@ void TMainForm::RefreshSelectedThumbnail(const QString& source) {
   const QString folder = SlideshowFolder();
   const QString name = FileNamePart(FCurrentPicturePath);
   const int n = FreeThumbnailNumber(name);
-  if (source.isEmpty()) MakeThumb(folder + name, 70, false, true);
-  else MakeThumbnailFile(PicImage3, source, folder + SlideshowThumbnailName(name), 70);
+  const QString plain = folder + SlideshowThumbnailName(name);
   const QString numbered = folder + NumberedThumbnailName(n, name);
-  kalvora::CopyFileReplace(folder + SlideshowThumbnailName(name), numbered);
+  if (QFileInfo::exists(plain) && ListNamesFile(FileNamePart(plain))) {
+    // The plain thumbnail's name is a picture of the list: only the numbered one is made.
+    MakeThumbnailFile(PicImage3, source.isEmpty() ? folder + name : source, numbered, 70);
+  } else {
+    if (source.isEmpty()) MakeThumb(folder + name, 70, false, true);
+    else MakeThumbnailFile(PicImage3, source, plain, 70);
+    kalvora::CopyFileReplace(plain, numbered);
+  }
   // A new file name: the list keeps the pictures it has loaded by name.
   DiashowListBox->Delete(index);
   DiashowListBox->Insert(index, MakeListItem(numbered, name, caption));

@@ -10,12 +10,14 @@
 
 #include "AsUser.h"
 #include "ListItems.h"
+#include "PictureFiles.h"
 #include "ProductionFixture.h"
 #include "fBetrachter.h"
 
 using prodtest::ModalDriver;
 using prodtest::ProductionTest;
 using prodtest::writeJpeg;
+using shelltest::shippedText;
 using shelltest::writeText;
 
 namespace {
@@ -35,19 +37,6 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
                QCryptographicHash::hash(testsupport::readBytes(path), QCryptographicHash::Sha256));
   }
   return out;
-}
-
-// A German text as the shipped Language.ini has it, read apart from the program's reader.
-QString shippedText(int id) {
-  QFile file(shelltest::sourceData("Language.ini"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  bool german = false;
-  const QString key = QString::number(id) + "=";
-  for (const QString& line : QString::fromUtf8(file.readAll()).split("\r\n")) {
-    if (line.startsWith('[')) german = line == "[GERMAN]";
-    else if (german && line.startsWith(key)) return line.mid(key.size());
-  }
-  return {};
 }
 
 class ListedPicturesTest : public ProductionTest {
@@ -278,4 +267,35 @@ TEST_F(ListedPicturesTest, PhotoLabExportsAskBeforeEmptyingTheirFolder) {
     EXPECT_EQ(testsupport::readBytes(trashFiles() + "CDROM-Export/Notiz.txt"), "meine Notiz");
     EXPECT_TRUE(modal.shown.contains(road.last));
   }
+}
+
+TEST_F(ListedPicturesTest, APictureNamedLikeAnotherPicturesThumbnailIsNeverWrittenOver) {
+  // Both listed: "_THUMB_Meer.jpg" is a picture of its own, not the thumbnail of "Meer.jpg";
+  // "_THUMB_Strand.jpg" is listed without a "Strand.jpg".
+  makeSlideshow("Archive_0007", "Sieben", {"Meer.jpg", "_THUMB_Meer.jpg", "_THUMB_Strand.jpg"});
+  const QString folder = root + "Archive_0007/";
+  const QByteArray meer = testsupport::readBytes(folder + "_THUMB_Meer.jpg");
+  const QByteArray strand = testsupport::readBytes(folder + "_THUMB_Strand.jpg");
+  openSlideshow("Archive_0007");
+
+  // Turning "Meer.jpg" remakes its thumbnail.
+  clickItem(0);
+  ASSERT_TRUE(mf->SpeedButton5->isEnabled());
+  mf->SpeedButton5->click();
+  EXPECT_EQ(shelltest::pictureSize(folder + "Meer.jpg"), QSize(30, 40));
+  EXPECT_EQ(testsupport::readBytes(folder + "_THUMB_Meer.jpg"), meer);
+  EXPECT_NE(ItemThumbnailPath(mf->DiashowListBox->Item(0)), folder + "_THUMB_Meer.jpg");
+  EXPECT_TRUE(QFileInfo(ItemThumbnailPath(mf->DiashowListBox->Item(0))).isFile());
+
+  // A "Strand.jpg" added from a source folder takes another name.
+  const QString source = home() + "Fotos/";
+  writeJpeg(source + "Strand.jpg", 40, 30, Qt::yellow);
+  prompter.answerFile(source + "Strand.jpg");
+  QTest::mouseClick(mf->OpenBitBtn, Qt::LeftButton);
+  ASSERT_EQ(mf->FileListBox->Count(), 1);
+  mf->SpeedButton2->click();  // ">>"
+  EXPECT_EQ(listNames(mf->DiashowListBox),
+            (QStringList{"Meer.jpg", "_THUMB_Meer.jpg", "_THUMB_Strand.jpg", "Strand_1.jpg"}));
+  EXPECT_EQ(testsupport::readBytes(folder + "_THUMB_Strand.jpg"), strand);
+  EXPECT_EQ(testsupport::readBytes(folder + "_THUMB_Meer.jpg"), meer);
 }
