@@ -93,12 +93,6 @@ bool writeCopiedSettings(const QString& folder, const QStringList& shows, bool s
   return false;
 }
 
-void reportFailures(const QStringList& failed) {
-  if (failed.isEmpty()) return;
-  QStringList shown = failed.mid(0, 20);
-  if (failed.size() > 20) shown << "...";
-  Inform(Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + shown.join("\n"));
-}
 }  // namespace
 
 bool TMainForm::RecreateExportFolder(const QString& folder) {
@@ -117,11 +111,9 @@ bool TMainForm::RecreateExportFolderAsked(const QString& folder) {
   // Anything else in the folder's place is refused by RecreateExportFolder without deleting.
   if (QFileInfo(folder).isDir() &&
       !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-    const QString question = Text(10422, "Der Ordner \"%1\" ist nicht leer. Sein Inhalt wird in den Papierkorb verschoben "
-                                         "und durch die Bilder ersetzt. Möchten Sie fortfahren?")
-                                 .arg(folder);
-    if (kalvora::CurrentPrompter().message(kalvora::MsgKind::Confirmation, QString(), question,
-                                           kalvora::mbYes | kalvora::mbNo) != kalvora::mrYes)
+    if (!AskYes(Text(10422, "Der Ordner \"%1\" ist nicht leer. Sein Inhalt wird in den Papierkorb verschoben und "
+                            "durch die Bilder ersetzt. Möchten Sie fortfahren?")
+                       .arg(folder)))
       return false;
   }
   return RecreateExportFolder(folder);
@@ -136,7 +128,7 @@ bool TMainForm::ExportToCd(bool picturesOnly) {
     if (!picturesOnly) copyFiles(FArchiveRoot, FExportFolder, "*.*", all, failed);
     complete = copyTickedShows(FArchiveRoot, FExportFolder, picturesOnly, copied, failed);
   }
-  reportFailures(failed);
+  ReportCopyFailures(failed);
   const bool settingsSaved = picturesOnly || writeCopiedSettings(FExportFolder, copied, false);
   return complete && failed.isEmpty() && settingsSaved;
 }
@@ -155,7 +147,7 @@ bool TMainForm::InstallScreensaver() {
     // here; the message below says so.
     complete = copyTickedShows(FArchiveRoot, FScreensaverFolder, false, copied, failed);
   }
-  reportFailures(failed);
+  ReportCopyFailures(failed);
   const bool settingsSaved = writeCopiedSettings(FScreensaverFolder, copied, true);
   // Success is shown only when everything is in the folder.
   if (!complete || !failed.isEmpty() || !settingsSaved) return false;

@@ -24,6 +24,7 @@
 #include "ListItems.h"
 #include "Prompter.h"
 #include "RunningRead.h"
+#include "SaveFailure.h"
 #include "ProgramWindows.h"
 #include "PxFile.h"
 #include "SlideshowEntries.h"
@@ -246,10 +247,7 @@ bool TMainForm::CopySourcePictures(const QString& folder, const QStringList& nam
     showProgress(StatusBar1, PicProgressBar, shellwin::Text(14010, "Bilder kopieren") + " " + QString::number(percent) + "%",
                  percent);
   }
-  if (!failed.isEmpty())
-    kalvora::CurrentPrompter().message(
-        kalvora::MsgKind::Warning, QString(),
-        shellwin::Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + failed.join("\n"), kalvora::mbOk);
+  shellwin::ReportCopyFailures(failed);
   FSourceFolder = FTempPicFolder;
   if (!QDir::setCurrent(FTempPicFolder)) {
     PicProgressBar->hide();

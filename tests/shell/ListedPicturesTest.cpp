@@ -299,3 +299,23 @@ TEST_F(ListedPicturesTest, APictureNamedLikeAnotherPicturesThumbnailIsNeverWritt
   EXPECT_EQ(testsupport::readBytes(folder + "_THUMB_Strand.jpg"), strand);
   EXPECT_EQ(testsupport::readBytes(folder + "_THUMB_Meer.jpg"), meer);
 }
+
+TEST_F(ListedPicturesTest, APictureThatCannotBeCopiedIntoTheTemporaryFolderIsNamed) {
+  const QString source = home() + "Fotos/";
+  writeJpeg(source + "a.jpg");
+  QImage img(20, 20, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  ASSERT_TRUE(img.save(source + "b.bmp", "BMP"));
+  ASSERT_TRUE(img.save(source + "c.bmp", "BMP"));
+  ASSERT_TRUE(testsupport::GiveToOrdinaryUser(app.path()));
+  ASSERT_TRUE(testsupport::GiveToOrdinaryUser(fakeHome.path()));
+  ASSERT_EQ(::chmod(QFile::encodeName(source + "c.bmp").constData(), 0), 0);  // the user may not read it
+  prompter.answerFile(source + "b.bmp");
+  {
+    testsupport::AsOrdinaryUser user;
+    if (!user.dropped()) GTEST_SKIP() << "needs root to become a user who may not read a file";
+    QTest::mouseClick(mf->OpenBitBtn, Qt::LeftButton);
+  }
+  EXPECT_EQ(prompter.messageTexts(), QStringList{shippedText(10201) + "\n" + source + "c.bmp"});
+  EXPECT_EQ(listNames(mf->FileListBox), (QStringList{"a.jpg", "b_bmp.jpg"}));
+}
