@@ -46,6 +46,15 @@ class ListedPicturesTest : public ProductionTest {
     mf->Open1BitBtn->click();
     ASSERT_EQ(mf->FArchiveFolder, folder);
   }
+  // Small pictures in folder, each in the format its extension names.
+  static bool writePictures(const QString& folder, const QStringList& names) {
+    QDir().mkpath(folder);
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    for (const QString& name : names)
+      if (!img.save(folder + name, QFileInfo(name).suffix().toUpper().toLatin1().constData())) return false;
+    return true;
+  }
   QStringList listNames(MarkupListBoxControl* list) const {
     QStringList out;
     for (int i = 0; i < list->Count(); ++i) out << ItemFileName(list->Item(i));
@@ -182,10 +191,7 @@ TEST_F(ListedPicturesTest, CopiesOfAMixedFolderKeepTheirPicturesModeAndTheDialog
 
 TEST_F(ListedPicturesTest, ATemporaryFolderThatCannotBeMadeOrKeptPrivateIsToldAndNothingIsRead) {
   const QString source = home() + "Fotos/";
-  writeJpeg(source + "a.jpg");
-  QImage img(20, 20, QImage::Format_RGB32);
-  img.fill(Qt::green);
-  ASSERT_TRUE(img.save(source + "b.bmp", "BMP"));
+  ASSERT_TRUE(writePictures(source, {"a.jpg", "b.bmp"}));
   const QString temp = mf->FTempPicFolder;
   const struct {
     const char* name;
@@ -302,11 +308,7 @@ TEST_F(ListedPicturesTest, APictureNamedLikeAnotherPicturesThumbnailIsNeverWritt
 
 TEST_F(ListedPicturesTest, APictureThatCannotBeCopiedIntoTheTemporaryFolderIsNamed) {
   const QString source = home() + "Fotos/";
-  writeJpeg(source + "a.jpg");
-  QImage img(20, 20, QImage::Format_RGB32);
-  img.fill(Qt::green);
-  ASSERT_TRUE(img.save(source + "b.bmp", "BMP"));
-  ASSERT_TRUE(img.save(source + "c.bmp", "BMP"));
+  ASSERT_TRUE(writePictures(source, {"a.jpg", "b.bmp", "c.bmp"}));
   ASSERT_TRUE(testsupport::GiveToOrdinaryUser(app.path()));
   ASSERT_TRUE(testsupport::GiveToOrdinaryUser(fakeHome.path()));
   ASSERT_EQ(::chmod(QFile::encodeName(source + "c.bmp").constData(), 0), 0);  // the user may not read it
