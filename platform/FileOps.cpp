@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Wildcard.h"
 
@@ -29,6 +32,12 @@ QStringList FindFiles(const QString& folder, const QString& mask, FindKind kind)
   return out;
 }
 
+namespace {
+// A name as lookups without case compare it: composed (NFC), so that a name stored in one
+// Unicode normalisation finds the file named in the other, and case-folded.
+QString lookupKey(const QString& name) { return name.normalized(QString::NormalizationForm_C).toCaseFolded(); }
+}  // namespace
+
 QString ResolveNoCase(const QString& path) {
   if (path.isEmpty() || QFileInfo::exists(path)) return path;
   const bool absolute = path.startsWith('/');
@@ -40,9 +49,8 @@ QString ResolveNoCase(const QString& path) {
     if (!QFileInfo::exists(candidate)) {
       const QStringList entries =
           QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-      auto it = std::find_if(entries.begin(), entries.end(), [&](const QString& e) {
-        return e.compare(parts[i], Qt::CaseInsensitive) == 0;
-      });
+      const QString key = lookupKey(parts[i]);
+      auto it = std::find_if(entries.begin(), entries.end(), [&](const QString& e) { return lookupKey(e) == key; });
       if (it == entries.end()) return path;
       candidate = current + (current.isEmpty() || current.endsWith('/') ? "" : "/") + *it;
     }
@@ -59,14 +67,14 @@ FolderNames::FolderNames(const QString& folder) : folder_(folder) {
   folded_.reserve(entries.size());
   for (const QString& e : entries) {
     exact_.insert(e);
-    const QString key = e.toCaseFolded();
+    const QString key = lookupKey(e);
     if (!folded_.contains(key)) folded_.insert(key, e);
   }
 }
 
 QString FolderNames::resolve(const QString& name) const {
   if (exact_.contains(name)) return folder_ + name;
-  const auto it = folded_.constFind(name.toCaseFolded());
+  const auto it = folded_.constFind(lookupKey(name));
   return folder_ + (it == folded_.cend() ? name : *it);
 }
 
@@ -80,6 +88,8 @@ bool report(WriteFailure* why, WriteFailure failure) {
 }  // namespace
 
 SaveFile::SaveFile(const QString& path) : path_(path), file_(nativePath(path), 0u) {}
+
+SaveFile::SaveFile(int dirFd, const QString& name) : path_(name), file_(dirFd, nativePath(name), 0u) {}
 
 SaveFile::~SaveFile() {
   if (isOpen()) QIODevice::close();
@@ -115,26 +125,61 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, WriteFailure* 
   return report(why, atomicfile::Write(nativePath(path), data.constData(), std::size_t(data.size()), flags));
 }
 
-bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why) {
+namespace {
+// Writes the bytes of src into out and commits it.
+WriteFailure copyInto(const QString& src, SaveFile& out) {
   QFile in(src);
-  if (!QFileInfo(src).isFile() || !in.open(QIODevice::ReadOnly)) return report(why, WriteFailure::WriteError);
-  SaveFile out(dst);
-  if (!out.open()) return report(why, out.failure());
+  if (!QFileInfo(src).isFile() || !in.open(QIODevice::ReadOnly)) return WriteFailure::WriteError;
+  if (!out.open()) return out.failure();
   char buf[1 << 16];
   for (;;) {
     const qint64 n = in.read(buf, sizeof buf);
     if (n < 0) {
       out.cancelWriting();
-      return report(why, WriteFailure::WriteError);
+      return WriteFailure::WriteError;
     }
     if (n == 0) break;
-    if (out.write(buf, n) != n) return report(why, out.failure());
+    if (out.write(buf, n) != n) return out.failure();
   }
-  if (!out.commit()) return report(why, out.failure());
+  return out.commit() ? WriteFailure::None : out.failure();
+}
+}  // namespace
+
+bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why) {
+  SaveFile out(dst);
+  if (const WriteFailure failure = copyInto(src, out); failure != WriteFailure::None) return report(why, failure);
   QFile::setPermissions(dst, QFile::permissions(src) | QFile::WriteOwner);
   QFile touched(dst);
   if (touched.open(QIODevice::ReadWrite))
     touched.setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
+  return report(why, WriteFailure::None);
+}
+
+bool CopyFileReplaceLink(const QString& src, const QString& dst, WriteFailure* why) {
+  const QFileInfo target(dst);
+  struct Folder {
+    int fd;
+    ~Folder() {
+      if (fd >= 0) ::close(fd);
+    }
+  } folder{::open(nativePath(target.path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.fd < 0) return report(why, atomicfile::FailureOfErrno(errno));
+  const int dirFd = folder.fd;
+  WriteFailure failure = WriteFailure::None;
+  {
+    SaveFile out(dirFd, target.fileName());
+    failure = copyInto(src, out);
+  }
+  if (failure != WriteFailure::None) return report(why, failure);
+  // Mode and time go to the file just made, reached without following a link.
+  struct stat from {};
+  const int fd = ::openat(dirFd, nativePath(target.fileName()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && ::stat(nativePath(src).c_str(), &from) == 0) {
+    ::fchmod(fd, (from.st_mode & 07777) | S_IWUSR);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, from.st_mtim};
+    ::futimens(fd, times);
+  }
+  if (fd >= 0) ::close(fd);
   return report(why, WriteFailure::None);
 }
 

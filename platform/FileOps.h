@@ -22,7 +22,8 @@ enum class FindKind { Files, Folders, Both };
 QStringList FindFiles(const QString& folder, const QString& mask, FindKind kind = FindKind::Files);
 
 // The path as it exists on disk: each component that does not exist as written is looked
-// up again without case. Returns path unchanged when nothing matches.
+// up again without case and in composed Unicode form (NFC), so "Mädchen" finds a file whose
+// "ä" is stored decomposed. Returns path unchanged when nothing matches.
 QString ResolveNoCase(const QString& path);
 
 // The entries of one folder, listed once, for looking up many names from a stored list: each
@@ -31,13 +32,14 @@ class FolderNames {
  public:
   explicit FolderNames(const QString& folder);  // folder ends in '/'
   // folder + name as it lies there: the name itself when it is there, else the first entry
-  // equal to it without case; folder + name unchanged when there is none.
+  // equal to it without case and Unicode normalisation (as ResolveNoCase compares); folder +
+  // name unchanged when there is none.
   QString resolve(const QString& name) const;
 
  private:
   QString folder_;
   QSet<QString> exact_;
-  QHash<QString, QString> folded_;  // case-folded name -> entry
+  QHash<QString, QString> folded_;  // composed, case-folded name -> entry
 };
 
 // Why a write failed (see AtomicFile.h): a message to the user names the reason from it.
@@ -49,6 +51,9 @@ using WriteFailure = atomicfile::Failure;
 class SaveFile : public QIODevice {
  public:
   explicit SaveFile(const QString& path);
+  // The file name in the folder open as dirFd (kept open by the caller): a link in its place is
+  // itself replaced, never the file it names.
+  SaveFile(int dirFd, const QString& name);
   ~SaveFile() override;  // what was not committed is removed
 
   bool open(OpenMode mode = WriteOnly) override;  // write only
@@ -77,6 +82,9 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, WriteFailure* 
 // Copies src over dst (through a temporary file in dst's folder), keeping the modification
 // time and permissions. False when src is missing or dst cannot be written.
 bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why = nullptr);
+// The same, but a link at dst is itself replaced by the copy, never the file it names: for the
+// files the program puts into folders of the user's at every start.
+bool CopyFileReplaceLink(const QString& src, const QString& dst, WriteFailure* why = nullptr);
 
 // Moves a finished file (a video from the work folder) over dst: renamed on one file system,
 // else copied beside dst first; dst is replaced only whole.

@@ -32,4 +32,11 @@ void ReportSettingsNotSaved(const QString& file, kalvora::WriteFailure why) {
   Inform(SettingsNotSavedText(file, why));
 }
 
+void ReportCopyFailures(const QStringList& failed) {
+  if (failed.isEmpty()) return;
+  QStringList shown = failed.mid(0, 20);
+  if (failed.size() > 20) shown << "...";
+  Inform(Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + shown.join("\n"));
+}
+
 }  // namespace shellwin

@@ -2,6 +2,7 @@
 // Messages about files that could not be written: the reason in the user's language, told by
 // what the write itself reported (a full disk, a read-only file, ...), never the system's own text.
 #include <QString>
+#include <QStringList>
 
 #include "FileOps.h"
 
@@ -15,5 +16,9 @@ QString SettingsNotSavedText(const QString& file, kalvora::WriteFailure why);
 
 // Shows SettingsNotSavedText.
 void ReportSettingsNotSaved(const QString& file, kalvora::WriteFailure why);
+
+// Files that could not be copied: "Folgende Dateien konnten nicht kopiert werden:" and the
+// first 20 of them; nothing when the list is empty.
+void ReportCopyFailures(const QStringList& failed);
 
 }  // namespace shellwin

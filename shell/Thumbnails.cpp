@@ -3,7 +3,10 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
+#include "FileOps.h"
+#include "ListItems.h"
 #include "StringHelpers.h"
+#include "StringList.h"
 #include "fMain.h"
 
 namespace {
@@ -104,6 +107,29 @@ bool IsConvertedCopyName(const QString& fileName) {
 }
 
 bool IsThumbnailName(const QString& fileName) { return !ThumbnailPictureName(fileName).isEmpty(); }
+
+QList<kalvora::PictureListEntry> SlideshowListEntries(const QString& folder, kalvora::ReadFailure* why) {
+  QList<kalvora::PictureListEntry> out;
+  kalvora::StringList lines;
+  lines.loadFromFile(kalvora::ResolveNoCase(AddTrailingBackslash(folder) + "Pictures.ini"), why);
+  for (int i = 0; i < lines.count(); ++i) {
+    const kalvora::PictureListEntry entry = ReadPictureListLine(lines[i]);
+    if (IsPlainFileName(entry.name)) out.append(entry);
+  }
+  return out;
+}
+
+bool ListedPictureFiles(const QString& folder, QSet<QString>& listed) {
+  kalvora::ReadFailure why = kalvora::ReadFailure::None;
+  const QList<kalvora::PictureListEntry> entries = SlideshowListEntries(folder, &why);
+  const kalvora::FolderNames names(AddTrailingBackslash(folder));
+  for (const kalvora::PictureListEntry& entry : entries) listed.insert(FileNamePart(names.resolve(entry.name)));
+  return why == kalvora::ReadFailure::None || why == kalvora::ReadFailure::Missing;
+}
+
+bool IsSlideshowPicture(const QString& fileName, const QSet<QString>& listed) {
+  return listed.contains(fileName) || !IsThumbnailName(fileName);
+}
 
 QString FitFileName(const QString& lead, const QString& base, const QString& mark, const QString& extension) {
   const qsizetype fixed = utf8Size(lead) + utf8Size(mark);

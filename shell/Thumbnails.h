@@ -1,6 +1,11 @@
 #pragma once
 // Names of thumbnail files and of the converted copies of source pictures.
+#include <QList>
+#include <QSet>
 #include <QString>
+
+#include "BoundedRead.h"
+#include "StoredCaption.h"
 
 // The cache thumbnail of a source picture in the program folder's "thumbs/": the picture's full
 // path made into a file name (TMainForm::MakeDosName) plus a short checksum of the exact path,
@@ -19,9 +24,19 @@ QString NumberedThumbnailName(int n, const QString& fileName);
 // form "_THUMB" + n + "_" + name that earlier versions made after an edit (then the picture is
 // the name behind the number). The mark counts in upper case only, as the names are made.
 QString ThumbnailPictureName(const QString& thumbnailName, bool* oldNumbered = nullptr);
-// True for a thumbnail the program made; every other file of a slideshow is a picture to it:
-// the one rule for the list, the viewer and the exports.
+// True for a name the program gives its thumbnails. A file the slideshow's list names is a
+// picture all the same (IsSlideshowPicture).
 bool IsThumbnailName(const QString& fileName);
+// The lines of a slideshow folder's Pictures.ini that name a file of the folder, in order. why
+// (when given) says whether the list was read.
+QList<kalvora::PictureListEntry> SlideshowListEntries(const QString& folder, kalvora::ReadFailure* why = nullptr);
+// The files of a slideshow folder its Pictures.ini names, as they lie there (looked up as
+// opening the slideshow looks them up). False when the list is there but cannot be read.
+bool ListedPictureFiles(const QString& folder, QSet<QString>& listed);
+// True for a file of a slideshow folder that is a picture: one the list names, whatever its
+// name, or one whose name is no thumbnail name. The one rule for the clean-up of thumbnails,
+// the viewer and the exports.
+bool IsSlideshowPicture(const QString& fileName, const QSet<QString>& listed);
 // lead + base + mark + extension in at most 255 bytes of UTF-8, the file systems' limit: the
 // base is shortened at its end (whole characters) so that the extension stays.
 QString FitFileName(const QString& lead, const QString& base, const QString& mark, const QString& extension);

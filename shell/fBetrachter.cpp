@@ -10,7 +10,6 @@
 #include "FileOps.h"
 #include "ImagingHooks.h"
 #include "ListItems.h"
-#include "StringList.h"
 #include "PicImageVCL.h"
 #include "ProgramWindows.h"
 #include "Prompter.h"
@@ -20,29 +19,18 @@
 
 TBetrachterForm* BetrachterForm = nullptr;
 
-namespace {
-// Name and caption of each Pictures.ini line, in slideshow order.
-QList<kalvora::PictureListEntry> pictureLines(const QString& folder) {
-  QList<kalvora::PictureListEntry> out;
-  kalvora::StringList lines;
-  lines.loadFromFile(kalvora::ResolveNoCase(AddTrailingBackslash(folder) + "Pictures.ini"));
-  for (int i = 0; i < lines.count(); ++i) {
-    const kalvora::PictureListEntry entry = ReadPictureListLine(lines[i]);
-    if (IsPlainFileName(entry.name)) out.append(entry);
-  }
-  return out;
-}
-}  // namespace
-
 QStringList ViewerPictureList(const QString& folder) {
   const QString prefix = AddTrailingBackslash(folder);
+  QSet<QString> listed;
+  ListedPictureFiles(folder, listed);
   QStringList files;
   for (const QString& name : kalvora::FindFiles(folder, "*.jpg"))
-    if (!IsThumbnailName(name)) files << name;
+    if (IsSlideshowPicture(name, listed)) files << name;
   // The slideshow's own order first: the viewer pages through the slideshow as it plays.
+  const kalvora::FolderNames names(prefix);
   QStringList out;
-  for (const auto& line : pictureLines(folder)) {
-    const qsizetype i = files.indexOf(line.name);
+  for (const auto& line : SlideshowListEntries(folder)) {
+    const qsizetype i = files.indexOf(FileNamePart(names.resolve(line.name)));
     if (i < 0) continue;
     out << prefix + files[i];
     files.removeAt(i);
@@ -53,7 +41,8 @@ QStringList ViewerPictureList(const QString& folder) {
 
 QHash<QString, QString> ViewerCaptions(const QString& folder) {
   QHash<QString, QString> out;
-  for (const auto& line : pictureLines(folder)) out.insert(line.name, line.caption);
+  const kalvora::FolderNames names(AddTrailingBackslash(folder));
+  for (const auto& line : SlideshowListEntries(folder)) out.insert(FileNamePart(names.resolve(line.name)), line.caption);
   return out;
 }
 

@@ -50,9 +50,10 @@ class TBetrachterForm : public TForm {
 };
 
 // Full paths of the pictures the viewer shows for a slideshow folder: its "*.jpg" files that
-// are no thumbnails (IsThumbnailName), in the slideshow's order (Pictures.ini), then any others.
+// are pictures (IsSlideshowPicture), in the slideshow's order (Pictures.ini), then any others.
 QStringList ViewerPictureList(const QString& folder);
-// The captions of a slideshow folder's pictures by file name (decoded, as Pictures.ini has them).
+// The captions of a slideshow folder's pictures by file name as it lies there (decoded, as
+// Pictures.ini has them).
 QHash<QString, QString> ViewerCaptions(const QString& folder);
 
 extern TBetrachterForm* BetrachterForm;

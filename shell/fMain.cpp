@@ -59,9 +59,10 @@ QString withSlash(const QString& folder) {
 }
 
 // Copies a file over another; a target that cannot be written is added to failed. A missing
-// source copies nothing: the program folder holds only the files this system has.
+// source copies nothing: the program folder holds only the files this system has. A link in
+// the target's place (the folders are the user's) is replaced, never the file it names.
 void copyFile(const QString& from, const QString& to, QStringList& failed) {
-  if (QFileInfo(from).isFile() && !kalvora::CopyFileReplace(from, to)) failed << to;
+  if (QFileInfo(from).isFile() && !kalvora::CopyFileReplaceLink(from, to)) failed << to;
 }
 
 // Copies every file of a folder into another, replacing files there.
@@ -730,6 +731,8 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   // The player needs no library files beside it, only the transition list.
   copyFile(FAppDir + "Effects.ini", FArchiveRoot + "Effects.ini", copyFailures);
 
+  // The player's texts are written into the root too: a link there is replaced, not written through.
+  if (QFileInfo(FArchiveRoot + "Language.ini").isSymLink()) QFile::remove(FArchiveRoot + "Language.ini");
   kalvora::IniFile texts(FArchiveRoot + "Language.ini");
   kalvora::IniFile::Batch batch(texts);
   for (int id = 100001; id <= 100004; ++id)

@@ -2,6 +2,8 @@
 // The main window: it owns the state of the running program that the other windows read and
 // write as its fields, and the archive list, picture selection, production and settings pages.
 #include <QColor>
+#include <QFileDevice>
+#include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
@@ -52,6 +54,7 @@ class TMainForm : public QMainWindow {
   QString FScreensaverFolder;  // documents + "Diashow_Screensaver/" (English "Slideshow_Screensaver/")
   QString FPersonalFolder;     // the user's documents folder
   QString FSourceFolder;       // folder last read into the source list
+  QString FChosenSourceFolder;  // folder the user last chose to read: never the temporary one
   QString FArchiveFolder;      // name of the open slideshow folder ("Archive_0001"), no separator
   QString FDiashowTitle;
   QString FSecondsPerPicture;  // as typed
@@ -249,6 +252,9 @@ class TMainForm : public QMainWindow {
   QStringList PictureItemKeys() const;
   // True when a kept line names the picture file name (without case).
   bool KeptLineNames(const QString& fileName) const;
+  // True when the open slideshow's list names the file (an item, or a line kept for a missing
+  // picture): a picture, whatever its name, and never a thumbnail to write over.
+  bool ListNamesFile(const QString& fileName) const;
   // True when closing the open slideshow now would lose what the user changed in it: the
   // list (captions, order) or the title and time differ from what was opened or saved last.
   bool HasUnsavedChanges() const;
@@ -302,6 +308,12 @@ class TMainForm : public QMainWindow {
   std::function<void(ReadPhase)> OnReadPhase;
   void ClearTempPicFolder();
   void DeleteConvertedCopies(const QString& folder);
+  // Where "Bilder einlesen" starts and what the settings keep: the folder the user last read,
+  // never the temporary one its pictures were copied into; empty when there is none.
+  QString UserSourceFolder() const;
+  // The permissions of the user's picture a file of the source list stands for: for a copy in
+  // the temporary folder, those of the picture it was copied or converted from.
+  QFileDevice::Permissions SourcePictureMode(const QString& path) const;
   void FileListBoxClick();
   void FileListBoxDblClick();
   void Timer1Timer();
@@ -370,6 +382,10 @@ class TMainForm : public QMainWindow {
   bool ExportToCd(bool picturesOnly);
   bool InstallScreensaver();
   bool RecreateExportFolder(const QString& folder);
+  // The same for an export whose folder may hold what the user keeps (a slideshow CD prepared
+  // there): a folder that holds anything is emptied only when the user says so. False, with
+  // nothing deleted, on "Nein".
+  bool RecreateExportFolderAsked(const QString& folder);
 
   // Audio titles and the CD ripper (fMainAudio.cpp).
   TMediaPlayer* MediaPlayer1 = nullptr;
@@ -449,6 +465,8 @@ class TMainForm : public QMainWindow {
   // copies made there, the listing with thumbnails. False: the read ends there (a failure
   // reported, or overtaken by another read or closing).
   bool CopySourcePictures(const QString& folder, const QStringList& names);
+  // The mode of each picture copied into the temporary folder, by the copy's path there.
+  QHash<QString, QFileDevice::Permissions> FTempCopyModes_;
   bool ConvertSourcePictures(RunningRead& read, const QString& folder, bool readingTemp, QStringList& failed);
   bool ListSourcePictures(RunningRead& read, const QString& folder, QStringList& failed);
   void FormCreate();

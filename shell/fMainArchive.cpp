@@ -292,6 +292,12 @@ bool TMainForm::KeptLineNames(const QString& fileName) const {
   return false;
 }
 
+bool TMainForm::ListNamesFile(const QString& fileName) const {
+  for (int i = 0; DiashowListBox && i < DiashowListBox->Count(); ++i)
+    if (ItemFileName(DiashowListBox->Item(i)) == fileName) return true;
+  return KeptLineNames(fileName);
+}
+
 bool TMainForm::SavePictureList() {
   if (FArchiveFolder.isEmpty()) return true;
   const kalvora::StringList lines(PictureListLines());
@@ -429,6 +435,16 @@ void TMainForm::FillArchiveList() {
 void TMainForm::DeleteOrphanThumbs(bool listClosing) {
   if (FArchiveFolder.isEmpty()) return;
   const QString folder = SlideshowFolder();
+  // A file the slideshow's list names is a picture, whatever its name: the stored list, the
+  // items shown and the lines kept for pictures missing now. A list that cannot be read says
+  // nothing of what is a picture, so nothing goes.
+  QSet<QString> listed;
+  if (!ListedPictureFiles(folder, listed)) return;
+  const kalvora::FolderNames names(folder);
+  for (int i = 0; !listClosing && DiashowListBox && i < DiashowListBox->Count(); ++i)
+    listed.insert(FileNamePart(names.resolve(ItemFileName(DiashowListBox->Item(i)))));
+  for (const KeptPictureLine& kept : FKeptPictureLines)
+    listed.insert(FileNamePart(names.resolve(ReadPictureListLine(kept.line).name)));
   // A numbered thumbnail (made after an edit) lives while an item of the list shows it.
   QSet<QString> shown;
   for (int i = 0; !listClosing && DiashowListBox && i < DiashowListBox->Count(); ++i)
@@ -436,13 +452,14 @@ void TMainForm::DeleteOrphanThumbs(bool listClosing) {
   // The thumbnails the pictures there have (a hashed name does not say whose it is).
   QSet<QString> owned;
   for (const QString& name : kalvora::FindFiles(folder, "*.*"))
-    if (ThumbnailPictureName(name).isEmpty()) owned.insert(SlideshowThumbnailName(name));
+    if (IsSlideshowPicture(name, listed)) owned.insert(SlideshowThumbnailName(name));
   for (const QString& name : kalvora::FindFiles(folder, "_THUMB*.*")) {
+    if (listed.contains(name)) continue;
     bool oldNumbered = false;
     const QString picture = ThumbnailPictureName(name, &oldNumbered);
     if (picture.isEmpty() || shown.contains(name) || owned.contains(name)) continue;
     // A picture's own thumbnail stays; "_THUMB" + n + "_" + name never is one.
-    if (!oldNumbered && QFileInfo::exists(folder + picture)) continue;
+    if (!oldNumbered && IsSlideshowPicture(picture, listed) && QFileInfo::exists(folder + picture)) continue;
     QFile::remove(folder + name);
   }
 }
@@ -482,6 +499,9 @@ void TMainForm::MakeThumb(const QString& path, int height, bool toCache, bool ov
   // A thumbnail a worker wrote is made again when its picture changed since.
   const bool madeAhead = decoded && decoded->thumbnailWritten;
   if (!madeAhead && QFileInfo::exists(thumb) && !overwrite) return;
+  // A picture of the list that has the thumbnail's name is never written over (without
+  // overwrite only a thumbnail a worker has just made in a free place is replaced).
+  if (!toCache && overwrite && QFileInfo::exists(thumb) && ListNamesFile(FileNamePart(thumb))) return;
   const int percent = FFileCount == 0 ? 0 : kalvora::RoundHalfEven(double(FFilesDone) / FFileCount * 100);
   StatusBar1->showMessage(GetLanguageText(14000) + " " + QString::number(percent) + " " + GetLanguageText(14001));
   PicProgressBar->setValue(std::clamp(percent, 0, 100));

@@ -122,7 +122,7 @@ void TMainForm::RunProductionStep() {
   if (chosen(this, Production::PhotoOrder)) {
     w.exportChoice->SetTask(GetLanguageText(2604));
     if (!QFileInfo::exists(FAppDir + "NoZuschneidenTip2.ini")) w.cropTip->ShowModal();
-    if (w.exportChoice->ShowModal() == kalvora::mrOk && RecreateExportFolder(FExportFolder)) {
+    if (w.exportChoice->ShowModal() == kalvora::mrOk && RecreateExportFolderAsked(FExportFolder)) {
       ExportToCd(true);
       w.onlineOrder->ShowModal();
     }
@@ -131,7 +131,7 @@ void TMainForm::RunProductionStep() {
   if (chosen(this, Production::PhotoLab)) {
     w.exportChoice->SetTask(GetLanguageText(2602));
     if (!QFileInfo::exists(FAppDir + "NoZuschneidenTip2.ini")) w.cropTip->ShowModal();
-    if (w.exportChoice->ShowModal() == kalvora::mrOk && RecreateExportFolder(FExportFolder)) {
+    if (w.exportChoice->ShowModal() == kalvora::mrOk && RecreateExportFolderAsked(FExportFolder)) {
       ExportToCd(true);
       AnweisungForm->ShowDone(GetLanguageText(4603), burnText, false);
     }

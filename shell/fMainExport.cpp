@@ -57,9 +57,11 @@ bool copyTickedShows(const QString& root, const QString& to, bool picturesOnly, 
     const QString target = to + folder + "/";
     if (!makeFolder(target)) return false;
     const QString source = root + folder + "/";
-    if (picturesOnly)
-      copyFiles(source, target, "*.jpg", [](const QString& n) { return !IsThumbnailName(n); }, failed);
-    else
+    if (picturesOnly) {
+      QSet<QString> listed;
+      ListedPictureFiles(source, listed);
+      copyFiles(source, target, "*.jpg", [&listed](const QString& n) { return IsSlideshowPicture(n, listed); }, failed);
+    } else
       copyFiles(source, target, "*.*", all, failed);
     copied << folder;
   }
@@ -87,12 +89,6 @@ bool writeCopiedSettings(const QString& folder, const QStringList& shows, bool s
   return false;
 }
 
-void reportFailures(const QStringList& failed) {
-  if (failed.isEmpty()) return;
-  QStringList shown = failed.mid(0, 20);
-  if (failed.size() > 20) shown << "...";
-  Inform(Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + shown.join("\n"));
-}
 }  // namespace
 
 bool TMainForm::RecreateExportFolder(const QString& folder) {
@@ -107,6 +103,18 @@ bool TMainForm::RecreateExportFolder(const QString& folder) {
   return makeFolder(AddTrailingBackslash(clean));
 }
 
+bool TMainForm::RecreateExportFolderAsked(const QString& folder) {
+  // Anything else in the folder's place is refused by RecreateExportFolder without deleting.
+  if (QFileInfo(folder).isDir() &&
+      !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    if (!AskYes(Text(10422, "Der Ordner \"%1\" ist nicht leer. Sein Inhalt wird in den Papierkorb verschoben und "
+                            "durch die Bilder ersetzt. Möchten Sie fortfahren?")
+                       .arg(folder)))
+      return false;
+  }
+  return RecreateExportFolder(folder);
+}
+
 bool TMainForm::ExportToCd(bool picturesOnly) {
   QStringList failed;
   QStringList copied;
@@ -116,7 +124,7 @@ bool TMainForm::ExportToCd(bool picturesOnly) {
     if (!picturesOnly) copyFiles(FArchiveRoot, FExportFolder, "*.*", all, failed);
     complete = copyTickedShows(FArchiveRoot, FExportFolder, picturesOnly, copied, failed);
   }
-  reportFailures(failed);
+  ReportCopyFailures(failed);
   const bool settingsSaved = picturesOnly || writeCopiedSettings(FExportFolder, copied, false);
   return complete && failed.isEmpty() && settingsSaved;
 }
@@ -135,7 +143,7 @@ bool TMainForm::InstallScreensaver() {
     // here; the message below says so.
     complete = copyTickedShows(FArchiveRoot, FScreensaverFolder, false, copied, failed);
   }
-  reportFailures(failed);
+  ReportCopyFailures(failed);
   const bool settingsSaved = writeCopiedSettings(FScreensaverFolder, copied, true);
   // Success is shown only when everything is in the folder.
   if (!complete || !failed.isEmpty() || !settingsSaved) return false;

@@ -84,7 +84,7 @@ bool TMainForm::SaveGeneratorSettings() {
   ini.writeString(kSettings, "DefaultTime", FSecondsPerPicture);
   writeShowKeys(ini, *this, FullscreenCheckBox->isChecked());
   ini.writeString(kSettings, "PrintPreview", boolText(PrintPreviewCheckBox->isChecked()));
-  ini.writeString(kSettings, "SourcePicturesPath", FSourceFolder);
+  ini.writeString(kSettings, "SourcePicturesPath", UserSourceFolder());
   ini.writeString(kSettings, "Drive", FDrive);
   if (batch.commit()) return true;
   shellwin::ReportSettingsNotSaved(ini.fileName(), ini.lastFailure());

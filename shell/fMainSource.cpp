@@ -24,6 +24,7 @@
 #include "ListItems.h"
 #include "Prompter.h"
 #include "RunningRead.h"
+#include "SaveFailure.h"
 #include "ProgramWindows.h"
 #include "PxFile.h"
 #include "SlideshowEntries.h"
@@ -101,7 +102,7 @@ struct Listed {
 void TMainForm::OpenBitBtnClick() {
   QString chosen;
   // The first time (or when the folder is gone) the dialog starts in the user's pictures.
-  QString start = FSourceFolder;
+  QString start = UserSourceFolder();
   if (start.isEmpty() || !QFileInfo(start).isDir()) {
     start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (!QFileInfo(start).isDir()) start = QDir::homePath();
@@ -123,7 +124,18 @@ void TMainForm::OpenBitBtnClick() {
   const QString folder = AddTrailingBackslash(DirectoryPart(chosen));
   if (!FSourceFolder.isEmpty() && AddTrailingBackslash(FSourceFolder) != folder) DeleteConvertedCopies(FSourceFolder);
   FSourceFolder = folder;
+  FChosenSourceFolder = folder;
   BilderEinlesen(FSourceFolder);
+}
+
+QString TMainForm::UserSourceFolder() const {
+  if (!FChosenSourceFolder.isEmpty()) return FChosenSourceFolder;
+  return sameFolder(FSourceFolder, FTempPicFolder) ? QString() : FSourceFolder;
+}
+
+QFileDevice::Permissions TMainForm::SourcePictureMode(const QString& path) const {
+  const auto it = FTempCopyModes_.constFind(path);
+  return it != FTempCopyModes_.cend() ? *it : QFile::permissions(path);
 }
 
 void TMainForm::StopRunningRead() {
@@ -142,6 +154,7 @@ void TMainForm::ClearTempPicFolder() {
   StopRunningRead();  // no worker writes into the folder while it is emptied
   if (FTempPicFolder.isEmpty()) return;
   for (const QString& name : kalvora::FindFiles(FTempPicFolder, "*.*")) QFile::remove(FTempPicFolder + name);
+  FTempCopyModes_.clear();
 }
 
 void TMainForm::DeleteConvertedCopies(const QString& folder) {
@@ -201,20 +214,40 @@ void TMainForm::BilderEinlesen(const QString& folderIn) {
 bool TMainForm::CopySourcePictures(const QString& folder, const QStringList& names) {
   // The folder's pictures go into the temporary folder, where the copies are made. Only
   // pictures: hidden and other files of the user's stay where they are, and what is copied can
-  // be read by the user alone, as the folder it lies in.
+  // be read by the user alone, as the folder it lies in. Each picture's own mode is kept aside
+  // for the slideshow copy made of it.
+  const auto refuse = [this](int id, const char* german) {
+    kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString(),
+                                       shellwin::Text(id, german) + " " + FTempPicFolder, kalvora::mbOk);
+    return false;
+  };
+  if (!kalvora::ForceDirectories(FTempPicFolder))
+    return refuse(10420, "Der Ordner für die Kopien der Bilder konnte nicht angelegt werden, es wurde nichts eingelesen:");
+  constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+  if (!QFile::setPermissions(FTempPicFolder, kOwnerOnly | QFile::ExeOwner))
+    return refuse(10421, "Der Ordner für die Kopien der Bilder kann nicht nur für Sie lesbar gemacht werden, es wurde "
+                         "nichts eingelesen:");
   PicProgressBar->show();
-  kalvora::ForceDirectories(FTempPicFolder);
-  QFile::setPermissions(FTempPicFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QStringList failed;
   for (const QString& name : names) {
-    // A source that vanished meanwhile is simply missing afterwards.
-    if (IsSourcePictureName(name) && QFileInfo(folder + name).isFile() &&
-        kalvora::CopyFileReplace(folder + name, FTempPicFolder + name))
-      QFile::setPermissions(FTempPicFolder + name, QFile::ReadOwner | QFile::WriteOwner);
+    // A source that vanished meanwhile is simply missing afterwards; a copy that failed or
+    // could not be made private is reported and left out.
+    const QString copy = FTempPicFolder + name;
+    if (IsSourcePictureName(name) && QFileInfo(folder + name).isFile()) {
+      const QFile::Permissions mode = QFile::permissions(folder + name);
+      if (kalvora::CopyFileReplace(folder + name, copy) && QFile::setPermissions(copy, kOwnerOnly)) {
+        FTempCopyModes_.insert(copy, mode);
+      } else if (QFileInfo(folder + name).isFile()) {
+        QFile::remove(copy);
+        failed << folder + name;
+      }
+    }
     ++FFilesDone;
     const int percent = percentOf(FFilesDone, FFileCount);
     showProgress(StatusBar1, PicProgressBar, shellwin::Text(14010, "Bilder kopieren") + " " + QString::number(percent) + "%",
                  percent);
   }
+  shellwin::ReportCopyFailures(failed);
   FSourceFolder = FTempPicFolder;
   if (!QDir::setCurrent(FTempPicFolder)) {
     PicProgressBar->hide();
@@ -256,11 +289,13 @@ bool TMainForm::ConvertSourcePictures(RunningRead& read, const QString& folder, 
         } catch (...) {
         }
       }
-      if (!ok) {
+      // In temppic/ a copy is the user's alone; its slideshow copy takes the mode of the
+      // picture it was made from.
+      if (ok && QFile::setPermissions(folder + copy, QFile::ReadOwner | QFile::WriteOwner)) {
+        FTempCopyModes_.insert(folder + copy, SourcePictureMode(folder + name));
+      } else {
         QFile::remove(folder + copy);
         if (!failed.contains(name)) failed << name;
-      } else {
-        QFile::setPermissions(folder + copy, QFile::ReadOwner | QFile::WriteOwner);  // in temppic/
       }
     }
     ++FFilesDone;

@@ -45,8 +45,13 @@ void TMainForm::AddPictureToDiashow(const QString& source, int index) {
     ini.writeString("DIASHOW", "Time", FSecondsPerPicture);
     if (ini.updateFile()) MarkSlideshowSaved(false, true);
   }
-  // A picture missing for now keeps its name: its line waits in Pictures.ini for it.
-  const auto kept = [this](const QString& path) { return KeptLineNames(FileNamePart(path)); };
+  // A picture missing for now keeps its name: its line waits in Pictures.ini for it. A name
+  // whose thumbnail name is a picture of the list is taken too: that picture stays.
+  const auto kept = [this, &folder](const QString& path) {
+    const QString thumbnail = SlideshowThumbnailName(FileNamePart(path));
+    return KeptLineNames(FileNamePart(path)) ||
+           (QFileInfo::exists(folder + thumbnail) && ListNamesFile(thumbnail));
+  };
   QString target = folder + SlideshowPictureName(FileNamePart(source));
   if (QFileInfo::exists(target) || kept(target)) target = UniqueCopyName(target, kept);
   const QString name = FileNamePart(target);
@@ -67,10 +72,11 @@ void TMainForm::AddPictureToDiashow(const QString& source, int index) {
     kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString(), GetLanguageText(10000), kalvora::mbOk);
     return;
   }
-  // The copy is as private as its source; the user may write it, and a picture is no program.
+  // The copy is as private as the user's picture (also one read through a copy in the
+  // temporary folder); the user may write it, and a picture is no program.
   constexpr QFile::Permissions kReadWrite = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                             QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-  QFile::setPermissions(target, (QFile::permissions(source) & kReadWrite) | QFile::ReadOwner | QFile::WriteOwner);
+  QFile::setPermissions(target, (SourcePictureMode(source) & kReadWrite) | QFile::ReadOwner | QFile::WriteOwner);
   // The copy is new: a thumbnail left under its name belongs to an earlier picture.
   MakeThumb(target, 70, false, true);
   DiashowListBox->Insert(index, MakeListItem(folder + SlideshowThumbnailName(name), name));
@@ -109,10 +115,16 @@ void TMainForm::RefreshSelectedThumbnail(const QString& source) {
   const QString folder = SlideshowFolder();
   const QString name = FileNamePart(FCurrentPicturePath);
   const int n = FreeThumbnailNumber(name);
-  if (source.isEmpty()) MakeThumb(folder + name, 70, false, true);
-  else MakeThumbnailFile(PicImage3, source, folder + SlideshowThumbnailName(name), 70);
+  const QString plain = folder + SlideshowThumbnailName(name);
   const QString numbered = folder + NumberedThumbnailName(n, name);
-  kalvora::CopyFileReplace(folder + SlideshowThumbnailName(name), numbered);
+  if (QFileInfo::exists(plain) && ListNamesFile(FileNamePart(plain))) {
+    // The plain thumbnail's name is a picture of the list: only the numbered one is made.
+    MakeThumbnailFile(PicImage3, source.isEmpty() ? folder + name : source, numbered, 70);
+  } else {
+    if (source.isEmpty()) MakeThumb(folder + name, 70, false, true);
+    else MakeThumbnailFile(PicImage3, source, plain, 70);
+    kalvora::CopyFileReplace(plain, numbered);
+  }
   // A new file name: the list keeps the pictures it has loaded by name.
   DiashowListBox->Delete(index);
   DiashowListBox->Insert(index, MakeListItem(numbered, name, caption));

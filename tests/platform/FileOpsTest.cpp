@@ -42,14 +42,19 @@ TEST(FileOps, FindFilesSortsWithoutCaseAndSeparatesKinds) {
 TEST(FileOps, FolderNamesResolveLikeResolveNoCase) {
   TempFolder dir;
   const QString folder = dir.path() + "/";
-  for (const char* f : {"Bild.JPG", "bild.jpg", "Foto.png", "Straße.jpg"}) ASSERT_TRUE(writeBytes(folder + f, "x"));
+  // "Mädchen" with its "ä" stored decomposed (a, U+0308), "Jäger" composed (U+00E4).
+  for (const char* f : {"Bild.JPG", "bild.jpg", "Foto.png", "Straße.jpg", "Ma\xCC\x88" "dchen.jpg", "J\xC3\xA4" "ger.jpg"})
+    ASSERT_TRUE(writeBytes(folder + QString::fromUtf8(f), "x"));
   const FolderNames names(folder);
   const struct {
     const char* name;
     const char* expected;
   } cases[] = {{"bild.jpg", "bild.jpg"}, {"Bild.JPG", "Bild.JPG"}, {"FOTO.PNG", "Foto.png"},
                {"STRASSE.JPG", "STRASSE.JPG"},  // no simple case folding turns ß into SS
-               {"straße.JPG", "Straße.jpg"},    {"fehlt.jpg", "fehlt.jpg"}};
+               {"straße.JPG", "Straße.jpg"},    {"fehlt.jpg", "fehlt.jpg"},
+               // The other Unicode normalisation, also in another case.
+               {"M\xC3\xA4" "dchen.jpg", "Ma\xCC\x88" "dchen.jpg"}, {"M\xC3\x84" "DCHEN.JPG", "Ma\xCC\x88" "dchen.jpg"},
+               {"Ja\xCC\x88" "ger.jpg", "J\xC3\xA4" "ger.jpg"}};
   for (const auto& c : cases) {
     EXPECT_EQ(names.resolve(QString::fromUtf8(c.name)), folder + QString::fromUtf8(c.expected)) << c.name;
     EXPECT_EQ(names.resolve(QString::fromUtf8(c.name)), ResolveNoCase(folder + QString::fromUtf8(c.name))) << c.name;

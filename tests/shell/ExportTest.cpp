@@ -6,23 +6,10 @@
 #include "fExport.h"
 
 using prodtest::ProductionTest;
+using shelltest::shippedText;
 using shelltest::writeText;
 
 namespace {
-// A German text of the shipped Language.ini, read here line by line, apart from the
-// program's own ini reader.
-QString shippedText(int id) {
-  QFile file(shelltest::sourceData("Language.ini"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  bool german = false;
-  const QString key = QString::number(id) + "=";
-  for (const QString& line : QString::fromUtf8(file.readAll()).split("\r\n")) {
-    if (line.startsWith('[')) german = line == "[GERMAN]";
-    else if (german && line.startsWith(key)) return line.mid(key.size());
-  }
-  return {};
-}
-
 class ExportTest : public ProductionTest {
  protected:
   void SetUp() override {

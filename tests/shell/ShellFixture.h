@@ -26,6 +26,20 @@ namespace shelltest {
 
 inline QString sourceData(const QString& name) { return QString(KALVORA_SOURCE_DIR) + "/data/" + name; }
 
+// A German text of the shipped Language.ini, read here line by line, apart from the
+// program's own ini reader.
+inline QString shippedText(int id) {
+  QFile file(sourceData("Language.ini"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  bool german = false;
+  const QString key = QString::number(id) + "=";
+  for (const QString& line : QString::fromUtf8(file.readAll()).split("\r\n")) {
+    if (line.startsWith('[')) german = line == "[GERMAN]";
+    else if (german && line.startsWith(key)) return line.mid(key.size());
+  }
+  return {};
+}
+
 inline void writeText(const QString& path, const QByteArray& text) {
   QDir().mkpath(QFileInfo(path).path());
   ASSERT_TRUE(testsupport::writeBytes(path, text)) << path.toStdString();

@@ -5,6 +5,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,38 @@ TEST_F(ShellTest, SecondStartKeepsTheSlideshowsButRenewsThePlayerFiles) {
   start();
   EXPECT_EQ(testsupport::readBytes(root + "play.ply"), "play");
   EXPECT_EQ(testsupport::readBytes(root + "Effects.ini"), testsupport::readBytes(appDir + "Effects.ini"));
+}
+
+TEST_F(ShellTest, StartUpReplacesLinksInTheArchiveRootNotTheFilesTheyName) {
+  start();
+  const QString root = home() + "Kalvora/";
+  form.reset();
+  // Each file the start puts into the root is a link to a private file elsewhere.
+  testsupport::TempFolder elsewhere;
+  const QStringList names{"Slidoplay", "Settings.ini", "play.ply", "intro.ply", "Effects.ini", "Autorun.inf",
+                          "Language.ini"};
+  for (const QString& name : names) {
+    const QString outside = elsewhere.path() + "/" + name;
+    shelltest::writeText(outside, "private " + name.toUtf8());
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0600), 0);
+    QFile::remove(root + name);
+    ASSERT_TRUE(QFile::link(outside, root + name)) << name.toStdString();
+  }
+  start();
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const QString outside = elsewhere.path() + "/" + name;
+    EXPECT_EQ(testsupport::readBytes(outside), "private " + name.toUtf8());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(outside).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_FALSE(QFileInfo(root + name).isSymLink());
+    EXPECT_TRUE(QFileInfo(root + name).isFile());
+  }
+  EXPECT_EQ(testsupport::readBytes(root + "play.ply"), "play");
+  EXPECT_EQ(testsupport::readBytes(root + "Settings.ini"), testsupport::readBytes(appDir + "diashow/Settings.ini"));
+  EXPECT_TRUE(QFileInfo(root + "Slidoplay").isExecutable());
+  EXPECT_EQ(kalvora::IniFile(root + "Language.ini").readString("PLAYER", "100003"), "Ende der Diashow");
 }
 
 TEST_F(ShellTest, AnUnknownLanguageFallsBackToGerman) {
