@@ -93,3 +93,32 @@ TEST(Process, StartHookRecordsInsteadOfStarting) {
   SetStartProgramHook(nullptr);
   EXPECT_EQ(g_started, QStringList({"/archive/Slidoplay", "TEST"}));
 }
+
+// A program ended by a signal has crashed and has no exit code, whichever road saw its end. The
+// shell is the referee: it reports such a child as 128 + the signal's number.
+TEST(Process, AProgramKilledByASignalHasCrashed) {
+  for (const char* sig : {"SEGV", "KILL"}) {
+    SCOPED_TRACE(sig);
+    const QString self = QStringLiteral("kill -%1 $$").arg(sig);
+    const ProgramResult shell = RunProgramAndWait("/bin/sh", {"-c", "/bin/sh -c \"$0\"; exit $?", self});
+    ASSERT_TRUE(shell.started);
+    ASSERT_FALSE(shell.crashed);
+    ASSERT_GT(shell.exitCode, 128) << "the shell saw no end by a signal";
+
+    const ProgramResult r = RunProgramAndWait("/bin/sh", {"-c", self});
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.crashed);
+    EXPECT_EQ(r.exitCode, -1);
+
+    ChildProgram child;
+    int told = 0, code = 0;
+    bool crashed = false;
+    child.finished = [&](int c, bool k) { ++told, code = c, crashed = k; };
+    ASSERT_EQ(child.start("/bin/sh", {"-c", "sleep 0.2; " + self}), 0);
+    KV_WAIT_FOR(told > 0, 10000);
+    EXPECT_TRUE(crashed);
+    EXPECT_EQ(code, -1);
+    EXPECT_TRUE(child.crashed());
+    EXPECT_NE(child.exitCode(), 0);
+  }
+}
