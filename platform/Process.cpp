@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +29,64 @@ StartProgramHook g_hook = nullptr;
 struct Output {
   bool quietOut = false;
   bool quietErr = false;
+  bool bound = false;  // ends with the thread that started it (ChildProgram::endsWithProgram)
+  std::string outFile;  // standard output into this file instead (ChildProgram::outputFile)
 };
+
+// The child of a start bound to the program: between vfork and exec (a step posix_spawn does not
+// offer) it asks the system for SIGKILL when the starting thread ends, so that a program killed
+// outright leaves nothing of its own running. vfork, as posix_spawn, copies no address space.
+int SpawnBound(const std::vector<char*>& argv, const std::string& dir, Output output, pid_t& pid) {
+  const pid_t parent = ::getpid();
+  const int devnull = output.quietOut || output.quietErr ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+  if ((output.quietOut || output.quietErr) && devnull < 0) return errno;
+  const int out = output.outFile.empty() ? devnull
+                                         : ::open(output.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0 && !output.outFile.empty()) {
+    const int error = errno;
+    if (devnull >= 0) ::close(devnull);
+    return error;
+  }
+  // No handler of ours may run in the child, which shares our memory until its exec.
+  sigset_t all, before, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  volatile int childError = 0;
+  const pid_t child = ::vfork();
+  if (child == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Ended before the line above: nothing would end the child any more.
+    if (::getppid() != parent) ::_exit(127);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction a;
+      if (::sigaction(sig, nullptr, &a) == 0 && (sig == SIGPIPE || (a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN)))
+        ::signal(sig, SIG_DFL);
+    }
+    if (((output.quietOut || out != devnull) && ::dup2(out, 1) < 0) || (output.quietErr && ::dup2(devnull, 2) < 0) ||
+        (!dir.empty() && ::chdir(dir.c_str()) != 0)) {
+      childError = errno;
+      ::_exit(127);
+    }
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execv(argv[0], argv.data());
+    childError = errno;
+    ::_exit(127);
+  }
+  const int forkError = child < 0 ? errno : 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (devnull >= 0) ::close(devnull);
+  if (out != devnull) ::close(out);
+  if (forkError) return forkError;
+  if (childError) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return childError;
+  }
+  pid = child;
+  return 0;
+}
 
 // posix_spawn, not fork: the child never gets a copy of the program's address space, so a
 // start does not depend on how much memory the program has mapped. Its result is the exec's
@@ -42,14 +100,18 @@ int Spawn(const QString& program, const QStringList& args, const QString& folder
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  const std::string dir = QFile::encodeName(folder).toStdString();
+  if (output.bound) return SpawnBound(argv, dir, output, pid);
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
-  const std::string dir = QFile::encodeName(folder).toStdString();
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  if (output.quietOut) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (!output.outFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, output.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  else if (output.quietOut)
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   if (output.quietErr) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // The child starts with no signal blocked and SIGPIPE as the system has it.
   sigset_t none, defaults;
@@ -121,7 +183,7 @@ int ChildProgram::start(const QString& program, const QStringList& args, const Q
   if (!ended_) stop(2000);
   watch_.reset();
   pid_t pid = 0;
-  const int err = Spawn(program, args, workingFolder, false, Output{true, quietErrors}, pid);
+  const int err = Spawn(program, args, workingFolder, false, Output{true, quietErrors, endsWithProgram, QFile::encodeName(outputFile).toStdString()}, pid);
   if (err != 0) return err;
   pid_ = pid;
   ended_ = false;
