@@ -100,7 +100,7 @@ TEST(Process, AProgramKilledByASignalHasCrashed) {
   for (const char* sig : {"SEGV", "KILL"}) {
     SCOPED_TRACE(sig);
     const QString self = QStringLiteral("kill -%1 $$").arg(sig);
-    const ProgramResult shell = RunProgramAndWait("/bin/sh", {"-c", "/bin/sh -c \"$0\"; exit $?", self});
+    const ProgramResult shell = RunProgramAndWait("/bin/sh", {"-c", "exec 2>/dev/null; /bin/sh -c \"$0\"; exit $?", self});
     ASSERT_TRUE(shell.started);
     ASSERT_FALSE(shell.crashed);
     ASSERT_GT(shell.exitCode, 128) << "the shell saw no end by a signal";
