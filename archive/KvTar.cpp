@@ -32,14 +32,13 @@ std::string fieldText(const uint8_t* p, int width) {
 // A size record holds decimal digits only; one that is not a size is passed over and the
 // header's size stands, as GNU tar lists it.
 void KvTarPax::takeSize(const std::string& digits) {
-  if (digits.empty() || digits.size() > 19) return;
-  uint64_t v = 0;
+  if (digits.empty()) return;
+  int64_t v = 0;
   for (char c : digits) {
-    if (c < '0' || c > '9') return;
-    v = v * 10 + uint64_t(c - '0');
+    if (c < '0' || c > '9' || v > (std::numeric_limits<int64_t>::max() - (c - '0')) / 10) return;
+    v = v * 10 + (c - '0');
   }
-  if (v > uint64_t(std::numeric_limits<int64_t>::max())) return;
-  Size = int64_t(v);
+  Size = v;
 }
 
 // What a pax header tells the entry after it: its path, and whether the entry is a GNU sparse

@@ -49,7 +49,7 @@ std::string output(const std::string& cmd) {
 // GNU tar's verbose listing: "mode owner size date time name" (names here hold no spaces).
 std::vector<Listed> gnuListing(const std::string& tar) {
   std::vector<Listed> r;
-  std::istringstream in(output("tar -tvf " + tar));
+  std::istringstream in(output("tar -tvf " + tar + " 2>/dev/null"));
   std::string mode, owner, date, time, name;
   int64_t size;
   while (in >> mode >> owner >> size >> date >> time >> name) r.push_back({name, size});
@@ -125,6 +125,7 @@ struct PaxCase {
   const char* name;
   std::string mask;  // what is extracted: not an entry of 9 GiB
   std::vector<Listed> expected;  // what GNU tar lists, as it was when the test was written
+  bool gnuComplains = false;      // GNU tar says the archive is damaged (and lists it all the same)
 };
 
 TEST(TarAgreement, PaxSizeIsTheEntrysSize) {
@@ -155,6 +156,20 @@ TEST(TarAgreement, PaxSizeIsTheEntrysSize) {
     writeFile(d / "innen.tar", tar);
     cases.push_back({"innen.tar", "*", {{"gross.bin", 1024}, {"danach.txt", 17}}});
   }
+  // Size records that are no size stand for nothing: the header's size counts. Leading zeros
+  // are a size.
+  {
+    std::vector<uint8_t> tar;
+    addPax(tar, paxRecord("size", "5x"));
+    addTarEntry(tar, "kaputt.txt", "01234567890123456789");
+    addPax(tar, paxRecord("size", "99999999999999999999"));
+    addTarEntry(tar, "riesig.txt", "0123456789");
+    addPax(tar, paxRecord("size", "0000000000000000000000003"));
+    addTarEntry(tar, "drei.txt", "0123456789");
+    append(tar, std::vector<uint8_t>(1024, 0));
+    writeFile(d / "kaputt.tar", tar);
+    cases.push_back({"kaputt.tar", "*", {{"kaputt.txt", 20}, {"riesig.txt", 10}, {"drei.txt", 3}}, true});
+  }
   // GNU tar's own pax archive: a long name in a record, small files.
   {
     const std::string name = "ordner/" + std::string(120, 'n') + ".txt";
@@ -183,7 +198,8 @@ TEST(TarAgreement, PaxSizeIsTheEntrysSize) {
     ASSERT_EQ(gnu, c.expected);
     const std::string gnuOut = d / (std::string(c.name) + ".gnu"), ourOut = d / (std::string(c.name) + ".out");
     fs::create_directories(gnuOut);
-    ASSERT_EQ(run("tar -xf " + tar + " -C " + gnuOut + (c.mask == "*" ? "" : " " + c.mask)), 0);
+    const int gnuExit = run("tar -xf " + tar + " -C " + gnuOut + (c.mask == "*" ? "" : " " + c.mask) + " 2>/dev/null");
+    ASSERT_EQ(gnuExit != 0, c.gnuComplains);
 
     EXPECT_EQ(unzipperListing(tar, c.mask, ourOut), gnu);
     EXPECT_EQ(filesIn(ourOut), filesIn(gnuOut));
