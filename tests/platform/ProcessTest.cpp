@@ -122,3 +122,25 @@ TEST(Process, AProgramKilledByASignalHasCrashed) {
     EXPECT_NE(child.exitCode(), 0);
   }
 }
+
+// A child program's standard output can go into a file; it runs in the folder given, and a start
+// that cannot run says why, whether or not the child is bound to end with the program.
+TEST(Process, OutputFileFolderAndFailuresOfBoundAndFreeStarts) {
+  QTemporaryDir dir;
+  const QString notAProgram = dir.filePath("kein");
+  ASSERT_TRUE(testsupport::writeBytes(notAProgram, "kein Programm"));
+  ASSERT_TRUE(QFile::setPermissions(notAProgram, QFile::ReadOwner | QFile::ExeOwner));
+  for (const bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "bound" : "free");
+    ChildProgram child;
+    child.endsWithProgram = bound;
+    child.outputFile = dir.filePath("out.txt");
+    ASSERT_EQ(child.start("/bin/sh", {"-c", "pwd; echo hallo; echo fehler >&2"}, dir.path(), true), 0);
+    ASSERT_TRUE(child.waitForEnd(30000));
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(testsupport::readBytes(dir.filePath("out.txt")), QFile::encodeName(dir.path()) + "\nhallo\n");
+    EXPECT_EQ(child.start(notAProgram, {}), ENOEXEC);
+    EXPECT_EQ(child.start("/bin/true", {}, dir.filePath("fehlt")), ENOENT);
+    EXPECT_FALSE(child.running());
+  }
+}
