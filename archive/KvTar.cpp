@@ -29,6 +29,18 @@ std::string fieldText(const uint8_t* p, int width) {
 
 }  // namespace
 
+// A size record holds decimal digits only; one that is not a size is passed over and the
+// header's size stands, as GNU tar lists it.
+void KvTarPax::takeSize(const std::string& digits) {
+  if (digits.empty()) return;
+  int64_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9' || v > (std::numeric_limits<int64_t>::max() - (c - '0')) / 10) return;
+    v = v * 10 + (c - '0');
+  }
+  Size = v;
+}
+
 // What a pax header tells the entry after it: its path, and whether the entry is a GNU sparse
 // file (its data holds only the parts that are not holes, or a map before them).
 void KvTarPax::Take(const std::string& data) {
@@ -42,6 +54,7 @@ void KvTarPax::Take(const std::string& data) {
     std::string rec = data.substr(sp + 1, size_t(len) - (sp - i) - 1);
     if (!rec.empty() && rec.back() == '\n') rec.pop_back();
     if (rec.rfind("path=", 0) == 0) Path = rec.substr(5);
+    if (rec.rfind("size=", 0) == 0) takeSize(rec.substr(5));
     if (rec.rfind("GNU.sparse.", 0) == 0) {
       Sparse = true;
       if (rec.rfind("GNU.sparse.name=", 0) == 0) sparseName = rec.substr(16);
@@ -158,9 +171,15 @@ void takeSpecial(char type, const std::string& data, std::string& longName, KvTa
   else pax.Take(data);
 }
 
+// The names and the size that the records before an entry give it.
 void applyNames(KvTarEntry& e, std::string& longName, KvTarPax& pax) {
   if (!longName.empty()) e.Name = longName;
   if (!pax.Path.empty()) e.Name = pax.Path;
+  if (pax.Size >= 0) {
+    // The data's padded end must still be a position, as for a size in the header.
+    if (pax.Size > std::numeric_limits<int64_t>::max() - 1023 - e.HeaderPos) throw EKvException(kInvalidTar);
+    e.Size = pax.Size;
+  }
   // A sparse file's data is not its content: it is offered as an entry of a kind not handled.
   if (pax.Sparse) e.Type = 'S';
   longName.clear();
@@ -186,6 +205,10 @@ bool KvTarScanner::Next(KvTarEntry& e) {
     if (allZero(b)) return false;
     KvTarEntry h;
     bool special = readHeader(b, pos_, h);
+    if (!special) {
+      applyNames(h, longName, pax);
+      countName(h, nameBytes_, MaxNameBytes);
+    }
     // An old GNU sparse header continues its map in blocks before the data.
     for (bool more = h.ExtensionBlocks != 0; more; h.DataPos += 512) {
       if (h.DataPos + 512 > size_) throw EKvException(kInvalidTar);
@@ -203,8 +226,6 @@ bool KvTarScanner::Next(KvTarEntry& e) {
       pos_ = next;
       continue;
     }
-    applyNames(h, longName, pax);
-    countName(h, nameBytes_, MaxNameBytes);
     e = h;
     pos_ = next;
     return true;
@@ -247,6 +268,7 @@ void KvTarStreamLister::header() {
   fill_ = 0;
   if (extension_) {
     // A block of an old GNU sparse map: the entry's data follows the last one.
+    Entries.back().DataPos += 512;
     extension_ = block_[504] != 0;
     if (!extension_) {
       dataLeft_ = pendingData_;
@@ -297,7 +319,8 @@ int64_t KvTarStreamLister::Seek(int64_t offset, int origin) {
 }
 
 void KvTarStreamLister::Finish() {
-  if (dataLeft_ > 0) throw EKvException(kInvalidTar);
+  // Cut short in an entry's data or in the blocks of its sparse map.
+  if (dataLeft_ > 0 || extension_) throw EKvException(kInvalidTar);
 }
 
 int VerifyTarStream(KvStream& s) {

@@ -27,8 +27,13 @@ struct KvTarEntry {
 // What a pax header ('x') says about the entry after it.
 struct KvTarPax {
   std::string Path;
+  // The entry's data size when given (-1: the header's): past 8 GiB the header cannot hold it.
+  int64_t Size = -1;
   bool Sparse = false;  // GNU.sparse.* keys: the data is not the file's content
   void Take(const std::string& data);
+
+ private:
+  void takeSize(const std::string& digits);
 };
 
 // Names of all entries of one listing together, at most: a small gzipped file can hold

@@ -79,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < scanned.size(); ++i) {
       const auto &a = l.Entries[i], &b = scanned[i];
       if (a.Name != b.Name || a.DataPos != b.DataPos || a.Size != b.Size || a.Type != b.Type) std::abort();
+      // Both found the data of an old GNU sparse entry behind its map blocks.
+      if (b.ExtensionBlocks) FuzzReached("sparse-map-entry-agreed");
     }
   }
   return 0;

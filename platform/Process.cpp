@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +29,104 @@ StartProgramHook g_hook = nullptr;
 struct Output {
   bool quietOut = false;
   bool quietErr = false;
+  bool bound = false;  // ends with the thread that started it (ChildProgram::endsWithProgram)
+  std::string outFile;  // standard output into this file instead (ChildProgram::outputFile)
 };
+
+// What the child of a bound start does before its exec; every step a system call.
+struct ChildSteps {
+  const char* path;
+  char* const* argv;
+  const char* dir;  // null: stays where it is
+  int out, err;     // -1: kept as they are
+  int report;       // gets the error when the exec is not reached
+  pid_t parent;
+};
+
+[[noreturn]] void RunChild(const ChildSteps& c) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // Ended before the line above: nothing would end the child any more.
+  if (::getppid() != c.parent) ::_exit(127);
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction a;
+    if (::sigaction(sig, nullptr, &a) == 0 && (sig == SIGPIPE || (a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN)))
+      ::sigaction(sig, &dfl, nullptr);
+  }
+  if ((c.out < 0 || ::dup2(c.out, 1) >= 0) && (c.err < 0 || ::dup2(c.err, 2) >= 0) && (!c.dir || ::chdir(c.dir) == 0)) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execv(c.path, c.argv);
+  }
+  const int error = errno;
+  while (::write(c.report, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
+}
+
+// Nothing of the caller's lives across the vfork but the steps.
+__attribute__((noinline)) pid_t VforkChild(const ChildSteps* steps) {
+  const pid_t child = ::vfork();
+  if (child == 0) RunChild(*steps);
+  return child;
+}
+
+// The child of a start bound to the program: between vfork and exec (a step posix_spawn does not
+// offer) it asks the system for SIGKILL when the starting thread ends, so that a program killed
+// outright leaves nothing of its own running. vfork, as posix_spawn, copies no address space; a
+// failed exec reports its error through a pipe that the exec itself closes (under a sanitizer
+// that makes vfork a fork, too).
+int SpawnBound(const std::vector<char*>& argv, const std::string& dir, const Output& output, pid_t& pid) {
+  const pid_t parent = ::getpid();
+  std::vector<int> fds;
+  const auto closeAll = [&fds] {
+    for (int fd : fds) ::close(fd);
+  };
+  const auto openFd = [&fds](const char* path, int flags) {
+    const int fd = ::open(path, flags | O_CLOEXEC, 0600);
+    if (fd >= 0) fds.push_back(fd);
+    return fd;
+  };
+  const int devnull = output.quietOut || output.quietErr ? openFd("/dev/null", O_WRONLY) : -1;
+  const int out = output.outFile.empty() ? devnull : openFd(output.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+  int report[2];
+  if ((output.quietErr && devnull < 0) || ((output.quietOut || !output.outFile.empty()) && out < 0) ||
+      ::pipe2(report, O_CLOEXEC) != 0) {
+    const int error = errno;
+    closeAll();
+    return error;
+  }
+  // No handler of ours may run in the child, which shares our memory until its exec.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  ChildSteps steps{argv[0], argv.data(), dir.empty() ? nullptr : dir.c_str(), out, output.quietErr ? devnull : -1,
+                   report[1], parent};
+  const pid_t child = VforkChild(&steps);
+  const int forkError = child < 0 ? errno : 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(report[1]);
+  closeAll();
+  int childError = 0;
+  if (!forkError) {
+    ssize_t n;
+    while ((n = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+    }
+    if (n != ssize_t(sizeof childError)) childError = 0;
+  }
+  ::close(report[0]);
+  if (forkError) return forkError;
+  if (childError) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return childError;
+  }
+  pid = child;
+  return 0;
+}
 
 // posix_spawn, not fork: the child never gets a copy of the program's address space, so a
 // start does not depend on how much memory the program has mapped. Its result is the exec's
@@ -42,14 +140,18 @@ int Spawn(const QString& program, const QStringList& args, const QString& folder
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  const std::string dir = QFile::encodeName(folder).toStdString();
+  if (output.bound) return SpawnBound(argv, dir, output, pid);
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
-  const std::string dir = QFile::encodeName(folder).toStdString();
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  if (output.quietOut) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (!output.outFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, output.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  else if (output.quietOut)
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   if (output.quietErr) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // The child starts with no signal blocked and SIGPIPE as the system has it.
   sigset_t none, defaults;
@@ -121,7 +223,7 @@ int ChildProgram::start(const QString& program, const QStringList& args, const Q
   if (!ended_) stop(2000);
   watch_.reset();
   pid_t pid = 0;
-  const int err = Spawn(program, args, workingFolder, false, Output{true, quietErrors}, pid);
+  const int err = Spawn(program, args, workingFolder, false, Output{true, quietErrors, endsWithProgram, QFile::encodeName(outputFile).toStdString()}, pid);
   if (err != 0) return err;
   pid_ = pid;
   ended_ = false;

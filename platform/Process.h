@@ -33,7 +33,7 @@ ProgramResult RunProgramAndWait(const QString& program, const QStringList& args 
                                 const std::function<bool()>& stop = {});
 
 // A program started and owned by the caller: it can be signalled, stopped and waited for, and
-// says when it ends (from the event loop). Its standard output goes nowhere.
+// says when it ends (from the event loop). Its standard output goes nowhere, or to outputFile.
 class ChildProgram {
  public:
   ChildProgram();
@@ -45,6 +45,13 @@ class ChildProgram {
   // output nowhere too.
   int start(const QString& program, const QStringList& args, const QString& workingFolder = QString(),
             bool quietErrors = false);
+  // Set before start: the system kills the program when the thread that started it ends, even
+  // when this program is killed outright and no destructor runs (music that must not outlive
+  // the show). Only for a start from a thread that outlives the program started.
+  bool endsWithProgram = false;
+  // Set before start: the program's standard output goes into this file (made or emptied),
+  // not nowhere.
+  QString outputFile;
   bool running() const;
   qint64 pid() const;  // 0 when none was started
   void signal(int sig);

@@ -2,12 +2,16 @@
 // The slideshow's music: its titles one after the other, from the first again after the last,
 // for as long as the show runs. A title is played by the ffplay program in a process of its
 // own, so a missing sound device or a broken file can never take the show down; without
-// ffplay the show stays silent.
+// ffplay the show stays silent (and the log says why). The music ends with the player, even
+// when the player is killed.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
+#include <memory>
 
-class QProcess;
+namespace kalvora {
+class ChildProgram;
+}
 
 namespace kalvora::player {
 
@@ -24,10 +28,9 @@ class Music : public QObject {
   void finished();
 
   QStringList titles_;
-  QString program_;
   int current_ = -1;
   int failures_ = 0;
-  QProcess* process_ = nullptr;
+  std::unique_ptr<ChildProgram> child_;
   QElapsedTimer started_;
 };
 

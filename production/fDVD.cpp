@@ -8,12 +8,15 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 #include "FormButtons.h"
@@ -64,19 +67,62 @@ int CountDisplayFrames(const QString& folder) {
 
 std::function<QString(const QString&)> TDVDForm::FindVideoPlayer;
 
-QString DesktopVideoPlayer(const QString& file) {
+void DesktopVideoPlayer(const QString& file, QObject* context, const std::function<void(const QString&)>& done) {
+  // A known player on the path, when the desktop has none set up.
+  const auto known = [] {
+    for (const char* name : {"mpv", "vlc", "celluloid", "totem", "smplayer", "mplayer", "ffplay"}) {
+      const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
+      if (!program.isEmpty()) return program;
+    }
+    return QString();
+  };
+  if (QStandardPaths::findExecutable("xdg-mime").isEmpty()) {
+    done(known());
+    return;
+  }
+  // The desktop's answer comes while the window goes on; after 5 s it counts as none. The query
+  // goes with the window when that closes first.
+  struct Query : QObject {
+    using QObject::QObject;
+    QTemporaryDir dir;
+    kalvora::ChildProgram child;
+    QTimer limit;
+    bool answered = false;
+  };
+  auto* q = new Query(context);
+  const auto answer = [q, done, known](bool ended) {
+    if (q->answered) return;
+    q->answered = true;
+    q->limit.stop();
+    bool set = false;
+    if (ended && !q->child.crashed() && q->child.exitCode() == 0) {
+      QFile out(q->dir.filePath("default"));
+      set = out.open(QIODevice::ReadOnly) && !out.read(4096).trimmed().isEmpty();
+    } else {
+      qWarning("xdg-mime query default: %s", ended ? "failed" : "no answer within 5 s");
+    }
+    // Told from the event loop: the query must not go while it reports.
+    QTimer::singleShot(0, q, [q, done, set, known] {
+      done(set ? QStringLiteral("desktop") : known());
+      q->deleteLater();
+    });
+  };
   const QString mime = file.endsWith(".avi", Qt::CaseInsensitive) ? "video/x-msvideo" : "video/mpeg";
-  const QString query = QStandardPaths::findExecutable("xdg-mime");
-  if (!query.isEmpty()) {
-    QProcess p;
-    p.start(query, {"query", "default", mime});
-    if (p.waitForFinished(5000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty()) return "desktop";
+  q->child.outputFile = q->dir.filePath("default");
+  q->child.finished = [answer](int, bool) { answer(true); };
+  if (const int error = q->dir.isValid() ? q->child.start("xdg-mime", {"query", "default", mime}, QString(), true)
+                                         : ENOSPC) {
+    qWarning("xdg-mime could not be started: %s", std::strerror(error));
+    delete q;
+    done(known());
+    return;
   }
-  for (const char* name : {"mpv", "vlc", "celluloid", "totem", "smplayer", "mplayer", "ffplay"}) {
-    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    if (!program.isEmpty()) return program;
-  }
-  return QString();
+  q->limit.setSingleShot(true);
+  QObject::connect(&q->limit, &QTimer::timeout, q, [q, answer] {
+    q->child.stop(0);
+    answer(false);
+  });
+  q->limit.start(5000);
 }
 
 QString ReplaceUmlauts(const QString& text) {
@@ -663,19 +709,22 @@ void TDVDForm::VideoBitBtnClick() {
   }
   // The desktop opener starts even when nothing plays videos, and then fails unseen: it is
   // used only when a player is set up for the file's type, else a known player directly.
-  const QString player = FindVideoPlayer ? FindVideoPlayer(file) : DesktopVideoPlayer(file);
-  const QString cannot = Text(12014, "Das Video kann nicht abgespielt werden: auf Ihrem System ist kein Programm zum "
-                                     "Abspielen von Videos eingerichtet.",
-                              "The video cannot be played: no video player is set up on your system.") +
-                         "\n" + QDir::toNativeSeparators(file);
-  const auto say = [cannot] { kalvora::ShowMessage(cannot); };
-  if (player == QLatin1String("desktop")) {
-    if (!ShellOpenDocument(file, say)) say();
-  } else if (player.isEmpty()) {
-    say();
-  } else if (int error = 0; !kalvora::StartProgram(player, {file}, QString(), &error)) {
-    kalvora::ShowMessage(StartFailureText(player, error));
-  }
+  const auto play = [this, file](const QString& player) {
+    const QString cannot = Text(12014, "Das Video kann nicht abgespielt werden: auf Ihrem System ist kein Programm zum "
+                                       "Abspielen von Videos eingerichtet.",
+                                "The video cannot be played: no video player is set up on your system.") +
+                           "\n" + QDir::toNativeSeparators(file);
+    const auto say = [cannot] { kalvora::ShowMessage(cannot); };
+    if (player == QLatin1String("desktop")) {
+      if (!ShellOpenDocument(file, say)) say();
+    } else if (player.isEmpty()) {
+      say();
+    } else if (int error = 0; !kalvora::StartProgram(player, {file}, QString(), &error)) {
+      kalvora::ShowMessage(StartFailureText(player, error));
+    }
+  };
+  if (FindVideoPlayer) play(FindVideoPlayer(file));
+  else DesktopVideoPlayer(file, this, play);
 }
 
 void TDVDForm::closeEvent(QCloseEvent* event) {

@@ -18,9 +18,10 @@ class TPicImage;
 // The file-name form of a title: blanks and signs to "_" or "x", umlauts spelled out, lower
 // case; only letters, digits and "_" remain, at most 200 bytes.
 QString ReplaceUmlauts(const QString& text);
-// The program that plays a video file: "desktop" when the desktop has a player set up for its
-// type, else the path of a known player, empty when there is none.
-QString DesktopVideoPlayer(const QString& file);
+// The program that plays a video file, told to done (from context's event loop, the window
+// going on meanwhile): "desktop" when the desktop has a player set up for its type, else the
+// path of a known player, empty when there is none.
+void DesktopVideoPlayer(const QString& file, QObject* context, const std::function<void(const QString&)>& done);
 // The first "." becomes ",".
 QString DotToComma(const QString& text);
 

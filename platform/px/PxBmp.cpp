@@ -119,7 +119,8 @@ inline uint8_t Channel(uint32_t v, uint32_t mask) {
   while (!((mask >> shift) & 1)) ++shift;
   uint32_t m = mask >> shift;
   uint32_t c = (v >> shift) & m;
-  if (m > 255 || (m & (m + 1)) != 0) return uint8_t(c * 255 / m);
+  // In 64 bits: a channel of 25 bits or more times 255 does not fit in 32.
+  if (m > 255 || (m & (m + 1)) != 0) return uint8_t(uint64_t(c) * 255 / m);
   int width = 0;
   while (m >> width) ++width;
   uint32_t out = 0;

@@ -49,12 +49,12 @@ Extracted throughUnzipper(const std::string& archive, const std::string& out) {
   return r;
 }
 
-// A file of 5 MiB with six short runs of data between holes: more runs than an old GNU sparse
-// header holds, so its map goes on in a block of its own.
-void makeSparse(const std::string& path) {
+// A file of 5 MiB with short runs of data between holes. Six are more than an old GNU sparse
+// header holds, so its map goes on in a block of its own; two fit in the header.
+void makeSparse(const std::string& path, int runs) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < runs; ++i) {
     std::string text = "Lauf " + std::to_string(i) + " mit Daten\n";
     ASSERT_EQ(::pwrite(fd, text.data(), text.size(), off_t(i) * 800 * 1024), ssize_t(text.size()));
   }
@@ -66,6 +66,7 @@ struct SparseCase {
   const char* name;
   const char* options;
   bool gzipped;
+  int runs = 6;
 };
 
 TEST(TarKinds, SparseEntriesAreUnhandledAndTheOthersExtracted) {
@@ -76,6 +77,7 @@ TEST(TarKinds, SparseEntriesAreUnhandledAndTheOthersExtracted) {
       {"pax01.tar", "--format=pax --sparse-version=0.1", false},
       {"pax10.tar", "--format=pax --sparse-version=1.0", false},
       {"gnu.tar", "--format=gnu", false},
+      {"gnu2.tar", "--format=gnu", false, 2},
       {"pax10.tgz", "--format=pax --sparse-version=1.0", true},
       {"gnu.tgz", "--format=gnu", true},
   };
@@ -84,7 +86,7 @@ TEST(TarKinds, SparseEntriesAreUnhandledAndTheOthersExtracted) {
     TempDir d;
     fs::create_directories(d / "src");
     writeFile(d / "src/a.txt", textBytes(3000, 1));
-    makeSparse(d / "src/loch.bin");
+    makeSparse(d / "src/loch.bin", c.runs);
     writeFile(d / "src/z.txt", bytes("nach dem Loch\n"));
     const std::string tar = d / c.name;
     ASSERT_EQ(run("cd " + d / "src" + " && tar --sparse " + c.options + (c.gzipped ? " -z" : "") + " -cf " + tar +

@@ -93,3 +93,54 @@ TEST(Process, StartHookRecordsInsteadOfStarting) {
   SetStartProgramHook(nullptr);
   EXPECT_EQ(g_started, QStringList({"/archive/Slidoplay", "TEST"}));
 }
+
+// A program ended by a signal has crashed and has no exit code, whichever road saw its end. The
+// shell is the referee: it reports such a child as 128 + the signal's number.
+TEST(Process, AProgramKilledByASignalHasCrashed) {
+  for (const char* sig : {"SEGV", "KILL"}) {
+    SCOPED_TRACE(sig);
+    const QString self = QStringLiteral("kill -%1 $$").arg(sig);
+    const ProgramResult shell = RunProgramAndWait("/bin/sh", {"-c", "exec 2>/dev/null; /bin/sh -c \"$0\"; exit $?", self});
+    ASSERT_TRUE(shell.started);
+    ASSERT_FALSE(shell.crashed);
+    ASSERT_GT(shell.exitCode, 128) << "the shell saw no end by a signal";
+
+    const ProgramResult r = RunProgramAndWait("/bin/sh", {"-c", self});
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.crashed);
+    EXPECT_EQ(r.exitCode, -1);
+
+    ChildProgram child;
+    int told = 0, code = 0;
+    bool crashed = false;
+    child.finished = [&](int c, bool k) { ++told, code = c, crashed = k; };
+    ASSERT_EQ(child.start("/bin/sh", {"-c", "sleep 0.2; " + self}), 0);
+    KV_WAIT_FOR(told > 0, 10000);
+    EXPECT_TRUE(crashed);
+    EXPECT_EQ(code, -1);
+    EXPECT_TRUE(child.crashed());
+    EXPECT_NE(child.exitCode(), 0);
+  }
+}
+
+// A child program's standard output can go into a file; it runs in the folder given, and a start
+// that cannot run says why, whether or not the child is bound to end with the program.
+TEST(Process, OutputFileFolderAndFailuresOfBoundAndFreeStarts) {
+  QTemporaryDir dir;
+  const QString notAProgram = dir.filePath("kein");
+  ASSERT_TRUE(testsupport::writeBytes(notAProgram, "kein Programm"));
+  ASSERT_TRUE(QFile::setPermissions(notAProgram, QFile::ReadOwner | QFile::ExeOwner));
+  for (const bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "bound" : "free");
+    ChildProgram child;
+    child.endsWithProgram = bound;
+    child.outputFile = dir.filePath("out.txt");
+    ASSERT_EQ(child.start("/bin/sh", {"-c", "pwd; echo hallo; echo fehler >&2"}, dir.path(), true), 0);
+    ASSERT_TRUE(child.waitForEnd(30000));
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(testsupport::readBytes(dir.filePath("out.txt")), QFile::encodeName(dir.path()) + "\nhallo\n");
+    EXPECT_EQ(child.start(notAProgram, {}), ENOEXEC);
+    EXPECT_EQ(child.start("/bin/true", {}, dir.filePath("fehlt")), ENOENT);
+    EXPECT_FALSE(child.running());
+  }
+}

@@ -6,9 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <IniFile.h>
+#include <PcmWave.h>
 #include <TestSupport.h>
+
+#include <signal.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,4 +126,91 @@ TEST(ProgramTest, AShowPlayedOnceEndsByItself) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.report("PlayedToTheEnd"), "TRUE");
   EXPECT_EQ(run.report("Endless"), "FALSE");
+}
+
+namespace {
+
+// A show of one picture with 30 s of silence as its music, in a fresh archive root.
+QString RootWithMusic() {
+  const QString root = MakeRoot("Slidoplay");
+  playertest::WriteShow(root + "Archive_0001", "Musik", "60", {"a.jpg"}, {"a.jpg"});
+  const int rate = 8000, seconds = 30;
+  testsupport::writeBytes(root + "Archive_0001/Audio001.wav",
+                          testsupport::PcmWaveHeader(rate, 1, 16, rate * 2 * seconds) + QByteArray(rate * 2 * seconds, 0));
+  testsupport::writeBytes(root + "Settings.ini", "[SETTINGS]\r\nFullscreen=TRUE\r\nDiashow=Archive_0001\r\n");
+  return root;
+}
+
+QProcessEnvironment PlayerEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  env.insert("SDL_AUDIODRIVER", "dummy");  // ffplay plays in real time without a sound card
+  return env;
+}
+
+// The process ids whose parent is pid and whose program is name.
+QList<qint64> ChildrenNamed(qint64 pid, const QByteArray& name) {
+  QList<qint64> found;
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+    bool number = false;
+    const qint64 id = entry.toLongLong(&number);
+    if (!number) continue;
+    const QByteArray stat = testsupport::readBytes("/proc/" + entry + "/stat");
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0 || stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1) != name) continue;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() > 1 && fields[1].toLongLong() == pid) found << id;
+  }
+  return found;
+}
+
+// Gone, or ended and waiting only for its parent to collect it.
+bool Ended(qint64 pid) {
+  const QByteArray stat = testsupport::readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+  const qsizetype close = stat.lastIndexOf(')');
+  return close < 0 || stat.mid(close + 2, 1) == "Z";
+}
+
+}  // namespace
+
+// The player killed outright (no clean-up of its own runs): its music player ends with it.
+TEST(ProgramTest, AKilledPlayerTakesItsMusicWithIt) {
+  ASSERT_FALSE(QStandardPaths::findExecutable("ffplay").isEmpty()) << "ffplay (package ffmpeg) is missing";
+  testsupport::FakeHome home;
+  const QString root = RootWithMusic();
+  QProcess p;
+  p.setProcessEnvironment(PlayerEnvironment());
+  p.start(root + "Slidoplay", {"TEST"});
+  ASSERT_TRUE(p.waitForStarted(30000));
+  QList<qint64> music;
+  KV_WAIT_FOR((music = ChildrenNamed(p.processId(), "ffplay"), !music.isEmpty() || p.state() == QProcess::NotRunning),
+              60000);
+  ASSERT_EQ(music.size(), 1) << p.readAllStandardError().toStdString();
+  ::kill(pid_t(p.processId()), SIGKILL);
+  ASSERT_TRUE(p.waitForFinished(30000));
+  KV_WAIT_FOR(Ended(music[0]), 10000);
+  EXPECT_TRUE(Ended(music[0])) << "ffplay " << music[0] << " plays on after its player was killed";
+  if (!Ended(music[0])) ::kill(pid_t(music[0]), SIGKILL);
+}
+
+// An ffplay that cannot be started (a file that is no program) leaves the show silent and says
+// so in the log, with the reason.
+TEST(ProgramTest, MusicThatCannotStartIsLogged) {
+  testsupport::FakeHome home;
+  const QString root = RootWithMusic();
+  testsupport::TempFolder bin;
+  testsupport::writeBytes(bin.file("ffplay"), "kein Programm");
+  QFile::setPermissions(bin.file("ffplay"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther |
+                                                QFile::ReadOther | QFile::ExeGroup | QFile::ReadGroup);
+  QProcessEnvironment env = PlayerEnvironment();
+  env.insert("PATH", bin.path() + ":" + env.value("PATH"));
+  env.insert("KALVORA_PLAYER_EXIT_AFTER_MS", "1500");
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(root + "Slidoplay", {"TEST"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString log = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_TRUE(log.contains("Music: ffplay could not be started: Exec format error")) << log.toStdString();
+  EXPECT_EQ(p.exitCode(), 0);
 }

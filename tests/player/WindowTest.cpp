@@ -95,3 +95,65 @@ TEST(WindowTest, AScreensaverGoesRoundUntilAKeyOrTheMouse) {
     EXPECT_FALSE(window.isVisible()) << (byKey ? "key" : "mouse");
   }
 }
+
+// Two slideshows of one picture each, with an end card of 3 s: the card comes once, after the
+// last slideshow and not between them, and the window closes once it has been shown for its
+// time. The test clock moves on only after a frame has been painted, so every frame is seen.
+TEST(WindowTest, SeveralSlideshowsShowTheEndCardOnceAfterTheLast) {
+  testsupport::TempFolder tmp;
+  playertest::WriteShow(tmp.file("Archive_0001"), "", "1", {"a.jpg"}, {"a.jpg"});
+  playertest::WriteShow(tmp.file("Archive_0002"), "", "1", {"b.jpg"}, {"b.jpg"});
+  testsupport::writeBytes(tmp.file("Settings.ini"),
+                          "[SETTINGS]\r\nStopDiashowAtEnd=TRUE\r\nFullscreen=FALSE\r\nDiashow=Archive_0001\r\n"
+                          "[DIASHOWS]\r\nCount=2\r\n1=Archive_0001\r\n2=Archive_0002\r\n");
+  testsupport::writeBytes(tmp.file("play.ply"), "[PLAY]\r\nEndMs=3000\r\n");
+  PlayerSetup setup;
+  ASSERT_TRUE(LoadSetup(tmp.path(), QString(), setup, nullptr));
+  ASSERT_FALSE(setup.settings.endless);
+  ASSERT_EQ(setup.settings.endMs, 3000);
+  ASSERT_EQ(setup.folders.size(), 2);
+  TestClock clock;
+  Sequence sequence(std::move(setup), clock);
+  PlayerWindow window(sequence.engine(), QString(), 50);
+  window.setFollowUp([&] { return sequence.next(); });
+  window.resize(160, 120);
+  window.show();
+
+  struct Seen {
+    int position;
+    Frame::Kind kind;
+    qint64 at;
+  };
+  std::vector<Seen> seen;
+  qint64 painted = -1;
+  const qint64 step = 20;
+  auto look = [&] {
+    if (!window.isVisible()) return true;
+    if (window.framesShown() != painted) {
+      painted = window.framesShown();
+      if (sequence.engine()) seen.push_back({sequence.position(), sequence.engine()->frame().kind, clock.nowMs()});
+      clock.advance(step);
+    }
+    return false;
+  };
+  KV_WAIT_FOR(look(), 120000);
+  ASSERT_FALSE(window.isVisible());
+  EXPECT_TRUE(window.playedToTheEnd());
+  const qint64 closed = clock.nowMs();
+
+  qint64 endCard = -1;
+  bool pictures[2] = {false, false};
+  for (const Seen& s : seen) {
+    ASSERT_TRUE(s.position == 0 || s.position == 1) << s.position;
+    if (s.kind == Frame::Picture) pictures[s.position] = true;
+    if (s.kind == Frame::End) {
+      EXPECT_EQ(s.position, 1) << "an end card between the slideshows, at " << s.at << " ms";
+      if (endCard < 0) endCard = s.at;
+    }
+  }
+  EXPECT_TRUE(pictures[0]);
+  EXPECT_TRUE(pictures[1]);
+  ASSERT_GE(endCard, 0) << "no end card after the last slideshow";
+  // The card came on within a step of the last picture's end and stayed its 3 s.
+  EXPECT_NEAR(double(closed - endCard), 3000.0, 3.0 * step);
+}

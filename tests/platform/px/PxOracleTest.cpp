@@ -347,3 +347,55 @@ TEST(PxOracle, RleBmpWithLongRunsReadsBackEveryPixel) {
     EXPECT_EQ(e.maxChannel, 0) << "px's reading at " << e.where;
   }
 }
+
+// 32-bit BMPs with bit fields as wide as the pixel (a channel of all 32 bits, one of 10): px
+// reads each channel as ImageMagick does, within one step (it rounds, px cuts off).
+TEST(PxOracle, WideBitFieldsDecodeAsImageMagickReadsThem) {
+  struct Case { const char* name; uint32_t masks[3]; } cases[] = {
+      {"r32.bmp", {0xFFFFFFFFu, 0, 0}},
+      {"b32.bmp", {0, 0, 0xFFFFFFFFu}},
+      {"ten.bmp", {0x3FF00000u, 0x000FFC00u, 0x000003FFu}},
+  };
+  const uint32_t pixels[] = {0xFFFFFFFFu, 0x80000000u, 0x40000000u, 0x12345678u, 0, 0xC0FFEE01u, 0x7FFFFFFFu, 1};
+  const int w = 4, h = 2;
+  testsupport::TempFolder tmp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // File header, BITMAPINFOHEADER (top-down, BI_BITFIELDS), the three masks, the pixels.
+    QByteArray f;
+    auto u16 = [&](uint32_t v) { f.append(char(v & 255)).append(char(v >> 8 & 255)); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    const uint32_t offset = 14 + 40 + 12;
+    f.append("BM");
+    u32(offset + w * h * 4); u32(0); u32(offset);
+    u32(40); u32(w); u32(uint32_t(-h)); u16(1); u16(32); u32(3); u32(w * h * 4); u32(2835); u32(2835); u32(0); u32(0);
+    for (uint32_t m : c.masks) u32(m);
+    for (uint32_t p : pixels) u32(p);
+    const QString file = tmp.file(c.name);
+    testsupport::writeBytes(file, f);
+
+    QProcess im;
+    im.start("convert", {file, "-depth", "8", "rgb:-"});
+    ASSERT_TRUE(im.waitForFinished(60000) && im.exitCode() == 0)
+        << "ImageMagick's convert (package imagemagick): " << im.errorString().toStdString()
+        << im.readAllStandardError().toStdString();
+    const QByteArray theirs = im.readAllStandardOutput();
+    ASSERT_EQ(theirs.size(), w * h * 3);
+
+    BitmapList ours;
+    ASSERT_EQ(LoadFileToList(file.toStdString(), {}, 0, ours), kOk);
+    const Bitmap& b = ours.items[0];
+    ASSERT_EQ(b.width, w);
+    ASSERT_EQ(b.height, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t p = GetPixel(b, x, y);
+        const int i = (y * w + x) * 3;
+        const int mine[3] = {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
+        for (int ch = 0; ch < 3; ++ch)
+          EXPECT_LE(std::abs(mine[ch] - int(uint8_t(theirs[i + ch]))), 1)
+              << "pixel " << x << "," << y << " (0x" << std::hex << pixels[y * w + x] << std::dec << ") channel "
+              << "RGB"[ch] << ": px " << mine[ch] << ", ImageMagick " << int(uint8_t(theirs[i + ch]));
+      }
+  }
+}

@@ -1,0 +1,95 @@
+// "Video ansehen" asks the desktop (xdg-mime) which player it has set up, through the program's
+// one starter and without holding the window: a query that does not answer, one that cannot be
+// started and one that names a player. Only the test's own xdg-mime is on the path.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "ScriptedPrompter.h"
+#include "ShellOpen.h"
+#include "TestSupport.h"
+#include "fDVD.h"
+
+namespace {
+
+QStringList g_opened;
+bool RecordOpen(const QString& path) {
+  g_opened << path;
+  return true;
+}
+
+QStringList g_warnings;
+void RecordWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtWarningMsg) g_warnings << text;
+}
+
+struct QueryCase {
+  const char* name;
+  QByteArray script;      // the xdg-mime on the path
+  bool plays;             // the desktop's player is asked to open the video
+  const char* logged;     // part of the warning in the log, or nothing
+};
+
+TEST(ProductionPreview, TheDesktopIsAskedForItsPlayerWhileTheWindowGoesOn) {
+  testsupport::TempFolder tmp;
+  const QString mark = tmp.file("asked");
+  const QueryCase cases[] = {
+      {"no answer", "#!/bin/sh\n: > \"" + mark.toUtf8() + "\"\nexec /bin/sleep 600\n", false, "no answer within 5 s"},
+      {"not a program", "kein Programm", false, "xdg-mime could not be started: Exec format error"},
+      {"a player", "#!/bin/sh\n: > \"" + mark.toUtf8() + "\"\necho mpv.desktop\n", true, nullptr},
+  };
+  kalvora::ScriptedPrompter prompter;
+  kalvora::SetPrompter(&prompter);
+  SetShellOpenHook(RecordOpen);
+  const QByteArray oldPath = qgetenv("PATH");
+  const QString bin = tmp.file("bin");
+  QDir().mkpath(bin);
+  qputenv("PATH", bin.toUtf8());
+  const QtMessageHandler oldHandler = qInstallMessageHandler(RecordWarning);
+  for (const QueryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(mark);
+    QFile::remove(bin + "/xdg-mime");
+    ASSERT_TRUE(testsupport::writeBytes(bin + "/xdg-mime", c.script));
+    ASSERT_TRUE(QFile::setPermissions(bin + "/xdg-mime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                              QFile::ReadOther | QFile::ExeOther));
+    g_opened.clear();
+    g_warnings.clear();
+    const int told = int(prompter.messageTexts().size());
+    TDVDForm run;
+    run.TakeFromMainWindow = false;
+    run.Run.VideoFolder = tmp.path() + "/";
+    run.Run.DiashowTitle = "Urlaub";
+    run.Mode = "VCD";
+    run.HighQuality = true;
+    ASSERT_TRUE(testsupport::writeBytes(tmp.file("urlaub_VCD.mpg"), QByteArray(2048, '\0')));
+    run.VideoBitBtn->click();
+    if (c.script.startsWith("#!")) {
+      // The click came back while the desktop was still asked.
+      EXPECT_EQ(prompter.messageTexts().size(), told);
+      EXPECT_TRUE(g_opened.isEmpty());
+      KV_WAIT_FOR(QFile::exists(mark), 30000);
+    }
+    if (c.plays) {
+      KV_WAIT_FOR(!g_opened.isEmpty(), 30000);
+      EXPECT_EQ(g_opened, QStringList{tmp.file("urlaub_VCD.mpg")});
+      EXPECT_EQ(prompter.messageTexts().size(), told);
+    } else {
+      // No player set up and none known on the path: the user is told.
+      KV_WAIT_FOR(prompter.messageTexts().size() > told, 30000);
+      ASSERT_EQ(prompter.messageTexts().size(), told + 1);
+      EXPECT_TRUE(prompter.messageTexts().last().contains(QString::fromUtf8("kein Programm zum Abspielen")));
+      EXPECT_TRUE(g_opened.isEmpty());
+    }
+    if (c.logged) {
+      EXPECT_TRUE(g_warnings.join('\n').contains(c.logged)) << g_warnings.join('\n').toStdString();
+    }
+  }
+  qInstallMessageHandler(oldHandler);
+  qputenv("PATH", oldPath);
+  SetShellOpenHook(nullptr);
+  kalvora::SetPrompter(nullptr);
+}
+
+}  // namespace
