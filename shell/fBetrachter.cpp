@@ -12,6 +12,7 @@
 #include "ListItems.h"
 #include "StringList.h"
 #include "PicImageVCL.h"
+#include "PictureRefusal.h"
 #include "ProgramWindows.h"
 #include "Prompter.h"
 #include "StringHelpers.h"
@@ -159,7 +160,7 @@ void TBetrachterForm::PicturesListBoxClick() {
   if (!LoadPictureInto(PicImage1, path)) {
     // The viewer goes on to the next picture; the status bar says why this one stays empty.
     StatusBar1->showMessage(position + "    " + shellwin::Text(12016, "Das Bild konnte nicht geladen werden:") + " " +
-                            FileNamePart(path));
+                            shellwin::RefusedPicture(path, PicImage1->LastError()));
     return;
   }
   // Position and caption below the picture.

@@ -45,7 +45,7 @@ TEST_F(ViewerTest, APictureThatCannotBeLoadedIsReportedInTheStatusBar) {
   EXPECT_EQ(viewer->StatusBar1->currentMessage(), "1 / 3    Text a.jpg");
   viewer->SpeedButton2->click();
   EXPECT_EQ(current(), "b.jpg");
-  EXPECT_EQ(viewer->StatusBar1->currentMessage(), "2 / 3    Das Bild konnte nicht geladen werden: b.jpg");
+  EXPECT_EQ(viewer->StatusBar1->currentMessage(), "2 / 3    Das Bild konnte nicht geladen werden: b.jpg (kein lesbares Bild)");
   viewer->SpeedButton2->click();
   EXPECT_EQ(viewer->StatusBar1->currentMessage(), "3 / 3    Text c.JPG");
 }
