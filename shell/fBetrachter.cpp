@@ -193,7 +193,10 @@ void TBetrachterForm::Zoom(int step) {
     else if (factor >= 12) factor += step;
     PicImage1->SetPaintSizeMode(smZoom);
     PicImage1->SetPaintZoomFactor(factor);
-  } catch (...) {
+  } catch (const std::exception&) {
+    // The picture stays as it is shown; the status bar says the zoom did not work.
+    StatusBar1->showMessage(QString("%1 / %2").arg(FPictureIndex + 1).arg(PicturesListBox->count()) + "    " +
+                            shellwin::Text(14047, "Die Ansicht des Bildes kann nicht vergrößert oder verkleinert werden."));
   }
   PicImage1->SetAutoRepaint(true);
   PicImage1->repaint();

@@ -81,6 +81,18 @@ TEST_F(ViewerTest, ZoomStepsByTenAndStopsBelowTwelve) {
   }
 }
 
+// A zoom the picture component refuses (here: a frame wider than the picture area makes the fitted
+// scale negative, and no zoom factor below 0 is taken) is named in the status bar.
+TEST_F(ViewerTest, AZoomThatFailsIsReportedInTheStatusBar) {
+  viewer->PicImage1->SetFrameThickness(unsigned(viewer->PicImage1->width()));
+  viewer->FormActivate();
+  ASSERT_LT(viewer->PicImage1->PaintZoomFactor(), -10);
+  viewer->SpeedButton3->click();
+  EXPECT_EQ(viewer->StatusBar1->currentMessage(),
+            QString::fromUtf8("1 / 3    Die Ansicht des Bildes kann nicht vergrößert oder verkleinert werden."));
+  EXPECT_TRUE(viewer->PicImage1->AutoRepaint());
+}
+
 TEST_F(ViewerTest, ASlideshowOfThumbnailsOnlyIsRefused) {
   writeText(root + "Archive_0004/_THUMB_x.jpg", "thumb");
   writeText(root + "Archive_0004/Diashow.ini", "[DIASHOW]\r\nTitel=Leer\r\n");
