@@ -77,8 +77,9 @@ class HostilePicturesRoad : public ProductionTest {
     DecodeAhead::SetWorkerCount(0);
     ProductionTest::TearDown();
   }
-  bool anyMessageHas(const QString& text) const {
-    for (const QString& m : prompter.messageTexts())
+  // Whether a message from the first-th on contains text.
+  bool anyMessageHas(const QString& text, qsizetype first = 0) const {
+    for (const QString& m : prompter.messageTexts().mid(first))
       if (m.contains(text)) return true;
     return false;
   }
@@ -139,10 +140,11 @@ TEST_F(HostilePicturesRoad, FolderViewerEditorAndVcd) {
   }
   mf->PageControl1->setCurrentWidget(mf->TabSheet1);
   prompter.answerFile(source + "good.jpg");
+  const qsizetype before = prompter.messageTexts().size();
   QElapsedTimer clock;
   clock.start();
   QTest::mouseClick(mf->OpenBitBtn, Qt::LeftButton);
-  for (const Bad& b : kBad) KV_WAIT_FOR(anyMessageHas(named(b)), 60000);
+  for (const Bad& b : kBad) KV_WAIT_FOR(anyMessageHas(named(b), before), 60000);
   note("Bilder einlesen", "all four", clock);
   EXPECT_EQ(mf->FileListBox->Count(), 1);
   QTest::mouseClick(mf->SpeedButton2, Qt::LeftButton);
@@ -191,11 +193,13 @@ TEST_F(HostilePicturesRoad, FolderViewerEditorAndVcd) {
     KV_WAIT_FOR(mf->BildbearbeitungBitBtn->isEnabled(), 30000);
     QElapsedTimer step;
     step.start();
+    const qsizetype shown = prompter.messageTexts().size();
     mf->BildbearbeitungBitBtn->click();
     for (const Bad& b : kBad)
       if (QString(name) == b.name) {
         KV_WAIT_FOR(anyMessageHas(QString::fromUtf8("Das Bild „%1“ kann nicht geladen werden: %2.")
-                                      .arg(QString::fromUtf8(b.name), QString::fromUtf8(b.reason))),
+                                      .arg(QString::fromUtf8(b.name), QString::fromUtf8(b.reason)),
+                                  shown),
                     30000);
         note("Bildbearbeitung", b.name, step);
       }

@@ -143,7 +143,7 @@ TEST_F(ParallelReadTest, FilesThatAreNoPicturesToReadAreNamedWithTheirReason) {
       for (const QString& item : r.items) names << ItemFileName(item);
       EXPECT_EQ(names, copies ? QStringList({"a.jpg", "b_bmp.jpg"}) : QStringList{"a.jpg"});
       ASSERT_EQ(r.messages.size(), 1);
-      EXPECT_EQ(r.messages[0], GetLanguageText(14002) + "\n" + named.join('\n'));
+      EXPECT_EQ(r.messages[0].toStdString(), (GetLanguageText(14002) + "\n" + named.join('\n')).toStdString());
       // Only pictures are copied for the conversion, never what is refused.
       EXPECT_FALSE(r.temp.contains("gross.jpg"));
     }
