@@ -5,10 +5,13 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "EditorFiles.h"
 #include "PicImageVCL.h"
+#include "PictureRefusal.h"
+#include "ProgramWindows.h"
 
 namespace editor {
 
@@ -51,8 +54,10 @@ void EditStep::Rollback(const QString& reason) {
 
 // ---- EditSession ------------------------------------------------------------------------------
 namespace {
-QString loadError(const QString& path) {
-  return QString::fromUtf8("Das Bild „%1“ kann nicht geladen werden.").arg(QFileInfo(path).fileName());
+// The picture by name and the reason it cannot be loaded (status: the component's, 0 when none).
+QString loadError(const QString& path, int status) {
+  return shellwin::Text(14046, "Das Bild „%1“ kann nicht geladen werden: %2.")
+      .arg(QFileInfo(path).fileName(), shellwin::PictureReadReason(path, status));
 }
 }  // namespace
 
@@ -75,11 +80,16 @@ void EditSession::removeSnapshotsFrom(int first) {
 }
 
 bool EditSession::loadInto(const QString& path, QString* error) {
+  int status = px::kFail;
   try {
     if (view_->Load(path, 0, 1, 1) == 1 && view_->IsAllocated()) return true;
+    status = view_->LastError();
+  } catch (const std::bad_alloc&) {
+    status = px::kNoMemory;
   } catch (const std::exception&) {
+    status = view_->LastError();
   }
-  if (error) *error = loadError(path);
+  if (error) *error = loadError(path, status);
   return false;
 }
 
@@ -95,7 +105,7 @@ bool EditSession::Open(TPicImage* view, const QString& folder, const QString& pi
   originalFormat_ = 0;
   QString error;
   if (picturePath.isEmpty() || !QFileInfo(picturePath).isFile() || !loadInto(picturePath, &error)) {
-    report(loadError(picturePath));
+    report(loadError(picturePath, view_->LastError()));
     return false;
   }
   originalFormat_ = view_->InfoFormat();

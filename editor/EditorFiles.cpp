@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <new>
 #include <vector>
 
 #include "BoundedRead.h"
@@ -39,7 +40,12 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 
 bool CopyFileAtomic(const QString& source, const QString& target, QString* error) {
   QByteArray bytes;
-  switch (kalvora::ReadRegularFile(source, bytes, kalvora::kNoFileCap)) {
+  kalvora::ReadFailure read = kalvora::ReadFailure::ReadError;
+  try {
+    read = kalvora::ReadRegularFile(source, bytes, kalvora::kPictureFileLimit);
+  } catch (const std::bad_alloc&) {
+  }
+  switch (read) {
     case kalvora::ReadFailure::None: break;
     case kalvora::ReadFailure::Missing:
     case kalvora::ReadFailure::NotAFile:

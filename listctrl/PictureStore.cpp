@@ -15,9 +15,6 @@
 namespace kalvora {
 
 namespace {
-// Files larger than this are no thumbnails or mark-up pictures; they are not read.
-constexpr qint64 kMaxPictureFileSize = 256 * 1024 * 1024;
-
 double DeviceScaleX(const QPainter& p) {
   const QPaintDevice* d = p.device();
   const int dpi = d ? d->logicalDpiX() : 96;
@@ -61,7 +58,7 @@ QByteArray ReadPictureFile(const QString& fileName) {
   // Only regular files (a device or a pipe named in an item must not hang the list), read by
   // their size: the list keeps these bytes, so they must not carry room up to the cap.
   QByteArray bytes;
-  if (ReadRegularFile(path, bytes, kMaxPictureFileSize) != ReadFailure::None)
+  if (ReadRegularFile(path, bytes, kPictureFileLimit) != ReadFailure::None)
     throw std::runtime_error("Could not read image file");
   return bytes;
 }

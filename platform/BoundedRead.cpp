@@ -53,6 +53,13 @@ ReadFailure ReadRegularFile(const QString& path, QByteArray& out, qint64 limit) 
   return ReadFailure::None;
 }
 
+ReadFailure CheckRegularFile(const QString& path, qint64 limit) {
+  QFile file;
+  const ReadFailure opened = OpenRegularFile(file, path);
+  if (opened != ReadFailure::None) return opened;
+  return file.size() > limit ? ReadFailure::TooLarge : ReadFailure::None;
+}
+
 QString ReadFailureText(ReadFailure failure, qint64 limit) {
   switch (failure) {
     case ReadFailure::None: return QString();

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <limits>
 
 namespace kalvora {
 
@@ -19,8 +18,9 @@ enum class ReadFailure { None, Missing, NotAFile, TooLarge, ReadError };
 // many thousand times.
 constexpr qint64 kListFileLimit = qint64(16) << 20;
 
-// For files whose size only memory limits (pictures read whole).
-constexpr qint64 kNoFileCap = std::numeric_limits<qsizetype>::max();
+// The most a picture file may hold: a camera's largest JPEG or RAW-sized TIFF is a few dozen MB;
+// a file past this is no picture the program shows, and several cores read pictures at once.
+constexpr qint64 kPictureFileLimit = qint64(256) << 20;
 
 // Opens path read-only without blocking on it; only a regular file (also behind a link) opens.
 ReadFailure OpenRegularFile(QFile& file, const QString& path);
@@ -31,6 +31,10 @@ ReadFailure OpenRegularFile(QFile& file, const QString& path);
 // capacity: lists and caches hold them long. A file that grows past the limit while it is read
 // counts as too large.
 ReadFailure ReadRegularFile(const QString& path, QByteArray& out, qint64 limit = kListFileLimit);
+
+// What ReadRegularFile would say of path short of reading it: whether it opens as a regular file
+// of at most limit bytes.
+ReadFailure CheckRegularFile(const QString& path, qint64 limit);
 
 // A short English reason for a log: "not a regular file", "larger than 16 MB", ...
 QString ReadFailureText(ReadFailure failure, qint64 limit = kListFileLimit);

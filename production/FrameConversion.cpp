@@ -9,11 +9,13 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <cmath>
+#include <new>
 
 #include "BmpFile.h"
 #include "FileOps.h"
 #include "Language.h"
 #include "PicImageVCL.h"
+#include "PictureRefusal.h"
 #include "PxFile.h"
 #include "PxPaint.h"
 #include "StringHelpers.h"
@@ -305,12 +307,23 @@ bool TPictureConverter::ConvertListedPictures() {
     SplitPictureLine(FPictureList[i - 1], name, caption);
     FPictureCaption = caption;
     if (SetStatus) SetStatus(QString("Convert pictures: Picture %1 of %2").arg(i).arg(N));
+    const QString source = kalvora::ResolveNoCase(folder + name);
+    const auto refused = [this](const QString& what) {
+      return EPicImageError(Text(12016, "Das Bild konnte nicht geladen werden:", "The picture could not be loaded:") + " " +
+                            what);
+    };
     try {
-      ConvertPicture(kalvora::ResolveNoCase(folder + name), FEncoderFolder + "inp" + Pad(i, 4));
+      ConvertPicture(source, FEncoderFolder + "inp" + Pad(i, 4));
     } catch (const EPicImageError& e) {
-      // The run ends on the failure path; the user learns which picture it was.
-      throw EPicImageError(Text(12016, "Das Bild konnte nicht geladen werden:", "The picture could not be loaded:") + " " +
-                           name + "\n" + e.message());
+      // The run ends on the failure path; the user learns which picture it was and why, the log
+      // also what the component said.
+      Log("     " + e.message());
+      const int status = Picture().LastError();
+      const QString what = status == px::kOk ? name + "\n" + e.message()  // loaded, then its frame failed
+                                             : shellwin::RefusedPicture(source, status);
+      throw refused(what);
+    } catch (const std::bad_alloc&) {
+      throw refused(shellwin::RefusedPicture(source, px::kNoMemory));
     }
   }
   return true;

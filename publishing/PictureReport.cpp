@@ -1,6 +1,7 @@
 #include "PictureReport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -11,9 +12,12 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <cmath>
+#include <new>
 
+#include "BoundedRead.h"
 #include "FileOps.h"
 #include "Language.h"
+#include "PictureRefusal.h"
 #include "PrintItems.h"
 #include "ProgramWindows.h"
 #include "SaveFailure.h"
@@ -211,7 +215,17 @@ bool TPictureReport::ParseItem(int index) {
 
 bool TPictureReport::PreparePicture(const QString& fileName, int width, QString& copy, QSize& size) {
   const QString name = QFileInfo(fileName).fileName();
-  QImageReader reader(fileName);
+  // Read whole through the bounded reader: a pipe or a device under the name never blocks the
+  // print, nor does a huge file fill the memory.
+  QByteArray bytes;
+  try {
+    kalvora::ReadRegularFile(fileName, bytes, kalvora::kPictureFileLimit);
+  } catch (const std::bad_alloc&) {
+    bytes = QByteArray();
+  }
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   reader.setAutoTransform(false);
   const QSize source = reader.size();
   QImage img;
@@ -224,7 +238,7 @@ bool TPictureReport::PreparePicture(const QString& fileName, int width, QString&
     img = reader.read();
   }
   if (img.isNull()) {
-    FSkipped << name;
+    FSkipped << shellwin::RefusedPicture(fileName);
     return false;
   }
   if (img.size() != size) img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

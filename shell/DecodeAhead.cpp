@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 namespace {
 std::atomic<int> g_workerCount{0};
@@ -49,11 +50,13 @@ DecodedPicture DecodeForThumbnail(const QString& path, int height, BudgetTurn* t
   DecodedPicture out;
   out.decoded = true;
   out.stamp = FileStamp::Of(path);
-  // Sized by the file, and never waiting on a pipe that bears a picture's name.
+  // Sized by the file within the picture cap, and never waiting on a pipe that bears a
+  // picture's name.
   QByteArray bytes;
-  if (kalvora::ReadRegularFile(path, bytes, kalvora::kNoFileCap) != kalvora::ReadFailure::None) {
-    out.status = px::kOpenError;
-    return out;
+  switch (kalvora::ReadRegularFile(path, bytes, kalvora::kPictureFileLimit)) {
+    case kalvora::ReadFailure::None: break;
+    case kalvora::ReadFailure::TooLarge: out.status = px::kNoMemory; return out;
+    default: out.status = px::kOpenError; return out;
   }
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
   px::LoadOptions opts;
@@ -126,6 +129,19 @@ DecodeAhead::DecodeAhead(std::vector<AheadItem> items, const ThumbnailFrame& fra
             ReadWorkerCount(threads, int(items_.size())), std::make_shared<PixelBudget>(ReadPixelBudget())) {}
 
 DecodedPicture DecodeAhead::job(int i, BudgetTurn& turn) const {
+  // On a worker: memory that runs out refuses this picture, it never ends the program.
+  try {
+    return read(i, turn);
+  } catch (const std::bad_alloc&) {
+    turn.keep(0);
+    DecodedPicture out;
+    out.decoded = items_[size_t(i)].decode;
+    out.status = px::kNoMemory;
+    return out;
+  }
+}
+
+DecodedPicture DecodeAhead::read(int i, BudgetTurn& turn) const {
   const AheadItem& item = items_[size_t(i)];
   DecodedPicture out;
   if (item.decode) {

@@ -221,6 +221,7 @@ class DecodeAhead {
 
  private:
   DecodedPicture job(int i, BudgetTurn& turn) const;
+  DecodedPicture read(int i, BudgetTurn& turn) const;
   static constexpr int kSkipAtMost = 64;
 
   std::vector<AheadItem> items_;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "BoundedRead.h"
 #include "Colors.h"
@@ -250,10 +251,10 @@ void ConvertToJpeg(PicImageControl* picture, const QString& source, const QStrin
 static int ConvertFirstPage(const QString& source, const QString& target, BudgetTurn* turn) {
   // As the component's load of the first page and its save.
   QByteArray bytes;
-  switch (kalvora::ReadRegularFile(source, bytes, kalvora::kNoFileCap)) {
+  switch (kalvora::ReadRegularFile(source, bytes, kalvora::kPictureFileLimit)) {
     case kalvora::ReadFailure::None: break;
     case kalvora::ReadFailure::Missing: return px::kFileNotFound;
-    case kalvora::ReadFailure::NotAFile: return px::kOpenError;
+    case kalvora::ReadFailure::TooLarge: return px::kNoMemory;
     default: return px::kOpenError;
   }
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -283,7 +284,13 @@ static int ConvertFirstPage(const QString& source, const QString& target, Budget
 }
 
 int ConvertToJpegFile(const QString& source, const QString& target, BudgetTurn* turn) {
-  const int st = ConvertFirstPage(source, target, turn);
+  int st;
+  // Run on the workers too: memory that runs out refuses this picture, it never ends the program.
+  try {
+    st = ConvertFirstPage(source, target, turn);
+  } catch (const std::bad_alloc&) {
+    st = px::kNoMemory;
+  }
   if (turn) turn->keep(0);  // the result is a status: the pictures are gone
   return st;
 }

@@ -11,6 +11,7 @@
 #include "ImagingHooks.h"
 #include "ListItems.h"
 #include "PicImageVCL.h"
+#include "PictureRefusal.h"
 #include "ProgramWindows.h"
 #include "Prompter.h"
 #include "StringHelpers.h"
@@ -148,7 +149,7 @@ void TBetrachterForm::PicturesListBoxClick() {
   if (!LoadPictureInto(PicImage1, path)) {
     // The viewer goes on to the next picture; the status bar says why this one stays empty.
     StatusBar1->showMessage(position + "    " + shellwin::Text(12016, "Das Bild konnte nicht geladen werden:") + " " +
-                            FileNamePart(path));
+                            shellwin::RefusedPicture(path, PicImage1->LastError()));
     return;
   }
   // Position and caption below the picture.
@@ -181,7 +182,10 @@ void TBetrachterForm::Zoom(int step) {
     else if (factor >= 12) factor += step;
     PicImage1->SetPaintSizeMode(smZoom);
     PicImage1->SetPaintZoomFactor(factor);
-  } catch (...) {
+  } catch (const std::exception&) {
+    // The picture stays as it is shown; the status bar says the zoom did not work.
+    StatusBar1->showMessage(QString("%1 / %2").arg(FPictureIndex + 1).arg(PicturesListBox->count()) + "    " +
+                            shellwin::Text(14047, "Die Ansicht des Bildes kann nicht vergrößert oder verkleinert werden."));
   }
   PicImage1->SetAutoRepaint(true);
   PicImage1->repaint();

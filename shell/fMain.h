@@ -36,6 +36,9 @@ class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+namespace shellwin {
+class RefusedPictures;
+}
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -464,11 +467,12 @@ class TMainForm : public QMainWindow {
   // The passes of a folder read after its count: copies into the temporary folder, the JPEG
   // copies made there, the listing with thumbnails. False: the read ends there (a failure
   // reported, or overtaken by another read or closing).
-  bool CopySourcePictures(const QString& folder, const QStringList& names);
+  bool CopySourcePictures(const QString& folder, const QStringList& names, shellwin::RefusedPictures& failed);
   // The mode of each picture copied into the temporary folder, by the copy's path there.
   QHash<QString, QFileDevice::Permissions> FTempCopyModes_;
-  bool ConvertSourcePictures(RunningRead& read, const QString& folder, bool readingTemp, QStringList& failed);
-  bool ListSourcePictures(RunningRead& read, const QString& folder, QStringList& failed);
+  bool ConvertSourcePictures(RunningRead& read, const QString& folder, bool readingTemp,
+                             shellwin::RefusedPictures& failed);
+  bool ListSourcePictures(RunningRead& read, const QString& folder, shellwin::RefusedPictures& failed);
   void FormCreate();
   void SetTexts();
   // Both add the files they could not copy to copyFailures.

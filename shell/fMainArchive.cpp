@@ -26,6 +26,7 @@
 #include "Language.h"
 #include "ListItems.h"
 #include "Process.h"
+#include "PictureRefusal.h"
 #include "Rounding.h"
 #include "ProgramWindows.h"
 #include "ShellOpen.h"
@@ -204,7 +205,10 @@ bool TMainForm::OpenArchive(const QString& folder) {
         // is back.
         if (entry.kind != PictureLine::Kind::Present || !QFileInfo(entry.picture).isFile()) {
           keep(entry.line);
-          if (entry.kind != PictureLine::Kind::Refused) missing << entry.name;
+          // Something that is there but no picture to read (a pipe, a device) is named with why.
+          if (entry.kind != PictureLine::Kind::Refused)
+            missing << (QFileInfo::exists(path + entry.name) ? shellwin::RefusedPicture(path + entry.name)
+                                                             : entry.name);
           continue;
         }
         const QString& picture = entry.picture;

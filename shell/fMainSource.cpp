@@ -16,6 +16,7 @@
 #include <cmath>
 #include <optional>
 
+#include "BoundedRead.h"
 #include "BusyCursor.h"
 #include "DecodeAhead.h"
 #include "FileOps.h"
@@ -24,6 +25,7 @@
 #include "ListItems.h"
 #include "Prompter.h"
 #include "RunningRead.h"
+#include "PictureRefusal.h"
 #include "SaveFailure.h"
 #include "ProgramWindows.h"
 #include "PxFile.h"
@@ -91,6 +93,12 @@ int copiesAhead(const Conversions& c) {
   for (const QString& s : c.sources)
     if (targetSet.contains(s)) ahead = 0;
   return ahead;
+}
+
+// Something other than a folder stands under the name: a picture, or a file that is refused as one.
+bool standsThere(const QString& path) {
+  const QFileInfo file(path);
+  return file.exists() && !file.isDir();
 }
 
 // A JPEG file of the folder read into the list, with its cached thumbnail.
@@ -193,14 +201,14 @@ void TMainForm::BilderEinlesen(const QString& folderIn) {
   for (const QString& name : names)
     if (IsSourcePictureName(name) && !ConvertedCopyNames(name).isEmpty()) needsConversion = true;
 
+  // One broken picture is reported, by name and reason, and the others are still read.
+  shellwin::RefusedPictures failed;
   if (needsConversion && !readingTemp) {
-    if (!CopySourcePictures(folder, names)) return;
+    if (!CopySourcePictures(folder, names, failed)) return;
     folder = FTempPicFolder;
   } else if (!readingTemp) {
     QDir::setCurrent(folder);
   }
-  // One broken picture is reported and the others are still read.
-  QStringList failed;
   if (needsConversion && !ConvertSourcePictures(read, folder, readingTemp, failed)) return;
   if (!ListSourcePictures(read, folder, failed)) return;
   FileListBox->SetSorted(true);
@@ -208,10 +216,11 @@ void TMainForm::BilderEinlesen(const QString& folderIn) {
   PicProgressBar->hide();
   if (!failed.isEmpty())
     kalvora::CurrentPrompter().message(kalvora::MsgKind::Warning, QString(),
-                                       GetLanguageText(14002) + "\n" + failed.join("\n"), kalvora::mbOk);
+                                       GetLanguageText(14002) + "\n" + failed.lines(), kalvora::mbOk);
 }
 
-bool TMainForm::CopySourcePictures(const QString& folder, const QStringList& names) {
+bool TMainForm::CopySourcePictures(const QString& folder, const QStringList& names,
+                                   shellwin::RefusedPictures& failed) {
   // The folder's pictures go into the temporary folder, where the copies are made. Only
   // pictures: hidden and other files of the user's stay where they are, and what is copied can
   // be read by the user alone, as the folder it lies in. Each picture's own mode is kept aside
@@ -228,18 +237,23 @@ bool TMainForm::CopySourcePictures(const QString& folder, const QStringList& nam
     return refuse(10421, "Der Ordner für die Kopien der Bilder kann nicht nur für Sie lesbar gemacht werden, es wurde "
                          "nichts eingelesen:");
   PicProgressBar->show();
-  QStringList failed;
+  QStringList copyFailed;
   for (const QString& name : names) {
-    // A source that vanished meanwhile is simply missing afterwards; a copy that failed or
-    // could not be made private is reported and left out.
+    // What is no picture to read (a pipe, a device, a file past the picture cap) is not copied
+    // but refused as it would be in the folder itself.
     const QString copy = FTempPicFolder + name;
-    if (IsSourcePictureName(name) && QFileInfo(folder + name).isFile()) {
+    if (IsSourcePictureName(name) && standsThere(folder + name) &&
+        kalvora::CheckRegularFile(folder + name, kalvora::kPictureFileLimit) != kalvora::ReadFailure::None) {
+      failed.add(folder + name);
+    } else if (IsSourcePictureName(name) && QFileInfo(folder + name).isFile()) {
+      // A source that vanished meanwhile is simply missing afterwards; a copy that failed or
+      // could not be made private is reported and left out.
       const QFile::Permissions mode = QFile::permissions(folder + name);
       if (kalvora::CopyFileReplace(folder + name, copy) && QFile::setPermissions(copy, kOwnerOnly)) {
         FTempCopyModes_.insert(copy, mode);
       } else if (QFileInfo(folder + name).isFile()) {
         QFile::remove(copy);
-        failed << folder + name;
+        copyFailed << folder + name;
       }
     }
     ++FFilesDone;
@@ -247,7 +261,7 @@ bool TMainForm::CopySourcePictures(const QString& folder, const QStringList& nam
     showProgress(StatusBar1, PicProgressBar, shellwin::Text(14010, "Bilder kopieren") + " " + QString::number(percent) + "%",
                  percent);
   }
-  shellwin::ReportCopyFailures(failed);
+  shellwin::ReportCopyFailures(copyFailed);
   FSourceFolder = FTempPicFolder;
   if (!QDir::setCurrent(FTempPicFolder)) {
     PicProgressBar->hide();
@@ -261,7 +275,7 @@ bool TMainForm::CopySourcePictures(const QString& folder, const QStringList& nam
 }
 
 bool TMainForm::ConvertSourcePictures(RunningRead& read, const QString& folder, bool readingTemp,
-                                      QStringList& failed) {
+                                      shellwin::RefusedPictures& failed) {
   PicProgressBar->show();
   const Conversions jobs = conversionsOf(folder, kalvora::FindFiles(folder, "*.*"), readingTemp);
   const QStringList& sources = jobs.sources;
@@ -295,7 +309,7 @@ bool TMainForm::ConvertSourcePictures(RunningRead& read, const QString& folder, 
         FTempCopyModes_.insert(folder + copy, SourcePictureMode(folder + name));
       } else {
         QFile::remove(folder + copy);
-        if (!failed.contains(name)) failed << name;
+        failed.add(folder + name, made ? *made : 0);
       }
     }
     ++FFilesDone;
@@ -311,7 +325,7 @@ bool TMainForm::ConvertSourcePictures(RunningRead& read, const QString& folder, 
   return true;
 }
 
-bool TMainForm::ListSourcePictures(RunningRead& read, const QString& folder, QStringList& failed) {
+bool TMainForm::ListSourcePictures(RunningRead& read, const QString& folder, shellwin::RefusedPictures& failed) {
   const QStringList names = kalvora::FindFiles(folder, "*.*");
   FFileCount = 0;
   for (const QString& name : names)
@@ -321,7 +335,9 @@ bool TMainForm::ListSourcePictures(RunningRead& read, const QString& folder, QSt
   kalvora::ForceDirectories(FAppDir + "thumbs/");
   std::vector<Listed> listed;
   for (const QString& name : names) {
-    if (!name.toUpper().contains(".JPG") || !QFileInfo(folder + name).isFile()) continue;
+    // A pipe or a device under a picture's name is read like any picture, and so refused with
+    // its reason; only folders are no pictures at all.
+    if (!name.toUpper().contains(".JPG") || !standsThere(folder + name)) continue;
     listed.push_back({name, folder + name, FAppDir + "thumbs/" + CacheThumbnailName(folder + name)});
   }
   // Every core reads ahead: the pictures without a cached thumbnail are decoded and their
@@ -332,14 +348,14 @@ bool TMainForm::ListSourcePictures(RunningRead& read, const QString& folder, QSt
   DecodeAhead reading(std::move(ahead), ThumbnailFrameOf(PicImage3), 70);
   WatchedWork watching(read, reading);
   for (const Listed& file : listed) {
-    if (!QFileInfo(file.picture).isFile()) continue;  // gone while the folder was read
+    if (!standsThere(file.picture)) continue;  // gone while the folder was read
     std::optional<DecodedPicture> decoded = reading.takeIfNext(file.picture, read.pump());
     if (read.overtaken()) return false;
     MakeThumb(file.picture, 70, true, false, decoded && decoded->decoded ? &*decoded : nullptr);
     ++FFilesDone;
     // A file that is no readable picture gets no thumbnail: it is reported, not listed.
     if (!QFileInfo(file.thumbnail).isFile()) {
-      failed << file.name;
+      failed.add(file.picture, decoded ? decoded->status : 0);
       continue;
     }
     AdoptListPicture(FileListBox->PictureCache(), decoded);

@@ -23,6 +23,13 @@ int Bitmap::rowBytes() const { return int(RowBytes(width, bits)); }
 
 void InitBitmap(Bitmap& bmp) { bmp = Bitmap(); }
 
+void CopyFrameFacts(const Bitmap& from, Bitmap& to) {
+  to.frameLeft = from.frameLeft;
+  to.frameTop = from.frameTop;
+  to.delay = from.delay;
+  to.disposal = from.disposal;
+}
+
 std::vector<uint32_t> GreyPalette(int count) {
   std::vector<uint32_t> pal(size_t(std::max(count, 0)));
   for (int i = 0; i < count; ++i) {
@@ -197,10 +204,7 @@ int ConvertBitmap(const Bitmap& src, Bitmap& dst, int bits) {
   out.viewPerspective = src.viewPerspective;
   out.xResolution = src.xResolution;
   out.yResolution = src.yResolution;
-  out.frameLeft = src.frameLeft;
-  out.frameTop = src.frameTop;
-  out.delay = src.delay;
-  out.disposal = src.disposal;
+  CopyFrameFacts(src, out);
   if (keepPalette) out.transparentIndex = src.transparentIndex;
   for (int y = 0; y < src.height; ++y) {
     uint8_t* drow = out.scanLine(y);
@@ -320,10 +324,7 @@ int NormalizeViewPerspective(Bitmap& bmp) {
   out.transparentIndex = bmp.transparentIndex;
   out.xResolution = IsTurnedPerspective(vp) ? bmp.yResolution : bmp.xResolution;
   out.yResolution = IsTurnedPerspective(vp) ? bmp.xResolution : bmp.yResolution;
-  out.frameLeft = bmp.frameLeft;
-  out.frameTop = bmp.frameTop;
-  out.delay = bmp.delay;
-  out.disposal = bmp.disposal;
+  CopyFrameFacts(bmp, out);
   out.paintContrast = bmp.paintContrast;
   out.paintIntensity = bmp.paintIntensity;
   out.paintGamma = bmp.paintGamma;

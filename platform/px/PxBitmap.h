@@ -115,6 +115,8 @@ int64_t RowBytes(int width, int bits);
 int64_t StrideFor(int width, int bits);
 bool IsValidBits(int bits);
 
+// Gives `to` the frame facts of `from`: position on the screen, delay and disposal.
+void CopyFrameFacts(const Bitmap& from, Bitmap& to);
 // Makes the record empty (no pixels, all facts zero).
 void InitBitmap(Bitmap& bmp);
 // Allocates a zero-filled picture. For 1, 4 and 8 bits a grey palette is set when none is given.

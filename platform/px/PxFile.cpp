@@ -1,18 +1,16 @@
 #include "PxFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <new>
 #include <unordered_map>
 
+#include <QFile>
+
 #include "AtomicFile.h"
+#include "BoundedRead.h"
 #include "PxCodec.h"
 
 namespace px {
@@ -198,10 +196,7 @@ int QuantizeTo8(const Bitmap& src, Bitmap& dst) {
   }
   out.xResolution = src.xResolution;
   out.yResolution = src.yResolution;
-  out.frameLeft = src.frameLeft;
-  out.frameTop = src.frameTop;
-  out.delay = src.delay;
-  out.disposal = src.disposal;
+  CopyFrameFacts(src, out);
   dst = std::move(out);
   return kOk;
 }
@@ -211,36 +206,28 @@ int QuantizeTo8(const Bitmap& src, Bitmap& dst) {
 using namespace detail;
 
 // ---- Reading files --------------------------------------------------------------------------
-static int ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+// A picture file is read whole through the one bounded reader: only a regular file, opened
+// without waiting on a pipe or a device, and no larger than kPictureFileLimit.
+static int ReadPictureFile(const std::string& path, QByteArray& out) {
   if (path.empty()) return kInvalidFilename;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kOpenError;
-  if (S_ISDIR(st.st_mode)) return kOpenError;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kOpenError;
-  out.clear();
   try {
-    if (st.st_size > 0) out.reserve(size_t(st.st_size));
-    uint8_t buf[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ::close(fd);
-        return kReadError;
-      }
-      if (n == 0) break;
-      out.insert(out.end(), buf, buf + n);
+    switch (kalvora::ReadRegularFile(QFile::decodeName(path.c_str()), out, kalvora::kPictureFileLimit)) {
+      case kalvora::ReadFailure::None: return kOk;
+      case kalvora::ReadFailure::Missing: return kFileNotFound;
+      case kalvora::ReadFailure::TooLarge: return kNoMemory;
+      case kalvora::ReadFailure::NotAFile:
+      case kalvora::ReadFailure::ReadError: break;
     }
   } catch (const std::bad_alloc&) {
-    ::close(fd);
+    out = QByteArray();
     return kNoMemory;
   }
-  ::close(fd);
-  return kOk;
+  return kOpenError;
 }
 
-int GetFileInfoMemory(const uint8_t* data, size_t size, FileInfo& info, const LoadOptions&) {
+static const uint8_t* Bytes(const QByteArray& data) { return reinterpret_cast<const uint8_t*>(data.constData()); }
+
+static int FileInfoOf(const uint8_t* data, size_t size, FileInfo& info) {
   info = FileInfo();
   info.fileSize = int64_t(size);
   if (!data || size == 0) return kInvalidFormat;
@@ -259,14 +246,23 @@ int GetFileInfoMemory(const uint8_t* data, size_t size, FileInfo& info, const Lo
   return st;
 }
 
+int GetFileInfoMemory(const uint8_t* data, size_t size, FileInfo& info, const LoadOptions&) {
+  try {
+    return FileInfoOf(data, size, info);
+  } catch (const std::bad_alloc&) {
+    info = FileInfo();
+    return kNoMemory;
+  }
+}
+
 int GetFileInfo(const std::string& path, FileInfo& info, const LoadOptions& options) {
-  std::vector<uint8_t> data;
-  int st = ReadWholeFile(path, data);
+  QByteArray data;
+  int st = ReadPictureFile(path, data);
   if (st != kOk) {
     info = FileInfo();
     return st;
   }
-  return GetFileInfoMemory(data.data(), data.size(), info, options);
+  return GetFileInfoMemory(Bytes(data), size_t(data.size()), info, options);
 }
 
 int64_t FirstPagePixels(const FileInfo& info, const LoadOptions& options) {
@@ -283,21 +279,26 @@ int LoadMemory(const uint8_t* data, size_t size, const LoadOptions& options, int
   if (!data || size == 0) return kInvalidFormat;
   PageSink sink(options, bits, cb);
   int st;
-  if (IsJpeg(data, size)) st = JpegDecode(data, size, options, sink);
-  else if (IsPng(data, size)) st = PngDecode(data, size, sink);
-  else if (IsGif(data, size)) st = GifDecode(data, size, sink);
-  else if (IsTiff(data, size)) st = TiffDecode(data, size, sink);
-  else if (IsBmp(data, size)) st = BmpDecode(data, size, sink);
-  else return kInvalidFormat;
+  // Memory that runs out anywhere in the decode refuses the picture like any other failure.
+  try {
+    if (IsJpeg(data, size)) st = JpegDecode(data, size, options, sink);
+    else if (IsPng(data, size)) st = PngDecode(data, size, sink);
+    else if (IsGif(data, size)) st = GifDecode(data, size, sink);
+    else if (IsTiff(data, size)) st = TiffDecode(data, size, sink);
+    else if (IsBmp(data, size)) st = BmpDecode(data, size, sink);
+    else return kInvalidFormat;
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
   if (st == kStopped) return kStopped;
   return sink.finish(st);
 }
 
 int LoadFile(const std::string& path, const LoadOptions& options, int bits, const ReadCallback& cb) {
-  std::vector<uint8_t> data;
-  int st = ReadWholeFile(path, data);
+  QByteArray data;
+  int st = ReadPictureFile(path, data);
   if (st != kOk) return st;
-  return LoadMemory(data.data(), data.size(), options, bits, cb);
+  return LoadMemory(Bytes(data), size_t(data.size()), options, bits, cb);
 }
 
 static void FillListFacts(BitmapList& list, const FileInfo& info) {
@@ -324,17 +325,18 @@ int LoadMemoryToList(const uint8_t* data, size_t size, const LoadOptions& option
     }
     return kOk;
   });
+  if (st == kNoMemory) list = BitmapList();
   return st == kStopped ? kOk : st;
 }
 
 int LoadFileToList(const std::string& path, const LoadOptions& options, int bits, BitmapList& list, int maxPages) {
-  std::vector<uint8_t> data;
-  int st = ReadWholeFile(path, data);
+  QByteArray data;
+  int st = ReadPictureFile(path, data);
   if (st != kOk) {
     list = BitmapList();
     return st;
   }
-  return LoadMemoryToList(data.data(), data.size(), options, bits, list, maxPages);
+  return LoadMemoryToList(Bytes(data), size_t(data.size()), options, bits, list, maxPages);
 }
 
 // ---- Feed load ------------------------------------------------------------------------------

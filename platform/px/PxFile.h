@@ -138,6 +138,10 @@ struct LoadOptions {
 
 // Fills info for a file or a memory block. Reads all frames of a GIF and all directories of a
 // TIFF to count them.
+// Every function here that takes a path reads the file whole, and only a regular file of at most
+// kPictureFileLimit (256 MB, BoundedRead.h), opened without waiting: a pipe, a device or a folder
+// gives kOpenError, a larger file kNoMemory, a missing one kFileNotFound. Memory that runs out
+// while a picture is read or decoded gives kNoMemory.
 int GetFileInfo(const std::string& path, FileInfo& info, const LoadOptions& options = {});
 int GetFileInfoMemory(const uint8_t* data, size_t size, FileInfo& info, const LoadOptions& options = {});
 

@@ -23,7 +23,7 @@ TEST_F(EditorTest, APictureThatCannotBeLoadedClosesTheEditorWithAMessage) {
     openExisting(picture);
     QApplication::processEvents();
     ASSERT_GE(prompter.messageTexts().size(), 1);
-    EXPECT_EQ(prompter.messageTexts().last(), QString::fromUtf8("Das Bild „kaputt.jpg“ kann nicht geladen werden."));
+    EXPECT_EQ(prompter.messageTexts().last(), QString::fromUtf8("Das Bild „kaputt.jpg“ kann nicht geladen werden: kein lesbares Bild."));
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(testsupport::readBytes(picture), bytes);
     EXPECT_FALSE(QFileInfo::exists(appDir + "Temp.jpg"));

@@ -1,4 +1,5 @@
 // Printing from the main window as a user does it, and what bad input does to it.
+#include <sys/stat.h>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -275,6 +276,26 @@ TEST_F(PrintRoadTest, AnUnreadablePictureLeavesItsCellBlank) {
   ASSERT_EQ(jobs.size(), 2);
   EXPECT_TRUE(near(colorBox(pdfPage(jobs[1], 1), kColors[2]), QRect(56, 106 + 180, 200, 150)));
   EXPECT_EQ(prompter.messageTexts().size(), 1);
+}
+
+// A pipe and a link to a device under picture names: the print neither waits nor reads without
+// end; both are named with the reason, the other pictures are printed.
+TEST_F(PrintRoadTest, APipeOrADeviceUnderAPictureNameIsNamedAndLeftOut) {
+  openShow("Archive_0039", "Feindlich", pictures(3, 400, 300));
+  ASSERT_TRUE(QFile::remove(root + "Archive_0039/p2.jpg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(root + "Archive_0039/p2.jpg").constData(), 0644), 0);
+  ASSERT_TRUE(QFile::remove(root + "Archive_0039/p3.jpg"));
+  ASSERT_TRUE(QFile::link("/dev/zero", root + "Archive_0039/p3.jpg"));
+  mf->FPrintAllPictures = true;
+  QRThumbnailForm->Print();
+  ASSERT_EQ(jobs.size(), 1);
+  EXPECT_TRUE(near(colorBox(pdfPage(jobs[0], 1), kColors[0]), QRect(56, 116, 120, 90)));
+  ASSERT_EQ(prompter.messageTexts().size(), 1);
+  EXPECT_TRUE(prompter.messageTexts()[0].contains(QString::fromUtf8("p2.jpg (keine gewöhnliche Datei)")))
+      << prompter.messageTexts()[0].toStdString();
+  EXPECT_TRUE(prompter.messageTexts()[0].contains(QString::fromUtf8("p3.jpg (keine gewöhnliche Datei)")))
+      << prompter.messageTexts()[0].toStdString();
+  expectNoCopiesLeft();
 }
 
 TEST_F(PrintRoadTest, AZeroPrintWidthIsRefused) {

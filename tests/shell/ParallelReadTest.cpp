@@ -2,6 +2,9 @@
 // the same list, thumbnails, copies and messages as a read on the main thread alone.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -115,6 +118,36 @@ TEST_F(ParallelReadTest, ThreeHundredPicturesGiveTheSameListThumbnailsAndCopiesA
   ASSERT_EQ(pooled.messages.size(), 1);
   EXPECT_TRUE(pooled.messages[0].contains("kaputt.jpg"));
   EXPECT_TRUE(pooled.messages[0].contains("leer.jpg"));
+}
+
+// A pipe, a link to a device and a file past the picture cap under picture names: each is named
+// with its reason, in a folder of JPEGs alone and in one that is read through copies, by the
+// workers and by one thread alike; the good pictures are listed.
+TEST_F(ParallelReadTest, FilesThatAreNoPicturesToReadAreNamedWithTheirReason) {
+  ASSERT_TRUE(writePicture(source + "a.jpg", 40, 30, 23));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(source + "x.jpg").constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", source + "z.jpg"));
+  ASSERT_TRUE(testsupport::writeBytes(source + "gross.jpg", "\xFF\xD8\xFF"));
+  ASSERT_EQ(::truncate(QFile::encodeName(source + "gross.jpg").constData(), off_t(257) << 20), 0);
+  const QStringList named{QString::fromUtf8("gross.jpg (größer als 256 MB)"),
+                          QString::fromUtf8("x.jpg (keine gewöhnliche Datei)"),
+                          QString::fromUtf8("z.jpg (keine gewöhnliche Datei)")};
+  for (const bool copies : {false, true}) {
+    if (copies) {
+      ASSERT_TRUE(writePicture(source + "b.bmp", 40, 30, 6));
+    }
+    for (const int workers : {0, -1}) {
+      SCOPED_TRACE(std::string(copies ? "with copies, " : "JPEGs alone, ") + std::to_string(workers));
+      const Reading r = read(workers);
+      QStringList names;
+      for (const QString& item : r.items) names << ItemFileName(item);
+      EXPECT_EQ(names, copies ? QStringList({"a.jpg", "b_bmp.jpg"}) : QStringList{"a.jpg"});
+      ASSERT_EQ(r.messages.size(), 1);
+      EXPECT_EQ(r.messages[0].toStdString(), (GetLanguageText(14002) + "\n" + named.join('\n')).toStdString());
+      // Only pictures are copied for the conversion, never what is refused.
+      EXPECT_FALSE(r.temp.contains("gross.jpg"));
+    }
+  }
 }
 
 TEST_F(ParallelReadTest, ASlideshowWithoutThumbnailsOpensAsWithOneThread) {

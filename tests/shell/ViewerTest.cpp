@@ -45,7 +45,7 @@ TEST_F(ViewerTest, APictureThatCannotBeLoadedIsReportedInTheStatusBar) {
   EXPECT_EQ(viewer->StatusBar1->currentMessage(), "1 / 3    Text a.jpg");
   viewer->SpeedButton2->click();
   EXPECT_EQ(current(), "b.jpg");
-  EXPECT_EQ(viewer->StatusBar1->currentMessage(), "2 / 3    Das Bild konnte nicht geladen werden: b.jpg");
+  EXPECT_EQ(viewer->StatusBar1->currentMessage(), "2 / 3    Das Bild konnte nicht geladen werden: b.jpg (kein lesbares Bild)");
   viewer->SpeedButton2->click();
   EXPECT_EQ(viewer->StatusBar1->currentMessage(), "3 / 3    Text c.JPG");
 }
@@ -79,6 +79,18 @@ TEST_F(ViewerTest, ZoomStepsByTenAndStopsBelowTwelve) {
     EXPECT_EQ(viewer->PicImage1->PaintSizeMode(), smZoom);
     EXPECT_TRUE(viewer->PicImage1->AutoRepaint());
   }
+}
+
+// A zoom the picture component refuses (here: a frame wider than the picture area makes the fitted
+// scale negative, and no zoom factor below 0 is taken) is named in the status bar.
+TEST_F(ViewerTest, AZoomThatFailsIsReportedInTheStatusBar) {
+  viewer->PicImage1->SetFrameThickness(unsigned(viewer->PicImage1->width()));
+  viewer->FormActivate();
+  ASSERT_LT(viewer->PicImage1->PaintZoomFactor(), -10);
+  viewer->SpeedButton3->click();
+  EXPECT_EQ(viewer->StatusBar1->currentMessage(),
+            QString::fromUtf8("1 / 3    Die Ansicht des Bildes kann nicht vergrößert oder verkleinert werden."));
+  EXPECT_TRUE(viewer->PicImage1->AutoRepaint());
 }
 
 TEST_F(ViewerTest, ASlideshowOfThumbnailsOnlyIsRefused) {

@@ -1,0 +1,35 @@
+#include "PictureRefusal.h"
+
+#include <QFileInfo>
+
+#include "BoundedRead.h"
+#include "ProgramWindows.h"
+#include "PxBitmap.h"
+
+namespace shellwin {
+
+QString PictureReadReason(const QString& path, int status) {
+  using kalvora::ReadFailure;
+  switch (kalvora::CheckRegularFile(path, kalvora::kPictureFileLimit)) {
+    case ReadFailure::Missing: return Text(14044, "fehlt");
+    case ReadFailure::NotAFile: return Text(14040, "keine gewöhnliche Datei");
+    case ReadFailure::TooLarge: return Text(14041, "größer als %1 MB").arg(kalvora::kPictureFileLimit >> 20);
+    case ReadFailure::ReadError: return Text(14045, "kann nicht gelesen werden");
+    case ReadFailure::None: break;
+  }
+  if (status == px::kNoMemory) return Text(14042, "nicht genug Arbeitsspeicher");
+  return Text(14043, "kein lesbares Bild");
+}
+
+QString RefusedPicture(const QString& path, int status) {
+  return QFileInfo(path).fileName() + " (" + PictureReadReason(path, status) + ")";
+}
+
+void RefusedPictures::add(const QString& path, int status) {
+  const QString name = QFileInfo(path).fileName();
+  if (names_.contains(name)) return;
+  names_ << name;
+  lines_ << RefusedPicture(path, status);
+}
+
+}  // namespace shellwin

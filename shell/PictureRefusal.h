@@ -1,0 +1,29 @@
+#pragma once
+// Pictures that cannot be read, told to the user by name and reason in their language: a file
+// that is no regular file (a pipe, a device, a link to one), one past the picture cap, memory
+// that runs out, or data that is no picture.
+#include <QString>
+#include <QStringList>
+
+namespace shellwin {
+
+// Why the picture at path cannot be read, told by the file itself and by the reader's status
+// (px status codes; 0 when unknown): "keine gewöhnliche Datei", "größer als 256 MB", ...
+QString PictureReadReason(const QString& path, int status = 0);
+
+// "name (reason)".
+QString RefusedPicture(const QString& path, int status = 0);
+
+// The pictures one read left out, each once, for one message at its end.
+class RefusedPictures {
+ public:
+  void add(const QString& path, int status = 0);
+  bool isEmpty() const { return names_.isEmpty(); }
+  // One "name (reason)" line per picture.
+  QString lines() const { return lines_.join('\n'); }
+
+ private:
+  QStringList names_, lines_;
+};
+
+}  // namespace shellwin
