@@ -115,7 +115,7 @@ class HostilePicturesRoad : public ProductionTest {
 TEST(HostilePictures, AreRefusedByNameOnEveryRoadWithoutBlockingOrFillingTheMemory) {
   if (qEnvironmentVariableIsSet(kChildMark)) GTEST_SKIP() << "the child runs the road only";
   const testsupport::ChildRun run = testsupport::RunChild(
-      QCoreApplication::applicationFilePath(), {"--gtest_filter=HostilePicturesRoad.*"},
+      QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=HostilePicturesRoad.*"},
       {QString(kChildMark) + "=1", "QT_QPA_PLATFORM=offscreen", "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16"},
       kAddressSpaceMb, 600);
   std::printf("[ child ] %lld MB at the peak, %.2f s\n%s\n", static_cast<long long>(run.peakMb), run.seconds,
@@ -126,7 +126,8 @@ TEST(HostilePictures, AreRefusedByNameOnEveryRoadWithoutBlockingOrFillingTheMemo
   EXPECT_LT(run.peakMb, 300);
 }
 
-TEST_F(HostilePicturesRoad, FolderViewerEditorAndVcd) {
+// Disabled in the ordinary run: only the child under the address-space limit runs the road.
+TEST_F(HostilePicturesRoad, DISABLED_FolderViewerEditorAndVcd) {
   // "Bilder einlesen" on the folder, then ">>".
   const QString source = home() + "Fotos/";
   makeFiles(source, "good.jpg");

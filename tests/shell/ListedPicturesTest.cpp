@@ -306,7 +306,9 @@ TEST_F(ListedPicturesTest, APictureNamedLikeAnotherPicturesThumbnailIsNeverWritt
   EXPECT_EQ(testsupport::readBytes(folder + "_THUMB_Meer.jpg"), meer);
 }
 
-TEST_F(ListedPicturesTest, APictureThatCannotBeCopiedIntoTheTemporaryFolderIsNamed) {
+// A picture the user may not read is not copied into the temporary folder: it is named with its
+// reason, and the others are read.
+TEST_F(ListedPicturesTest, APictureTheUserMayNotReadIsNamedWithItsReason) {
   const QString source = home() + "Fotos/";
   ASSERT_TRUE(writePictures(source, {"a.jpg", "b.bmp", "c.bmp"}));
   ASSERT_TRUE(testsupport::GiveToOrdinaryUser(app.path()));
@@ -318,6 +320,7 @@ TEST_F(ListedPicturesTest, APictureThatCannotBeCopiedIntoTheTemporaryFolderIsNam
     if (!user.dropped()) GTEST_SKIP() << "needs root to become a user who may not read a file";
     QTest::mouseClick(mf->OpenBitBtn, Qt::LeftButton);
   }
-  EXPECT_EQ(prompter.messageTexts(), QStringList{shippedText(10201) + "\n" + source + "c.bmp"});
+  EXPECT_EQ(prompter.messageTexts(),
+            QStringList{shippedText(14002) + "\nc.bmp (" + shippedText(14045) + ")"});
   EXPECT_EQ(listNames(mf->FileListBox), (QStringList{"a.jpg", "b_bmp.jpg"}));
 }
