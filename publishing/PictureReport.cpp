@@ -15,6 +15,7 @@
 #include "FileOps.h"
 #include "Language.h"
 #include "PrintItems.h"
+#include "NameLines.h"
 #include "ProgramWindows.h"
 #include "SaveFailure.h"
 #include "fMain.h"
@@ -141,11 +142,9 @@ bool TPictureReport::run(bool preview) {
 }
 
 void TPictureReport::tellSkipped(const QStringList& skipped) {
-  QStringList names = skipped.mid(0, 20);
-  if (skipped.size() > 20) names << QString::fromUtf8("…");
   shellwin::Inform(ReportText("Diese Bilder konnten nicht gelesen werden und fehlen im Ausdruck:",
                               "These pictures could not be read and are left out of the print:") +
-                   "\n" + names.join('\n'));
+                   "\n" + shellwin::NameLines(skipped));
 }
 
 bool TPictureReport::Prepare(Report& report) {

@@ -10,6 +10,7 @@
 #include "FileOps.h"
 #include "IniFile.h"
 #include "ListItems.h"
+#include "NameLines.h"
 #include "ProgramWindows.h"
 #include "SaveFailure.h"
 #include "ShellFileOps.h"
@@ -93,9 +94,7 @@ bool writeCopiedSettings(const QString& folder, const QStringList& shows, bool s
 
 void reportFailures(const QStringList& failed) {
   if (failed.isEmpty()) return;
-  QStringList shown = failed.mid(0, 20);
-  if (failed.size() > 20) shown << "...";
-  Inform(Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + shown.join("\n"));
+  Inform(Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + shellwin::NameLines(failed));
 }
 }  // namespace
 
