@@ -23,6 +23,8 @@ class TExportForm : public TForm {
   void FormActivate();
   void OpenBitBtnClick();
   void BitBtn1Click();
+  // Sizes the window to the longest entry of the list, within the screen.
+  void FitToTitles();
 
   // The slideshows under root (with trailing '/') as folder name and title, sorted by folder
   // name without regard to case.
@@ -30,6 +32,9 @@ class TExportForm : public TForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  static constexpr int kNarrowest = 320;  // the window's width for short titles
 };
 
 extern TExportForm* ExportForm;
