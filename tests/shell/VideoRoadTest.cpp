@@ -175,14 +175,18 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   // first the detailed burning guide (the shipped page), then OK.
   QDir().mkpath(appDir + "help");
   ASSERT_TRUE(QFile::copy(KALVORA_SOURCE_DIR "/data/help/vcd.html", appDir + "help/vcd.html"));
+  const auto readGuideThenOk = [](TAnweisungForm* h) {
+    if (h->NeroBitBtn->isVisible()) QTest::mouseClick(h->NeroBitBtn, Qt::LeftButton);
+    h->SetModalResult(1);
+  };
+  modal.handlers["AnweisungForm"] = [readGuideThenOk](QWidget* w) { readGuideThenOk(static_cast<TAnweisungForm*>(w)); };
   QTimer hintCloser;
   int hints = 0;
   hintCloser.setInterval(20);
-  QObject::connect(&hintCloser, &QTimer::timeout, [&hints] {
+  QObject::connect(&hintCloser, &QTimer::timeout, [&hints, readGuideThenOk] {
     if (auto* h = qobject_cast<TAnweisungForm*>(QApplication::activeModalWidget())) {
       ++hints;
-      if (h->NeroBitBtn->isVisible()) QTest::mouseClick(h->NeroBitBtn, Qt::LeftButton);
-      h->SetModalResult(1);
+      readGuideThenOk(h);
     }
   });
   hintCloser.start();
