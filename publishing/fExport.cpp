@@ -88,10 +88,12 @@ void TExportForm::FitToTitles() {
   // The window frame's own border, where the window system has drawn it already.
   const int border = std::max(16, frameGeometry().width() - width());
   wanted = std::min(wanted, room.width() - border);
+  const int grown = wanted - width();
   resize(wanted, height());
-  // A window that grew past the screen's edge moves back onto it.
+  // It keeps its centre where it was placed, and stays on the screen.
   const QRect frame = frameGeometry();
-  const int left = std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - wanted - border));
+  const int left = std::clamp(frame.left() - grown / 2, room.left(),
+                              std::max(room.left(), room.right() + 1 - frame.width()));
   if (left != frame.left()) move(left, y());
 }
 
