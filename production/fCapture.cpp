@@ -195,6 +195,9 @@ int TCaptureForm::Render() {
     ended = true;
     loop.quit();
   });
+  // Sized before the window exists on the screen: the window system keeps the size it was
+  // created with when it is changed while the window is being shown.
+  LoadFirstPicture();
   show();
   if (!ended) loop.exec();
   disconnect(connection);
