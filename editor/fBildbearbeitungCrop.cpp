@@ -219,13 +219,14 @@ void TBildbeaerbeitungForm::ViewMouseMove(int x, int y) {
                                                : FSelWidth * f.longSide / f.shortSide;
       if ((p.x() < FSelStartX && p.y() > FSelStartY) || (p.x() > FSelStartX && p.y() < FSelStartY))
         FSelHeight = -FSelHeight;
-      XLabel->setText(u("Zuschnitt: %1x%2 Pixel").arg(v->RgnWidth()).arg(v->RgnHeight()));
       const int w = v->BitmapWidth(), h = v->BitmapHeight();
       FSelValid = p.x() > 0 && p.y() > 0 && p.x() <= w && p.y() <= h;
       if (FSelStartX + FSelWidth < 0 || FSelStartY + FSelHeight < 0 || FSelStartX + FSelWidth > w ||
           FSelStartY + FSelHeight > h)
         FSelValid = false;
-      ApplySelectionRect();
+      // The label names the crop this move made, not the one before it.
+      if (ApplySelectionRect())
+        XLabel->setText(u("Zuschnitt: %1x%2 Pixel").arg(v->RgnWidth()).arg(v->RgnHeight()));
     }
   }
   // Moving the enlarged picture (outside the selection modes).

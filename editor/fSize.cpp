@@ -1,6 +1,7 @@
 #include "fSize.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPixmap>
@@ -18,6 +19,7 @@
 #include "Rounding.h"
 #include "ShellConstants.h"
 #include "StringHelpers.h"
+#include "ProgramWindows.h"
 #include "fMain.h"
 #include "SourceText.h"
 
@@ -25,6 +27,30 @@ TSizeForm* SizeForm = nullptr;
 
 namespace {
 using kalvora::u;
+bool IsWholeNumber(const QString& text) { return !text.contains(',') && !text.contains('.'); }
+
+// A pixel field takes whole numbers only. A comma or point stays as typed (it is not read as a
+// thousands separator, which made "12,5" 125) until OK says that only whole numbers go; leaving
+// the field or Enter does not quietly put the last whole number back.
+class PixelSpinBox : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  QValidator::State validate(QString& text, int& pos) const override {
+    if (!IsWholeNumber(text)) return QValidator::Intermediate;
+    return QSpinBox::validate(text, pos);
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    if (IsWholeNumber(text())) return QSpinBox::focusOutEvent(event);
+    QWidget::focusOutEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !IsWholeNumber(text())) return event->ignore();  // to the dialog's OK
+    QSpinBox::keyPressEvent(event);
+  }
+};
 }  // namespace
 
 TSizeForm::TSizeForm(QWidget* parent) : TForm("SizeForm", parent) {
@@ -55,7 +81,7 @@ TSizeForm::TSizeForm(QWidget* parent) : TForm("SizeForm", parent) {
   auto* pixels = new QGridLayout(PixelPanel);
   pixels->setContentsMargins(0, 0, 0, 0);
   auto spin = [&](QSpinBox*& field, const char* name) {
-    field = new QSpinBox(PixelPanel);
+    field = new PixelSpinBox(PixelPanel);
     field->setObjectName(QString::fromLatin1(name));
     // Any number can be typed; OK refuses what cannot be a picture size.
     field->setRange(-99999999, 99999999);
@@ -308,6 +334,16 @@ void TSizeForm::HochEditChange() {
 
 void TSizeForm::SaveBitBtnClick() {
   if (!cmPanel->isHidden() && !cm_mm_ToPixel()) return;
+  for (QSpinBox* spin : {SpinEdit1, SpinEdit2})
+    if (!IsWholeNumber(spin->text())) {
+      kalvora::CurrentPrompter().message(
+          kalvora::MsgKind::Information, windowTitle(),
+          shellwin::Text(10460, "Breite und Höhe in Pixel müssen ganze Zahlen sein, ohne Komma oder Punkt."),
+          kalvora::mbOk);
+      spin->setFocus();
+      spin->selectAll();
+      return;
+    }
   // A typed value counts even when the spin box has not taken it yet.
   SpinEdit1->interpretText();
   SpinEdit2->interpretText();

@@ -161,7 +161,7 @@ void TTextForm::ConnectControls() {
   connect(SaveBitBtn, &QPushButton::clicked, this, [this] {
     if (DrawOnWholePicture()) return;
     const QString why =
-        shellwin::Text(10460, "Der Text konnte nicht auf das ganze Bild gezeichnet werden. Das Bild bleibt, wie es war.");
+        shellwin::Text(10467, "Der Text konnte nicht auf das ganze Bild gezeichnet werden. Das Bild bleibt, wie es war.");
     kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, u("Text"), why, kalvora::mbOk);
     SetModalResult(kalvora::mrCancel);
   });

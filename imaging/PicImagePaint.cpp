@@ -304,6 +304,10 @@ void TPicImage::ShowStep(PaintCycle& c, const QRect& area) {
     c.sinceShown.start();
   }
   const QRect part = paced_ ? area : std::exchange(c.unshown, QRect());
+  if (OnShowFrame) {
+    OnShowFrame(c.frame, true);
+    return;
+  }
   {
     QPainter wp(this);
     wp.setCompositionMode(QPainter::CompositionMode_Source);
@@ -329,6 +333,11 @@ void TPicImage::DrawOverlays(PaintCycle& c) {
 }
 
 void TPicImage::ShowFrame(const PaintCycle& c) {
+  if (OnShowFrame) {
+    lastFrame_ = c.frame;
+    OnShowFrame(c.frame, false);
+    return;
+  }
   QPainter wp(this);
   wp.setClipRect(c.c0);
   wp.setCompositionMode(QPainter::CompositionMode_Source);

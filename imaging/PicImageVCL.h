@@ -914,6 +914,10 @@ class TPicImage : public QWidget {
   std::function<void(TPicImage*)> OnLoadInfo;
   std::function<void(TPicImage*)> OnPaint;
   std::function<void(TPicImage*, unsigned pass, unsigned type)> OnPaintNotify;
+  // Set when another widget shows this component's frames (the video's transition capture shows
+  // them in the video's display shape): each step shown while a paint runs (live) and the
+  // finished frame go here, and the component does not paint them on itself.
+  std::function<void(const QImage& frame, bool live)> OnShowFrame;
   std::function<void(TPicImage*)> OnScroll;
   std::function<void(TPicImage*)> OnBeforeScroll;
   std::function<void(TPicImage*, bool)> OnAnimate;

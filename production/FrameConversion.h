@@ -62,6 +62,8 @@ double SecondsFromText(const QString& text);
 struct TCaptureJob {
   QString FirstPicture, SecondPicture, FrameBaseName, EffectsFile;
   int EffectNumber = 1;
+  // How many times as wide as high a frame pixel is shown (FramePixelAspect).
+  double PixelAspect = 1.0;
   // The window that must stay in sight while the transition is calculated (the production
   // window with its progress and Abbrechen); the capture window goes beside it.
   QWidget* Beside = nullptr;

@@ -1,10 +1,13 @@
 #include "fCapture.h"
 
+#include <QBackingStore>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -81,6 +84,45 @@ QPoint CapturePlace(const QRect& screen, const QRect& beside, const QList<QList<
   return best;
 }
 
+namespace {
+// The frames of the capture in the video's display shape. Not opaque, so the picture component
+// under it still gets its paints (the transition runs in them).
+class ShownFrames : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QImage frame;
+  // A step of a transition that runs inside the component's paint goes straight into the
+  // window's backing store, as the component shows its own steps.
+  void showLive() {
+    QBackingStore* store = backingStore();
+    QWindow* handle = window()->windowHandle();
+    if (!store || !handle || !store->paintDevice()) return update();
+    const QRect area(mapTo(window(), QPoint(0, 0)), size());
+    {
+      QPainter p(store->paintDevice());
+      p.setClipRect(area);
+      p.translate(area.topLeft());
+      paintFrame(p);
+    }
+    store->flush(QRegion(area), handle);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paintFrame(p);
+  }
+
+ private:
+  void paintFrame(QPainter& p) {
+    if (frame.isNull()) return;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(rect(), frame);
+  }
+};
+}  // namespace
+
 TCaptureForm::TCaptureForm(QWidget* owner) : TForm("CaptureForm", owner) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   Pic1 = PictureFactory ? PictureFactory(this) : new TPicImage(this);
@@ -88,6 +130,19 @@ TCaptureForm::TCaptureForm(QWidget* owner) : TForm("CaptureForm", owner) {
   Pic1->setObjectName("Pic1");
   Pic1->move(0, 0);
   Pic1->SetPaced(false);
+  auto* shown = new ShownFrames(this);
+  shown->setObjectName("Shown");
+  shown->move(0, 0);
+  shown->raise();
+  Shown = shown;
+  Pic1->OnShowFrame = [this, shown](const QImage& frame, bool live) {
+    // Only the key frame's part of the component's surface is the picture.
+    shown->frame = frame.size() == keySize_ ? frame : frame.copy(QRect(QPoint(0, 0), keySize_));
+    if (live)
+      shown->showLive();
+    else
+      shown->update();
+  };
   Pic1->OnPaintNotify = [this](TPicImage*, unsigned, unsigned) { Pic1PaintNotify(); };
   Pic1->OnStatus = [this](TPicImage*, int percent) { Pic1Status(percent); };
   Pic1->OnPaint = [this](TPicImage*) {
@@ -117,6 +172,7 @@ TCaptureForm::~TCaptureForm() {
   Pic1->OnPaintNotify = nullptr;
   Pic1->OnStatus = nullptr;
   Pic1->OnPaint = nullptr;
+  Pic1->OnShowFrame = nullptr;
 }
 
 void TCaptureForm::showEvent(QShowEvent* event) {
@@ -139,6 +195,9 @@ int TCaptureForm::Render() {
     ended = true;
     loop.quit();
   });
+  // Sized before the window exists on the screen: the window system keeps the size it was
+  // created with when it is changed while the window is being shown.
+  LoadFirstPicture();
   show();
   if (!ended) loop.exec();
   disconnect(connection);
@@ -159,7 +218,11 @@ bool TCaptureForm::LoadFirstPicture() {
   // progress and Abbrechen stay in sight), else it is centred on the screen.
   keySize_ = QSize(std::max(1, Pic1->BitmapWidth()), std::max(1, Pic1->BitmapHeight()));
   Pic1->resize(keySize_);
-  setFixedSize(keySize_);
+  // The window shows the frames as the video shows them: wider pixels, a wider window.
+  const double aspect = PixelAspect > 0 ? PixelAspect : 1.0;
+  shownSize_ = QSize(std::max(1, int(std::lround(keySize_.width() * aspect))), keySize_.height());
+  Shown->resize(shownSize_);
+  setFixedSize(shownSize_);
   QWidget* beside = Beside && Beside->isVisible() ? Beside->window() : nullptr;
   QScreen* screen = beside && beside->screen() ? beside->screen() : QGuiApplication::primaryScreen();
   if (!screen) return true;
@@ -176,7 +239,7 @@ bool TCaptureForm::LoadFirstPicture() {
       if (t->isVisible()) text << global(t);
   }
   move(CapturePlace(screen->availableGeometry(), beside ? beside->frameGeometry() : QRect(), {buttons, progress, text},
-                    keySize_));
+                    shownSize_));
   return true;
 }
 

@@ -50,6 +50,11 @@ class TCaptureForm : public TForm {
   int TransitionFrames = 12;
 
   TPicImage* Pic1 = nullptr;
+  // How many times as wide as high a frame pixel is shown in the video (an SVCD's frames are
+  // narrower than they are shown). Pic1 paints the frames at their own size, which are grabbed;
+  // Shown, over it, shows them in the video's display shape.
+  double PixelAspect = 1.0;
+  QWidget* Shown = nullptr;
 
   int FrameCount() const { return FFrameCount; }
   // The imaging error met while loading a key frame (empty when none); the window closes.
@@ -95,6 +100,7 @@ class TCaptureForm : public TForm {
   bool waitingForFirst_ = false;
   bool secondPainting_ = false;
   QSize keySize_;
+  QSize shownSize_;
   bool finishing_ = false;
   int effectIndex_ = -1;
   QString loadError_;

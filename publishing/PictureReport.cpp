@@ -19,6 +19,7 @@
 #include "Language.h"
 #include "PictureRefusal.h"
 #include "PrintItems.h"
+#include "NameLines.h"
 #include "ProgramWindows.h"
 #include "SaveFailure.h"
 #include "fMain.h"
@@ -116,27 +117,28 @@ bool TPictureReport::run(bool preview) {
   if (!FSkipped.isEmpty()) tellSkipped(FSkipped);
   if (preview) {
     report.closeCaption = ReportText("Schließen", "Close");
-    const Report::PreviewOutcome printed = report.preview(this);
-    // Printed into a file from the preview's print dialog: the user learns where it went, or
-    // that and why it was not written.
-    if (printed.failed && !printed.pdf.isEmpty()) {
-      QString text = ReportText("Der Ausdruck konnte nicht als PDF-Datei gespeichert werden, eine vorhandene Datei "
-                                "bleibt unverändert:",
-                                "The print could not be saved as a PDF file; an existing file is left unchanged:") +
-                     "\n" + QDir::toNativeSeparators(printed.pdf);
-      if (const QString reason = shellwin::WriteFailureReason(printed.failure); !reason.isEmpty())
-        text += "\n" + shellwin::Text(10205, "Grund:") + " " + reason;
-      shellwin::Inform(text);
-      return false;
-    }
-    if (printed.failed) {
-      shellwin::Inform(ReportText("Der Drucker hat den Ausdruck nicht angenommen.",
-                                  "The printer did not accept the print job."));
-      return false;
-    }
-    if (!printed.pdf.isEmpty())
-      shellwin::Inform(ReportText("Der Ausdruck wurde als PDF-Datei gespeichert:", "The print was saved as a PDF file:") +
-                       "\n" + QDir::toNativeSeparators(printed.pdf));
+    // A print from the preview's print dialog that fails is told at once; the preview stays
+    // open, so another file or printer can be tried from there.
+    bool failed = false;
+    const Report::PreviewOutcome printed = report.preview(this, [&failed](const Report::PreviewOutcome& f) {
+      failed = true;
+      if (!f.pdf.isEmpty()) {
+        QString text = ReportText("Der Ausdruck konnte nicht als PDF-Datei gespeichert werden, eine vorhandene "
+                                  "Datei bleibt unverändert:",
+                                  "The print could not be saved as a PDF file; an existing file is left unchanged:") +
+                       "\n" + QDir::toNativeSeparators(f.pdf);
+        if (const QString reason = shellwin::WriteFailureReason(f.failure); !reason.isEmpty())
+          text += "\n" + shellwin::Text(10205, "Grund:") + " " + reason;
+        shellwin::Inform(text);
+      } else {
+        shellwin::Inform(ReportText("Der Drucker hat den Ausdruck nicht angenommen.",
+                                    "The printer did not accept the print job."));
+      }
+    });
+    // Printed into a file from the preview's print dialog: the user learns where it went.
+    if (printed.pdf.isEmpty()) return !failed;
+    shellwin::Inform(ReportText("Der Ausdruck wurde als PDF-Datei gespeichert:", "The print was saved as a PDF file:") +
+                     "\n" + QDir::toNativeSeparators(printed.pdf));
     return true;
   }
   switch (kalvora::report::PrintReport(report)) {
@@ -155,11 +157,9 @@ bool TPictureReport::run(bool preview) {
 }
 
 void TPictureReport::tellSkipped(const QStringList& skipped) {
-  QStringList names = skipped.mid(0, 20);
-  if (skipped.size() > 20) names << QString::fromUtf8("…");
   shellwin::Inform(ReportText("Diese Bilder konnten nicht gelesen werden und fehlen im Ausdruck:",
                               "These pictures could not be read and are left out of the print:") +
-                   "\n" + names.join('\n'));
+                   "\n" + shellwin::NameLines(skipped));
 }
 
 bool TPictureReport::Prepare(Report& report) {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -74,7 +76,33 @@ void TExportForm::FormActivate() {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
+  FitToTitles();
   QApplication::restoreOverrideCursor();
+}
+
+void TExportForm::FitToTitles() {
+  // Wide enough for the longest entry with its tick box and a vertical scroll bar, so no title
+  // hides behind a horizontal one; never wider than the screen.
+  const int list = CheckListBox->sizeHintForColumn(0) + 2 * CheckListBox->frameWidth() +
+                   CheckListBox->verticalScrollBar()->sizeHint().width() + 2 * CheckListBox->spacing() + 8;
+  const QMargins margins = layout()->contentsMargins();
+  int wanted = std::max(kNarrowest, list + margins.left() + margins.right());
+  QScreen* s = screen();
+  if (!s) {
+    resize(wanted, height());
+    return;
+  }
+  const QRect room = s->availableGeometry();
+  // The window frame's own border, where the window system has drawn it already.
+  const int border = std::max(16, frameGeometry().width() - width());
+  wanted = std::min(wanted, room.width() - border);
+  const int grown = wanted - width();
+  resize(wanted, height());
+  // It keeps its centre where it was placed, and stays on the screen.
+  const QRect frame = frameGeometry();
+  const int left = std::clamp(frame.left() - grown / 2, room.left(),
+                              std::max(room.left(), room.right() + 1 - frame.width()));
+  if (left != frame.left()) move(left, y());
 }
 
 void TExportForm::OpenBitBtnClick() {

@@ -23,6 +23,8 @@ class TExportForm : public ExportChoiceWindow {
   void FormActivate();
   void OpenBitBtnClick();
   void BitBtn1Click();
+  // Sizes the window to the longest entry of the list, within the screen.
+  void FitToTitles();
 
   void SetTask(const QString& text) override { DoLabel->setText(text); }
   QStringList TickedFolders() const override;
@@ -33,6 +35,9 @@ class TExportForm : public ExportChoiceWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  static constexpr int kNarrowest = 320;  // the window's width for short titles
 };
 
 extern TExportForm* ExportForm;

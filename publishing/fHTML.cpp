@@ -11,6 +11,7 @@
 #include "FileOps.h"
 #include "Language.h"
 #include "ListItems.h"
+#include "NameLines.h"
 #include "Prompter.h"
 #include "PublishingPictures.h"
 #include "PublishingTexts.h"
@@ -359,11 +360,9 @@ bool THTMLForm::BitBtn1Click() {
       return false;
   }
   if (!FLastRun.failedPictures.isEmpty()) {
-    QStringList shown = FLastRun.failedPictures.mid(0, 20);
-    if (FLastRun.failedPictures.size() > 20) shown << "...";
     inform(PublishingText("Diese Bilder konnten nicht gelesen werden und fehlen in der Internetseite:",
                           "These pictures could not be read and are missing from the web page:") + "\n" +
-           shown.join("\n"));
+           shellwin::NameLines(FLastRun.failedPictures));
   }
   FGalleryMade = true;
   const QString page = in.galleryFolder + "/gallery.html";

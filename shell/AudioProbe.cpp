@@ -1,11 +1,17 @@
 #include "AudioProbe.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Language.h"
 #include "MPEGaudio.h"
+#include "RegularFile.h"
 #include "WaveHeader.h"
 
 using namespace kalvora::audio;
@@ -110,4 +116,39 @@ QString AudioRefusalText(const QString& file, const QString& error) {
                                              "verwendet werden.")
                          : text)
       .arg(QFileInfo(file).fileName());
+}
+
+namespace {
+QString languageText(int id, const char* german) {
+  const QString t = GetLanguageText(id);
+  return t.isEmpty() ? QString::fromUtf8(german) : t;
+}
+}  // namespace
+
+QString MusicUnreadableReason(const QString& file) {
+  const std::string path = QFile::encodeName(file).toStdString();
+  int error = 0;
+  // Never waits: a FIFO without a writer is refused, not opened.
+  const int fd = regularfile::Open(path, O_RDONLY, error);
+  if (fd >= 0) {
+    ::close(fd);
+    return QString();
+  }
+  struct stat st {};
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return languageText(10464, "sie ist nicht vorhanden");
+    case EACCES:
+    case EPERM:
+      return languageText(10463, "keine Berechtigung zum Lesen");
+    case EISDIR:
+      return languageText(10465, "sie ist keine gewöhnliche Datei");
+    case EINVAL:
+      if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+        return languageText(10462, "sie ist eine benannte Pipe (FIFO), keine gewöhnliche Datei");
+      return languageText(10465, "sie ist keine gewöhnliche Datei");
+    default:
+      return languageText(10466, "Lesefehler");
+  }
 }

@@ -29,3 +29,9 @@ AudioInfo ProbeMp3Data(const QByteArray& data);
 // can act on (a WAV whose extensible format holds samples nothing decodes); empty for any other
 // error.
 QString AudioRefusalText(const QString& file, const QString& error);
+
+// Why a music file the probe could not read is unusable, in the program's language: it is
+// missing, a named pipe (FIFO) or another kind of non-regular file, the user may not read it,
+// or reading fails. Empty when the file can be opened for reading (then it is no sound file the
+// program knows).
+QString MusicUnreadableReason(const QString& file);

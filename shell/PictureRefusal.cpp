@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "BoundedRead.h"
+#include "NameLines.h"
 #include "ProgramWindows.h"
 #include "PxBitmap.h"
 
@@ -28,8 +29,10 @@ QString RefusedPicture(const QString& path, int status) {
 void RefusedPictures::add(const QString& path, int status) {
   const QString name = QFileInfo(path).fileName();
   if (names_.contains(name)) return;
-  names_ << name;
+  names_.insert(name);
   lines_ << RefusedPicture(path, status);
 }
+
+QString RefusedPictures::lines() const { return NameLines(lines_); }
 
 }  // namespace shellwin

@@ -3,6 +3,7 @@
 // that is no regular file (a pipe, a device, a link to one), one past the picture cap, memory
 // that runs out, or data that is no picture.
 #include <QString>
+#include <QSet>
 #include <QStringList>
 
 namespace shellwin {
@@ -19,11 +20,12 @@ class RefusedPictures {
  public:
   void add(const QString& path, int status = 0);
   bool isEmpty() const { return names_.isEmpty(); }
-  // One "name (reason)" line per picture.
-  QString lines() const { return lines_.join('\n'); }
+  // One "name (reason)" line per picture, the first ones only, then how many more.
+  QString lines() const;
 
  private:
-  QStringList names_, lines_;
+  QSet<QString> names_;
+  QStringList lines_;
 };
 
 }  // namespace shellwin

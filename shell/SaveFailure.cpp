@@ -1,5 +1,7 @@
 #include "SaveFailure.h"
 
+#include "NameLines.h"
+
 #include "ProgramWindows.h"
 
 namespace shellwin {
@@ -34,9 +36,7 @@ void ReportSettingsNotSaved(const QString& file, kalvora::WriteFailure why) {
 
 void ReportCopyFailures(const QStringList& failed) {
   if (failed.isEmpty()) return;
-  QStringList shown = failed.mid(0, 20);
-  if (failed.size() > 20) shown << "...";
-  Inform(Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + shown.join("\n"));
+  Inform(Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + NameLines(failed));
 }
 
 }  // namespace shellwin

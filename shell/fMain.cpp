@@ -31,6 +31,7 @@
 #include "FileOps.h"
 #include "IniFile.h"
 #include "Language.h"
+#include "NameLines.h"
 #include "Prompter.h"
 #include "SaveFailure.h"
 #include "ShellConstants.h"
@@ -628,9 +629,8 @@ void TMainForm::FormCreate() {
   PicProgressBar->hide();
   CopyPlayerFiles(copyFailures);
   if (!copyFailures.isEmpty()) {
-    QStringList shown = copyFailures.mid(0, 20);
-    if (copyFailures.size() > 20) shown << "...";
-    FStartupProblems << problemText(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + shown.join("\n");
+    FStartupProblems << problemText(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" +
+                            shellwin::NameLines(copyFailures);
   }
 
   setWindowTitle(ProductName(CurrentLanguage()));

@@ -26,6 +26,7 @@
 #include "Language.h"
 #include "ListItems.h"
 #include "Process.h"
+#include "NameLines.h"
 #include "PictureRefusal.h"
 #include "Rounding.h"
 #include "ProgramWindows.h"
@@ -229,11 +230,9 @@ bool TMainForm::OpenArchive(const QString& folder) {
     SaveGeneratorSettings();
     DeleteOrphanThumbs();
     if (!missing.isEmpty()) {
-      QStringList shown = missing.mid(0, 20);
-      if (missing.size() > 20) shown << "...";
       inform(10351, "Folgende Bilder der Diashow wurden nicht gefunden. Sie werden nicht angezeigt, bleiben "
                     "aber mit ihrem Text in der Diashow gespeichert:",
-             "\n" + shown.join("\n"));
+             "\n" + shellwin::NameLines(missing));
     }
   } else {
     FDiashowTitle.clear();

@@ -33,9 +33,10 @@ void formatWarning(const QString& file, const QString& sampleRate, const QString
     return;
   }
   if (sampleRate.isEmpty()) {
-    const QFileInfo info(file);
-    if (!info.isFile() || !QFile(file).open(QIODevice::ReadOnly))
-      Inform(Text(10371, "Die Datei \"%1\" kann nicht gelesen werden.").arg(FileNamePart(file)));
+    // Unreadable says why: missing, a FIFO or other special file, no permission, a read error.
+    if (const QString why = MusicUnreadableReason(file); !why.isEmpty())
+      Inform(Text(10371, "Die Datei \"%1\" kann nicht gelesen werden.").arg(FileNamePart(file)) + "\n" +
+             Text(10205, "Grund:") + " " + why);
     else
       Inform(Text(10370, "Die Datei \"%1\" ist keine Audiodatei im MP3- oder WAV-Format und kann nicht "
                          "als Musik der Diashow verwendet werden.").arg(FileNamePart(file)));

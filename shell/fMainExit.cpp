@@ -62,6 +62,12 @@ void TMainForm::TextcolorButtonClick() {
 }
 
 void TMainForm::TipsCheckBoxClick() {
+  // Unticked: the tips stay off (the marker file says so), and no tip comes now.
+  if (!TipsCheckBox->isChecked()) {
+    WriteMarkerFile(FAppDir + "NoTip.ini");
+    ShowTipsState();
+    return;
+  }
   QFile::remove(FAppDir + "NoTip.ini");
   // These are this start's tips: the activation after the window closes shows none again.
   FTipsShown_ = true;

@@ -10,6 +10,7 @@
 #include "FileOps.h"
 #include "IniFile.h"
 #include "ListItems.h"
+#include "NameLines.h"
 #include "ProgramWindows.h"
 #include "SaveFailure.h"
 #include "ShellFileOps.h"

@@ -32,7 +32,12 @@ double textHeight(const QFont& font, double width, const QString& text) {
   return std::max(fm.height(), r.height());
 }
 
-void paintElement(QPainter& p, const Element& e, int pageNumber) {
+// A page printed in grey gets its pictures in grey; text is black on white already.
+QImage forColorMode(const QImage& img, bool grey) {
+  return grey ? img.convertToFormat(QImage::Format_Grayscale8) : img;
+}
+
+void paintElement(QPainter& p, const Element& e, int pageNumber, bool grey) {
   switch (e.kind) {
     case Element::Label:
       if (e.text.isEmpty()) return;
@@ -48,12 +53,12 @@ void paintElement(QPainter& p, const Element& e, int pageNumber) {
       return;
     case Element::Picture: {
       if (!e.picture.isNull()) {
-        p.drawImage(e.rect, e.picture);
+        p.drawImage(e.rect, forColorMode(e.picture, grey));
         return;
       }
       if (e.pictureFile.isEmpty()) return;
       const QImage img(e.pictureFile);
-      if (!img.isNull()) p.drawImage(e.rect, img);  // a copy that went missing stays blank
+      if (!img.isNull()) p.drawImage(e.rect, forColorMode(img, grey));  // a copy that went missing stays blank
       return;
     }
   }
@@ -64,8 +69,6 @@ void setUpPrinter(QPrinter& printer, const Report& r) {
   printer.setPageSize(r.pageSize);
   printer.setPageOrientation(QPageLayout::Portrait);
   printer.setFullPage(true);
-  // Pictures are printed in colour; a queue that does not say it prints colour would get grey.
-  printer.setColorMode(QPrinter::Color);
   printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 }  // namespace
@@ -143,7 +146,7 @@ std::vector<Report::Page> Report::layout() const {
   return pages;
 }
 
-void Report::paintPage(QPainter& p, const std::vector<Page>& pages, int index) const {
+void Report::paintPage(QPainter& p, const std::vector<Page>& pages, int index, bool grey) const {
   const QRectF area = printableRect();
   p.fillRect(QRectF(QPointF(0, 0), paperSize()), Qt::white);
   p.setPen(Qt::black);
@@ -152,7 +155,7 @@ void Report::paintPage(QPainter& p, const std::vector<Page>& pages, int index) c
     p.translate(area.left(), top);
     // Nothing leaves the paper or runs into the next band.
     p.setClipRect(QRectF(-area.left(), 0, paperSize().width(), std::min(band.height, area.bottom() - top)));
-    for (const Element& e : band.elements) paintElement(p, e, index + 1);
+    for (const Element& e : band.elements) paintElement(p, e, index + 1, grey);
     p.restore();
   };
   for (const Placed& pl : pages[size_t(index)].bands) paintBand(*pl.band, pl.top);
@@ -161,6 +164,8 @@ void Report::paintPage(QPainter& p, const std::vector<Page>& pages, int index) c
 
 void Report::paintTo(QPainter& p, QPrinter* printer, bool (*newPage)(void*), void* ctx) const {
   const std::vector<Page> pages = layout();
+  // The colour mode the user chose in the print dialog; a PDF writer knows none of its own.
+  const bool grey = printer && printer->colorMode() == QPrinter::GrayScale;
   int first = 0, last = int(pages.size()) - 1;
   if (printer && printer->fromPage() > 0) {
     first = std::clamp(printer->fromPage() - 1, 0, last);
@@ -168,7 +173,7 @@ void Report::paintTo(QPainter& p, QPrinter* printer, bool (*newPage)(void*), voi
   }
   for (int i = first; i <= last; ++i) {
     if (i > first) newPage(ctx);
-    paintPage(p, pages, i);
+    paintPage(p, pages, i, grey);
     if (onProgress) onProgress((i + 1 - first) * 100 / (last - first + 1));
   }
 }
@@ -220,20 +225,46 @@ bool Report::writePdfFile(const QString& path, QPrinter* range, WriteFailure* wh
   return failed(WriteFailure::WriteError);
 }
 
-Report::PreviewOutcome Report::preview(QWidget* parent) const {
+namespace {
+// Qt's preview closes itself as accepted after its print dialog printed. A print that failed
+// keeps it open instead, so the user can try another file or printer from there.
+class KeepOpenPreview : public QPrintPreviewDialog {
+ public:
+  using QPrintPreviewDialog::QPrintPreviewDialog;
+  std::function<bool()> printFailed;  // true once when the last print failed (the user was told)
+  void done(int result) override {
+    if (result == QDialog::Accepted && printFailed && printFailed()) return;
+    QPrintPreviewDialog::done(result);
+  }
+};
+}  // namespace
+
+Report::PreviewOutcome Report::preview(QWidget* parent, const std::function<void(const PreviewOutcome&)>& onFailure) const {
   QPrinter printer(QPrinter::HighResolution);
   setUpPrinter(printer, *this);
-  QPrintPreviewDialog dlg(&printer, parent);
+  // Pictures are printed in colour unless the user picks grey in the print dialog; a queue that
+  // does not say it prints colour would otherwise get grey.
+  printer.setColorMode(QPrinter::Color);
+  KeepOpenPreview dlg(&printer, parent);
   dlg.setObjectName(QStringLiteral("PrintPreview"));
   dlg.setWindowTitle(title);
-  PreviewOutcome outcome;
-  QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [this, &outcome](QPrinter* pr) {
+  PreviewOutcome failure;
+  QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [this, &failure, &printer](QPrinter* pr) {
     WriteFailure why = WriteFailure::None;
     if (print(*pr, &why)) return;
     // Only the print from the preview's print dialog fails this way; painting the preview does not.
-    outcome.failed = true;
-    outcome.failure = why;
+    failure.failed = true;
+    failure.failure = why;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+      failure.pdf = QFileInfo(printer.outputFileName()).absoluteFilePath();
   });
+  dlg.printFailed = [&failure, &onFailure] {
+    if (!failure.failed) return false;
+    const PreviewOutcome told = failure;
+    failure = PreviewOutcome();
+    if (onFailure) onFailure(told);
+    return true;
+  };
   // Qt's preview has no button to close it: without a title bar it could not be left.
   if (auto* bar = dlg.findChild<QToolBar*>()) {
     bar->addSeparator();
@@ -247,6 +278,7 @@ Report::PreviewOutcome Report::preview(QWidget* parent) const {
   if (QScreen* screen = dlg.screen()) dlg.resize(screen->availableGeometry().size() * 0.85);
   // The preview closes with "accepted" only after its print dialog printed.
   if (dlg.exec() != QDialog::Accepted) return {};
+  PreviewOutcome outcome;
   if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
     outcome.pdf = QFileInfo(printer.outputFileName()).absoluteFilePath();
   return outcome;
@@ -268,6 +300,7 @@ PrintResult PrintReport(const Report& report) {
   if (!PrinterAvailable()) return PrintResult::NoPrinter;
   QPrinter printer(QPrinter::HighResolution);
   if (!printer.isValid()) return PrintResult::NoPrinter;
+  printer.setColorMode(QPrinter::Color);  // as in the preview: colour unless the user picks grey
   return report.print(printer) ? PrintResult::Printed : PrintResult::Failed;
 }
 

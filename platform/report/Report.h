@@ -81,8 +81,8 @@ class Report {
   // Lays the bands out into pages; a report without details has one page.
   std::vector<Page> layout() const;
 
-  // Paints one page of a layout; the painter's units are report units.
-  void paintPage(QPainter& painter, const std::vector<Page>& pages, int index) const;
+  // Paints one page of a layout, its pictures in grey when grey; the painter's units are report units.
+  void paintPage(QPainter& painter, const std::vector<Page>& pages, int index, bool grey = false) const;
 
   // Paints every page on a printer (set up for this report's paper); false when the printer
   // cannot be started. A printer that prints into a PDF file gets it through writePdf's road:
@@ -97,8 +97,9 @@ class Report {
     bool failed = false;  // the print from the preview failed (pdf names the file it was for)
     WriteFailure failure = WriteFailure::None;  // why a PDF file was not written
   };
-  // Shows the print preview modally (the user may print from there) and says what its print did.
-  PreviewOutcome preview(QWidget* parent) const;
+  // Shows the print preview modally (the user may print from there) and says what its last print
+  // did. A print that fails is handed to onFailure while the preview stays open for another try.
+  PreviewOutcome preview(QWidget* parent, const std::function<void(const PreviewOutcome&)>& onFailure = {}) const;
 
   // Called with 0..100 while pages are painted.
   std::function<void(int)> onProgress;

@@ -34,7 +34,8 @@ TEST_F(EditorTest, PrintCropCutsExactlyTheDrawnAreaInPicturePixels) {
   EXPECT_EQ(v->RgnHeight(), v->RgnWidth() * 9 / 13);  // the ratio holds in picture pixels
   const QRect kept(v->RgnLeft(), v->RgnTop(), v->RgnWidth(), v->RgnHeight());
   ASSERT_GE(kept.width(), 640);
-  EXPECT_TRUE(editor->XLabel->text().startsWith("Zuschnitt: "));
+  // The label names the crop made by the last move, not by the one before.
+  EXPECT_EQ(editor->XLabel->text(), QString("Zuschnitt: %1x%2 Pixel").arg(kept.width()).arg(kept.height()));
 
   click(editor->AusfuehrenBitBtn);
   EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join("|").toStdString();

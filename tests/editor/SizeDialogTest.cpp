@@ -216,3 +216,55 @@ TEST_F(SizeDialogTest, NumbersInTheProgramsLanguageAndFieldsInStepWhileTyping) {
   testsupport::writeBytes(appDir + "Generator.ini", QByteArray("[SETTINGS]\r\nLanguage=GERMAN\r\n"));
   LoadLanguage();
 }
+
+// "12,5" or "12.5" typed into a pixel field is no whole number: it stays as typed (not 125),
+// and OK, clicked with the mouse or Enter in the field, says that only whole numbers go and
+// leaves the picture as it is. A whole number then resizes it.
+TEST_F(SizeDialogTest, APixelFieldTakesWholeNumbersOnlyAndSaysSo) {
+  open("bild.png", makeImage(1600, 1200), px::kFormatPng);
+  const QString told = QString::fromUtf8("Breite und Höhe in Pixel müssen ganze Zahlen sein, ohne Komma oder Punkt.");
+  struct Case {
+    QLocale locale;
+    const char* typed;
+    bool enter;
+  };
+  for (const Case& c : {Case{QLocale(QLocale::German, QLocale::Germany), "12,5", false},
+                        Case{QLocale::c(), "12,5", true}, Case{QLocale::c(), "12.5", false},
+                        Case{QLocale(QLocale::German, QLocale::Germany), "1.250", true}}) {
+    SCOPED_TRACE(std::string(c.typed) + (c.enter ? " Enter" : " OK"));
+    QLocale::setDefault(c.locale);
+    int messages = int(prompter.messageTexts().size());
+    QString shown;
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+      TSizeForm& f = *SizeForm;
+      ASSERT_TRUE(f.isVisible());
+      f.ComboBox2->setCurrentIndex(0);
+      f.SpinEdit1->setFocus();
+      f.SpinEdit1->selectAll();
+      QTest::keyClicks(f.SpinEdit1, QString::fromLatin1(c.typed));
+      if (c.enter)
+        QTest::keyClick(f.SpinEdit1, Qt::Key_Return);
+      else
+        QTest::mouseClick(f.SaveBitBtn, Qt::LeftButton);
+      stayed = f.isVisible();
+      shown = f.SpinEdit1->text();
+      if (f.isVisible()) f.AbortBitBtn->click();
+    });
+    click(editor->Image10);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(shown, QString::fromLatin1(c.typed));
+    ASSERT_EQ(prompter.messageTexts().size(), messages + 1);
+    EXPECT_EQ(prompter.messageTexts().last(), told);
+    EXPECT_EQ(QSize(view()->BitmapWidth(), view()->BitmapHeight()), QSize(1600, 1200));
+    EXPECT_EQ(editor->FUndoIndex(), 0);
+  }
+  QTimer::singleShot(0, [&] {
+    SizeForm->SpinEdit1->selectAll();
+    QTest::keyClicks(SizeForm->SpinEdit1, "800");
+    QTest::mouseClick(SizeForm->SaveBitBtn, Qt::LeftButton);
+    if (SizeForm->isVisible()) SizeForm->AbortBitBtn->click();
+  });
+  click(editor->Image10);
+  EXPECT_EQ(QSize(view()->BitmapWidth(), view()->BitmapHeight()), QSize(800, 600));
+}

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -595,6 +596,66 @@ TEST_F(ProductionRunTest, EveryDiscKindDeclaresTheFourToThreeScreen) {
   }
 }
 
+// The capture window shows the transitions as the video is shown, 4:3, while the frames it
+// grabs keep the frame size of the encoder's input: a circle in the picture is a circle in the
+// window (PAL frames are 576 wide, NTSC 480, both shown 640 wide at 480 high).
+TEST_F(ProductionRunTest, TheCaptureWindowShowsTheVideosDisplayShape) {
+  TCaptureForm::PictureFactory = nullptr;  // the real picture component paints the transition
+  form->HighQuality = true;
+  form->Mode = "SVCD";
+  form->Run.AudioFiles.clear();
+  QImage circle(1200, 900, QImage::Format_RGB32);
+  circle.fill(Qt::white);
+  {
+    QPainter p(&circle);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPointF(600, 450), 300, 300);
+  }
+  ASSERT_TRUE(circle.save(root + "Archive_0001/Kreis.jpg", "JPG", 95));
+  ASSERT_TRUE(videotest::writeFile(root + "Archive_0001/Pictures.ini", "Kreis.jpg | \r\nKreis.jpg | \r\n"));
+  for (bool pal : {true, false}) {
+    SCOPED_TRACE(pal ? "PAL" : "NTSC");
+    form->Pal = pal;
+    QSize window, grabbed;
+    QRect blob;
+    CaptureWatch watch;
+    watch.onHidden = [&](TCaptureForm* capture) {
+      if (window.isValid()) return;  // the first transition, from the circle to the circle
+      window = capture->size();
+      grabbed = QImage(enc + "inp0001001.jpg").size();
+      ASSERT_NE(capture->Shown, nullptr);
+      const QImage shown = capture->Shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(shown.size(), window);
+      // The picture is the white area (a caption band may darken its foot); the circle sits at
+      // the centre of the white. Its extent is measured along the row and column through there.
+      int l = shown.width(), t = shown.height(), r = -1, b = -1;
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+          if (qGray(shown.pixel(x, y)) > 200) l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+      ASSERT_GE(r, 0);
+      const QPoint c((l + r) / 2, (t + b) / 2);
+      const auto dark = [&](int x, int y) { return shown.valid(x, y) && qGray(shown.pixel(x, y)) < 128; };
+      ASSERT_TRUE(dark(c.x(), c.y()));
+      int left = c.x(), right = c.x(), top = c.y(), bottom = c.y();
+      while (dark(left - 1, c.y())) --left;
+      while (dark(right + 1, c.y())) ++right;
+      while (dark(c.x(), top - 1)) --top;
+      while (dark(c.x(), bottom + 1)) ++bottom;
+      blob = QRect(QPoint(left, top), QPoint(right, bottom));
+    };
+    form->MakeVideo();
+    ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
+    EXPECT_EQ(window, QSize(640, 480));
+    EXPECT_EQ(grabbed, pal ? QSize(576, 480) : QSize(480, 480));
+    ASSERT_TRUE(blob.isValid());
+    EXPECT_NEAR(double(blob.width()) / blob.height(), 1.0, 0.03) << blob.width() << "x" << blob.height();
+    // The 4:3 picture fills the 4:3 display; the circle is two thirds of its height.
+    EXPECT_NEAR(blob.height(), 480 * 600 / 900, 4);
+  }
+}
+
 // An existing video of the same name is replaced only when the user says so. "Nein" ends the
 // run with nothing touched: the video byte for byte, the log of the last run, no transition.
 // The question is German, or English by the setting.
@@ -663,7 +724,9 @@ TEST_F(ProductionRunTest, TheCaptureWindowLeavesTheProgressInSight) {
     bool maximized;
     bool beside;  // wholly beside the window
   };
-  const Case cases[] = {{"VCD", QSize(352, 288), false, true}, {"SVCD", QSize(576, 480), true, false}};
+  // The window shows the frames in the video's 4:3 shape: 352 x 288 and 576 x 480 frames are
+  // shown 384 and 640 wide.
+  const Case cases[] = {{"VCD", QSize(384, 288), false, true}, {"SVCD", QSize(640, 480), true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     form->Mode = c.mode;

@@ -7,7 +7,11 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "PrintFixture.h"
 #include "SmallDisk.h"
@@ -46,18 +50,24 @@ class PrintRoadTest : public PrintTest {
   // What a print from the preview met on its way.
   struct PreviewSeen {
     bool printDialog = false;
+    int printDialogs = 0;
     bool overwriteAsked = false;
   };
   using PreviewPrint = std::shared_ptr<PreviewSeen>;
   // The preview's print action, then in Qt's print dialog the entry that prints into a PDF
   // file (the last one), the file name and OK; Qt's question whether an existing file may be
   // overwritten is answered "Yes". The dialogs open modally: they are answered from a timer.
-  PreviewPrint printFromPreview(const QString& pdf) {
+  // With grey, the dialog's options are opened and "grey" is clicked. With more than one file,
+  // each next one is printed into while the preview is still open.
+  PreviewPrint printFromPreview(const QString& pdf, bool grey = false) { return printFromPreview(QStringList{pdf}, grey); }
+  PreviewPrint printFromPreview(const QStringList& pdfs, bool grey = false) {
     auto seen = std::make_shared<PreviewSeen>();
-    modal.handlers["PrintPreview"] = [seen, pdf](QWidget* w) {
+    modal.handlers["PrintPreview"] = [seen, pdfs, grey](QWidget* w) {
+      auto target = std::make_shared<QString>();
+      auto answered = std::make_shared<bool>(false);
       auto* answer = new QTimer(w);
       answer->setInterval(5);
-      QObject::connect(answer, &QTimer::timeout, w, [seen, pdf] {
+      QObject::connect(answer, &QTimer::timeout, w, [seen, target, answered, grey] {
         QWidget* top = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(top)) {
           seen->overwriteAsked = true;
@@ -65,14 +75,30 @@ class PrintRoadTest : public PrintTest {
           return;
         }
         auto* dialog = qobject_cast<QPrintDialog*>(top);
-        if (!dialog || seen->printDialog) return;
+        if (!dialog || *answered) return;
+        *answered = true;
         seen->printDialog = true;
+        ++seen->printDialogs;
         auto* printers = dialog->findChild<QComboBox*>("printers");
         auto* file = dialog->findChild<QLineEdit*>("filename");
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
         ASSERT_TRUE(printers && file && buttons);
         printers->setCurrentIndex(printers->count() - 1);
-        file->setText(pdf);
+        file->setText(*target);
+        if (grey) {
+          for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == QCoreApplication::translate("QPrintDialog", "&Options >>")) QTest::mouseClick(b, Qt::LeftButton);
+          auto* greyButton = dialog->findChild<QRadioButton*>("grayscale");
+          ASSERT_NE(greyButton, nullptr);
+          // It sits on a tab of the options ("Optionen").
+          for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+              if (tabs->widget(i)->isAncestorOf(greyButton))
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+          ASSERT_TRUE(greyButton->isVisible() && greyButton->isEnabled());
+          QTest::mouseClick(greyButton, Qt::LeftButton, {}, QPoint(4, greyButton->height() / 2));
+          ASSERT_TRUE(greyButton->isChecked());
+        }
         QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), "click", Qt::QueuedConnection);
       });
       answer->start();
@@ -80,7 +106,12 @@ class PrintRoadTest : public PrintTest {
       for (QAction* a : w->findChildren<QAction*>())
         if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) print = a;
       ASSERT_NE(print, nullptr);
-      print->trigger();
+      for (const QString& pdf : pdfs) {
+        if (!w->isVisible()) break;
+        *target = pdf;
+        *answered = false;
+        print->trigger();
+      }
     };
     return seen;
   }
@@ -422,5 +453,77 @@ TEST_F(PrintRoadTest, AFullDiskKeepsTheOlderPdf) {
       EXPECT_TRUE(told.contains(pdf)) << told.toStdString();
       EXPECT_TRUE(told.contains(QString::fromUtf8("kein Platz mehr auf dem Datenträger"))) << told.toStdString();
     }
+  }
+}
+
+// After a PDF file could not be written the preview stays open: the user is told which file and
+// why, and prints into another place from the same preview, without the wizard again.
+TEST_F(PrintRoadTest, AFailedPdfSaveKeepsThePreviewOpen) {
+  const QString folder = out.path() + "/voll";
+  testsupport::SmallDisk disk(folder, 300);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  ASSERT_TRUE(disk.fill());
+  openShow("Archive_0050", "Nochmal", pictures(12, 400, 300));
+  mf->PrintPreviewCheckBox->setChecked(true);
+  const QString full = folder + "/Liste.pdf";
+  const QString elsewhere = out.path() + "/Liste.pdf";
+  const PreviewPrint seen = printFromPreview(QStringList{full, elsewhere});
+  mf->PreselectProduction("ThumbnailRadioButton");
+  EXPECT_EQ(seen->printDialogs, 2);
+  EXPECT_FALSE(QFileInfo::exists(full));
+  EXPECT_EQ(pdfPages(elsewhere), 1);
+  EXPECT_TRUE(modal.leftOpen.isEmpty());  // the second print closed it
+  const QStringList told = prompter.messageTexts();
+  ASSERT_EQ(told.size(), 2) << told.join("|").toStdString();
+  EXPECT_TRUE(told[0].startsWith(QString::fromUtf8("Der Ausdruck konnte nicht als PDF-Datei gespeichert werden")));
+  EXPECT_TRUE(told[0].contains(full) && told[0].contains(QString::fromUtf8("kein Platz mehr auf dem Datenträger")))
+      << told[0].toStdString();
+  EXPECT_TRUE(told[1].startsWith(QString::fromUtf8("Der Ausdruck wurde als PDF-Datei gespeichert:")));
+  EXPECT_TRUE(told[1].contains(elsewhere));
+}
+
+// "Graustufen" in the preview's print dialog gives grey pages in every print road: each page,
+// rendered by pdftoppm, has red, green and blue within 2 of each other in every pixel, and the
+// pictures are there (dark pixels, not a blank page).
+TEST_F(PrintRoadTest, GreyChosenInThePrintDialogPrintsGrey) {
+  struct Road {
+    const char* product;
+    const char* size;  // the size wizard's choice, or none
+    bool select;       // the print selection window comes first
+  };
+  const Road roads[] = {{"PrintAllRadioButton", "RadioButton10_15", false},
+                        {"PrintAllRadioButton", "DINA5RadioButton", false},
+                        {"ThumbnailRadioButton", nullptr, false},
+                        {"PrintRadioButton", "RadioButton9_13", true}};
+  int n = 0;
+  for (const Road& road : roads) {
+    SCOPED_TRACE(std::string(road.product) + " " + (road.size ? road.size : ""));
+    ++n;
+    openShow(QString("Archive_%1").arg(60 + n, 4, 10, QChar('0')), "Grau", pictures(3, 600, 400));
+    if (road.size) sizeChoice(road.size, true, true);
+    if (road.select) selectAndConfirm({0, 2});
+    mf->PrintPreviewCheckBox->setChecked(true);
+    const QString pdf = out.path() + "/grau" + QString::number(n) + ".pdf";
+    const PreviewPrint seen = printFromPreview(pdf, true);
+    mf->PreselectProduction(road.product);
+    EXPECT_EQ(seen->printDialogs, 1);
+    const int pages = pdfPages(pdf);
+    ASSERT_GE(pages, 1);
+    int dark = 0;
+    for (int page = 1; page <= pages; ++page) {
+      const QImage img = pdfPage(pdf, page);
+      ASSERT_FALSE(img.isNull());
+      int worst = 0;
+      for (int y = 0; y < img.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+          const int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
+          worst = std::max({worst, std::abs(r - g), std::abs(g - b), std::abs(r - b)});
+          dark += r < 200;
+        }
+      }
+      EXPECT_LE(worst, 2) << "page " << page;
+    }
+    EXPECT_GT(dark, 2 * 50 * 50);  // at least two pictures' worth of grey, not only text
   }
 }

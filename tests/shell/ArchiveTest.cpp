@@ -98,6 +98,24 @@ TEST_F(ArchiveTest, OpeningReadsTitleTimeAndThePicturesThatExist) {
                                         "c.jpg | Gross", "sub\\x.jpg | x"}));
 }
 
+// Of many missing pictures the message names the first 20 and counts the rest.
+TEST_F(ArchiveTest, ManyMissingPicturesAreNamedUpToTwentyAndCounted) {
+  const QString folder = root + "Archive_0009/";
+  writeText(folder + "Diashow.ini", "[DIASHOW]\r\nTitel=Viele\r\nTime=5\r\n");
+  QByteArray list = "da.jpg | Da\r\n";
+  QStringList expected{GetLanguageText(10351)};
+  for (int i = 1; i <= 27; ++i) {
+    const QString name = QString("weg%1.jpg").arg(i, 2, 10, QChar('0'));
+    list += name.toUtf8() + " | \r\n";
+    if (i <= 20) expected << name;
+  }
+  expected << QString::fromUtf8("und 7 weitere");
+  writeText(folder + "Pictures.ini", list);
+  writeText(folder + "da.jpg", "picture");
+  form->OpenArchive("Archive_0009");
+  EXPECT_EQ(prompter.messageTexts(), QStringList{expected.join("\n")});
+}
+
 TEST_F(ArchiveTest, APictureGoneWhileTheSlideshowOpensIsMissingLikeTheOthers) {
   const QString folder = root + "Archive_0008/";
   writeText(folder + "Diashow.ini", "[DIASHOW]\r\nTitel=Garten\r\nTime=5\r\n");

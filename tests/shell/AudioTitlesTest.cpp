@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "AsUser.h"
 #include "OutsideTool.h"
 #include "AudioTitles.h"
 #include "MediaPlayer.h"
@@ -93,7 +94,9 @@ TEST_F(AudioTitlesTest, FilesThatAreNoUsableAudioAreNamedForWhatTheyAre) {
   const struct {
     const char* name;
     int id;
-  } cases[] = {{"notiz.wav", 10370}, {"bild.mp3", 10370}, {"mono.wav", 10013}, {"fehlt.wav", 10371}};
+    const char* why;  // the reason line of an unreadable file
+  } cases[] = {{"notiz.wav", 10370, ""}, {"bild.mp3", 10370, ""}, {"mono.wav", 10013, ""},
+               {"fehlt.wav", 10371, "Grund: sie ist nicht vorhanden"}};
   for (const auto& c : cases) {
     prompter = kalvora::ScriptedPrompter();
     prompter.answerFile(source + c.name);
@@ -101,6 +104,7 @@ TEST_F(AudioTitlesTest, FilesThatAreNoUsableAudioAreNamedForWhatTheyAre) {
     ASSERT_EQ(prompter.messageTexts().size(), 1) << c.name;
     const QString m = prompter.messageTexts()[0];
     if (c.id == 10013) EXPECT_TRUE(m.contains(GetLanguageText(10013))) << c.name;
+    else if (*c.why) EXPECT_EQ(m, GetLanguageText(c.id).arg(c.name) + "\n" + QString::fromUtf8(c.why)) << c.name;
     else EXPECT_EQ(m, GetLanguageText(c.id).arg(c.name)) << c.name;
     EXPECT_FALSE(m.contains("Can not") || m.contains("wave file") || m.contains("does not exist")) << m.toStdString();
   }
@@ -206,9 +210,29 @@ TEST_F(AudioTitlesTest, AFifoNamedAsATitleIsUnreadableWithoutWaiting) {
     prompter.answerFile(source + name);
     mf->OpenAudioBitBtnClick();
     EXPECT_FALSE(fifo.freed()) << "the check waited on the FIFO";
-    EXPECT_EQ(prompter.messageTexts(), QStringList{QString::fromUtf8("Die Datei \"%1\" kann nicht gelesen werden.").arg(name)});
+    EXPECT_EQ(prompter.messageTexts(),
+              QStringList{QString::fromUtf8("Die Datei \"%1\" kann nicht gelesen werden.\nGrund: sie ist eine benannte "
+                                            "Pipe (FIFO), keine gewöhnliche Datei")
+                              .arg(name)});
     EXPECT_EQ(mf->AudioListBox->count(), 0);
   }
+}
+
+// A music file the user may not read is called so, for the user it is (root reads everything).
+TEST_F(AudioTitlesTest, AMusicFileWithoutReadPermissionSaysSo) {
+  writeText(source + "privat.mp3", QByteArray(3000, '\x01'));
+  ASSERT_TRUE(QFile::setPermissions(source + "privat.mp3", QFileDevice::WriteOwner));
+  ASSERT_TRUE(testsupport::GiveToOrdinaryUser(source));
+  ASSERT_TRUE(testsupport::OpenWayTo(app.path(), source));
+  prompter.answerFile(source + "privat.mp3");
+  {
+    testsupport::AsOrdinaryUser user;
+    mf->OpenAudioBitBtnClick();
+  }
+  EXPECT_EQ(prompter.messageTexts(),
+            QStringList{QString::fromUtf8("Die Datei \"privat.mp3\" kann nicht gelesen werden.\nGrund: keine "
+                                          "Berechtigung zum Lesen")});
+  EXPECT_EQ(mf->AudioListBox->count(), 0);
 }
 
 TEST_F(AudioTitlesTest, ANameTakenAlreadyIsReplacedOnYesAndKeptBesideOnNo) {

@@ -115,8 +115,8 @@ TEST_F(OpenListFilesTest, AListOf100000MissingPicturesInAFullFolderOpens) {
   EXPECT_EQ(o.items, (QStringList{"img_00001.jpg", "Img_50000.jpg", "IMG_99999.JPG"}));
   EXPECT_EQ(o.folder, "Archive_0007");
   ASSERT_EQ(o.messages.size(), 1);
-  // The first 20 missing names and "...".
+  // The first 20 missing names and how many more: 100,000 - 3 found - 20 named.
   EXPECT_TRUE(o.messages[0].contains(" / IMG_00002.JPG / ")) << o.messages[0].toStdString();
-  EXPECT_TRUE(o.messages[0].endsWith(" / IMG_00021.JPG / ...")) << o.messages[0].toStdString();
+  EXPECT_TRUE(o.messages[0].endsWith(" / IMG_00021.JPG / und 99977 weitere")) << o.messages[0].toStdString();
   EXPECT_LT(o.run.peakMb, 1500);
 }

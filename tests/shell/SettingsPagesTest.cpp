@@ -111,17 +111,15 @@ TEST_F(SettingsPagesTest, TheTitleFieldHasALabel) {
   EXPECT_LT(gap, 20);
 }
 
-// Tips switched off once come back with the general page's box, and stay on when the tip
-// window is closed as it opens.
-TEST_F(SettingsPagesTest, TipsSwitchedBackOnStayOn) {
+// The general page's box is the user's choice: unticked, the tips are off (no tip window now,
+// none on the next activation, the box stays unticked); ticked again, they come back and stay on
+// when the tip window is closed as it opens.
+TEST_F(SettingsPagesTest, TipsSwitchedOffOnThePageStayOffAndBackOnStayOn) {
   writeText(appDir + "tips/0001.tpp", "Erster Tipp");
   QList<bool> tickedOnOpening;
-  bool tickBeforeClosing = true;
   modal.handlers["TipForm"] = [&](QWidget* w) {
     auto* tip = static_cast<TTipForm*>(w);
     tickedOnOpening << tip->CheckBox1->isChecked();
-    if (tickBeforeClosing && !tip->CheckBox1->isChecked())
-      QTest::mouseClick(tip->CheckBox1, Qt::LeftButton, {}, QPoint(6, tip->CheckBox1->height() / 2));
     QTest::mouseClick(tip->CloseBitBtn, Qt::LeftButton);
   };
   // The page's box says whether the tips come at the start.
@@ -133,20 +131,26 @@ TEST_F(SettingsPagesTest, TipsSwitchedBackOnStayOn) {
     QTest::mouseClick(mf->Uebernehmen2BitBtn, Qt::LeftButton);
   }
   mf->Allgemein1->trigger();
-  // Switched off: ticked and closed.
+  // Switched off: unticked on the page.
   QTest::mouseClick(mf->TipsCheckBox, Qt::LeftButton, {}, QPoint(6, mf->TipsCheckBox->height() / 2));
-  ASSERT_TRUE(QFileInfo::exists(appDir + "NoTip.ini"));
+  EXPECT_TRUE(QFileInfo::exists(appDir + "NoTip.ini"));
   EXPECT_FALSE(mf->TipsCheckBox->isChecked());
-  // Switched back on: the box of the tip window starts unticked, and closing keeps tips on.
-  tickBeforeClosing = false;
-  QTest::mouseClick(mf->TipsCheckBox, Qt::LeftButton, {}, QPoint(6, mf->TipsCheckBox->height() / 2));
-  EXPECT_EQ(tickedOnOpening, (QList<bool>{false, false}));
-  EXPECT_FALSE(QFileInfo::exists(appDir + "NoTip.ini"));
-  EXPECT_TRUE(mf->TipsCheckBox->isChecked());
-  // Each click shows the window once; closing it does not bring it back.
   QCoreApplication::processEvents();
   mf->FormActivate();
-  EXPECT_EQ(modal.shown, (QStringList{"TipForm", "TipForm"}));
+  EXPECT_TRUE(modal.shown.isEmpty()) << modal.shown.join(",").toStdString();
+  EXPECT_FALSE(mf->TipsCheckBox->isChecked());
+  QTest::mouseClick(mf->Uebernehmen2BitBtn, Qt::LeftButton);
+  mf->Allgemein1->trigger();
+  EXPECT_FALSE(mf->TipsCheckBox->isChecked());
+  // Switched back on: the box of the tip window starts unticked, and closing keeps tips on.
+  QTest::mouseClick(mf->TipsCheckBox, Qt::LeftButton, {}, QPoint(6, mf->TipsCheckBox->height() / 2));
+  EXPECT_EQ(tickedOnOpening, QList<bool>{false});
+  EXPECT_FALSE(QFileInfo::exists(appDir + "NoTip.ini"));
+  EXPECT_TRUE(mf->TipsCheckBox->isChecked());
+  // The click showed the window once; closing it does not bring it back.
+  QCoreApplication::processEvents();
+  mf->FormActivate();
+  EXPECT_EQ(modal.shown, QStringList{"TipForm"});
 }
 
 // The effect box takes every key at once and shows the latest number; a preview plays only for

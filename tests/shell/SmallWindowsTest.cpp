@@ -38,7 +38,8 @@ TEST_F(SmallWindowsTest, TipsStepUntilTheLastAndCanBeSwitchedOff) {
     tip->CheckBox1->setChecked(true);
     tip->CloseBitBtn->click();
   };
-  mf->TipsCheckBoxClick();  // deletes NoTip.ini first
+  mf->TipsCheckBox->setChecked(true);
+  mf->TipsCheckBoxClick();  // ticked: deletes NoTip.ini first
   EXPECT_EQ(seen, (QStringList{"Erster Tipp", "Zweiter Tipp", "Zweiter Tipp"}));
   EXPECT_FALSE(enabledAtEnd);
   EXPECT_TRUE(QFileInfo(appDir + "NoTip.ini").isFile());

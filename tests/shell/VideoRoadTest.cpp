@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -235,14 +236,22 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
     QTest::mouseClick(wiz->PalRadioButton, Qt::LeftButton);
     QTest::mouseClick(wiz->WeiterBitBtn, Qt::LeftButton);
   };
-  // The closing hint is answered as a user would, while the run is still inside the wizard.
+  // The closing hint is answered as a user would, while the run is still inside the wizard:
+  // first the detailed burning guide (the shipped page), then OK.
+  QDir().mkpath(appDir + "help");
+  ASSERT_TRUE(QFile::copy(KALVORA_SOURCE_DIR "/data/help/vcd.html", appDir + "help/vcd.html"));
+  const auto readGuideThenOk = [](TAnweisungForm* h) {
+    if (h->NeroBitBtn->isVisible()) QTest::mouseClick(h->NeroBitBtn, Qt::LeftButton);
+    h->SetModalResult(1);
+  };
+  modal.handlers["AnweisungForm"] = [readGuideThenOk](QWidget* w) { readGuideThenOk(static_cast<TAnweisungForm*>(w)); };
   QTimer hintCloser;
   int hints = 0;
   hintCloser.setInterval(20);
-  QObject::connect(&hintCloser, &QTimer::timeout, [&hints] {
+  QObject::connect(&hintCloser, &QTimer::timeout, [&hints, readGuideThenOk] {
     if (auto* h = qobject_cast<TAnweisungForm*>(QApplication::activeModalWidget())) {
       ++hints;
-      h->SetModalResult(1);
+      readGuideThenOk(h);
     }
   });
   hintCloser.start();
@@ -347,4 +356,28 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   ASSERT_TRUE(vcd.waitForFinished(60000));
   EXPECT_EQ(vcd.exitCode(), 0) << vcd.readAllStandardError().toStdString() << vcd.readAllStandardOutput().toStdString();
   EXPECT_TRUE(QFileInfo(app.path() + "/v.bin").size() > 0);
+
+  // The burning guide the hint opened tells, in German, how to burn this video from the
+  // "DVD-Diashow" folder as a (Super) Video-CD, with a burning program or in the terminal; its
+  // VCD command line, run as written on this video, makes the CD image.
+  ASSERT_EQ(prodtest::g_opened, QStringList{appDir + "help/vcd.html"});
+  const QString guide = QString::fromUtf8(testsupport::readBytes(prodtest::g_opened[0]));
+  EXPECT_TRUE(out.contains("/DVD-Diashow/")) << out.toStdString();
+  for (const char* said : {"„DVD-Diashow“", "Video-CD", "Super-Video-CD", "K3b", "Brasero", "cdrdao write"})
+    EXPECT_TRUE(guide.contains(QString::fromUtf8(said))) << said;
+  const QRegularExpression line("<code>(vcdimager --type=vcd2 [^<]*)</code>");
+  const QRegularExpressionMatch m = line.match(guide);
+  ASSERT_TRUE(m.hasMatch());
+  QStringList args = m.captured(1).split(' ', Qt::SkipEmptyParts);
+  args.removeFirst();
+  args.last() = out;  // the user's own file name in place of the example
+  const QString burn = app.path() + "/brennen";
+  QDir().mkpath(burn);
+  QProcess asGuided;
+  asGuided.setWorkingDirectory(burn);
+  asGuided.start("vcdimager", args);
+  ASSERT_TRUE(asGuided.waitForFinished(60000));
+  EXPECT_EQ(asGuided.exitCode(), 0) << asGuided.readAllStandardError().toStdString();
+  EXPECT_GT(QFileInfo(burn + "/videocd.bin").size(), 0);
+  EXPECT_TRUE(QFileInfo(burn + "/videocd.cue").isFile());
 }
