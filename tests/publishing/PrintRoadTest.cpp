@@ -468,7 +468,7 @@ TEST_F(PrintRoadTest, AFailedPdfSaveKeepsThePreviewOpen) {
   const QString full = folder + "/Liste.pdf";
   const QString elsewhere = out.path() + "/Liste.pdf";
   const PreviewPrint seen = printFromPreview(QStringList{full, elsewhere});
-  mf->PreselectProduction("ThumbnailRadioButton");
+  mf->PreselectProduction(Production::Thumbnails);
   EXPECT_EQ(seen->printDialogs, 2);
   EXPECT_FALSE(QFileInfo::exists(full));
   EXPECT_EQ(pdfPages(elsewhere), 1);
@@ -487,17 +487,18 @@ TEST_F(PrintRoadTest, AFailedPdfSaveKeepsThePreviewOpen) {
 // pictures are there (dark pixels, not a blank page).
 TEST_F(PrintRoadTest, GreyChosenInThePrintDialogPrintsGrey) {
   struct Road {
-    const char* product;
+    Production product;
+    const char* name;
     const char* size;  // the size wizard's choice, or none
     bool select;       // the print selection window comes first
   };
-  const Road roads[] = {{"PrintAllRadioButton", "RadioButton10_15", false},
-                        {"PrintAllRadioButton", "DINA5RadioButton", false},
-                        {"ThumbnailRadioButton", nullptr, false},
-                        {"PrintRadioButton", "RadioButton9_13", true}};
+  const Road roads[] = {{Production::PrintAll, "list", "RadioButton10_15", false},
+                        {Production::PrintAll, "A5 list", "DINA5RadioButton", false},
+                        {Production::Thumbnails, "thumbnails", nullptr, false},
+                        {Production::PrintSelected, "selection", "RadioButton9_13", true}};
   int n = 0;
   for (const Road& road : roads) {
-    SCOPED_TRACE(std::string(road.product) + " " + (road.size ? road.size : ""));
+    SCOPED_TRACE(std::string(road.name) + " " + (road.size ? road.size : ""));
     ++n;
     openShow(QString("Archive_%1").arg(60 + n, 4, 10, QChar('0')), "Grau", pictures(3, 600, 400));
     if (road.size) sizeChoice(road.size, true, true);
