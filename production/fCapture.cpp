@@ -218,9 +218,12 @@ bool TCaptureForm::LoadFirstPicture() {
   // progress and Abbrechen stay in sight), else it is centred on the screen.
   keySize_ = QSize(std::max(1, Pic1->BitmapWidth()), std::max(1, Pic1->BitmapHeight()));
   Pic1->resize(keySize_);
-  // The window shows the frames as the video shows them: wider pixels, a wider window.
+  // The window shows the frames as the video shows them, within the room of the stored frame:
+  // wider pixels make it lower, narrower ones narrower. It never takes more of the screen than
+  // the frame, so the production window's progress and buttons stay in sight on small screens.
   const double aspect = PixelAspect > 0 ? PixelAspect : 1.0;
-  shownSize_ = QSize(std::max(1, int(std::lround(keySize_.width() * aspect))), keySize_.height());
+  shownSize_ = aspect >= 1.0 ? QSize(keySize_.width(), std::max(1, int(std::lround(keySize_.height() / aspect))))
+                             : QSize(std::max(1, int(std::lround(keySize_.width() * aspect))), keySize_.height());
   Shown->resize(shownSize_);
   setFixedSize(shownSize_);
   QWidget* beside = Beside && Beside->isVisible() ? Beside->window() : nullptr;

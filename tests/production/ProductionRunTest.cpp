@@ -598,7 +598,7 @@ TEST_F(ProductionRunTest, EveryDiscKindDeclaresTheFourToThreeScreen) {
 
 // The capture window shows the transitions as the video is shown, 4:3, while the frames it
 // grabs keep the frame size of the encoder's input: a circle in the picture is a circle in the
-// window (PAL frames are 576 wide, NTSC 480, both shown 640 wide at 480 high).
+// window (PAL frames of 576 x 480 are shown 576 x 432, NTSC ones of 480 x 480 480 x 360).
 TEST_F(ProductionRunTest, TheCaptureWindowShowsTheVideosDisplayShape) {
   TCaptureForm::PictureFactory = nullptr;  // the real picture component paints the transition
   form->HighQuality = true;
@@ -647,12 +647,12 @@ TEST_F(ProductionRunTest, TheCaptureWindowShowsTheVideosDisplayShape) {
     };
     form->MakeVideo();
     ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
-    EXPECT_EQ(window, QSize(640, 480));
+    EXPECT_EQ(window, pal ? QSize(576, 432) : QSize(480, 360));
     EXPECT_EQ(grabbed, pal ? QSize(576, 480) : QSize(480, 480));
     ASSERT_TRUE(blob.isValid());
     EXPECT_NEAR(double(blob.width()) / blob.height(), 1.0, 0.03) << blob.width() << "x" << blob.height();
     // The 4:3 picture fills the 4:3 display; the circle is two thirds of its height.
-    EXPECT_NEAR(blob.height(), 480 * 600 / 900, 4);
+    EXPECT_NEAR(blob.height(), window.height() * 600 / 900, 4);
   }
 }
 
@@ -724,9 +724,9 @@ TEST_F(ProductionRunTest, TheCaptureWindowLeavesTheProgressInSight) {
     bool maximized;
     bool beside;  // wholly beside the window
   };
-  // The window shows the frames in the video's 4:3 shape: 352 x 288 and 576 x 480 frames are
-  // shown 384 and 640 wide.
-  const Case cases[] = {{"VCD", QSize(384, 288), false, true}, {"SVCD", QSize(640, 480), true, false}};
+  // The window shows the frames in the video's 4:3 shape within the frame's room: 352 x 288 and
+  // 576 x 480 frames are shown 264 and 432 high.
+  const Case cases[] = {{"VCD", QSize(352, 264), false, true}, {"SVCD", QSize(576, 432), true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     form->Mode = c.mode;

@@ -71,7 +71,7 @@ TEST(ScreenPlacement, TheCaptureWindowLeavesTheProgressWindowReadable) {
     bool pal;
     QSize frame;
   };
-  const Kind kinds[] = {{true, QSize(576, 480)}, {false, QSize(480, 480)}};
+  const Kind kinds[] = {{true, QSize(576, 432)}, {false, QSize(480, 360)}};
   for (QScreen* screen : QGuiApplication::screens()) {
     for (const bool maximized : {true, false}) {
       for (const Kind& k : kinds) {
