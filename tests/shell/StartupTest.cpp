@@ -6,11 +6,11 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "AsUser.h"
 #include "Drives.h"
+#include "LimitedChild.h"
 #include "ShellFixture.h"
 
 using shelltest::ShellTest;
@@ -250,17 +250,15 @@ TEST_F(ShellTest, ShellLinksQuoteTheirTarget) {
 TEST_F(ShellTest, ALauncherThatCannotBeMadeRunnableIsTold) {
   const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
   const QString told = "Die Verknüpfung zum Abspielprogramm konnte nicht angelegt werden: " + menu + "/kalvora-slidoplay.desktop";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(60);
-    if (!testsupport::RefusePermissionChanges(false)) ::_exit(3);
-    start();
-    ::_exit(prompter.messageTexts().join("\n").contains(told) ? 0 : 2);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2 ? "not told" : "no filter");
+  const testsupport::ChildRun run = testsupport::RunInChild(
+      [&] {
+        if (!testsupport::RefusePermissionChanges(false)) return 3;
+        start();
+        return prompter.messageTexts().join("\n").contains(told) ? 0 : 2;
+      },
+      0, 60);
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.exitCode, 0) << (run.exitCode == 2 ? "not told" : "no filter");
   // Without the filter the launcher is made runnable and nothing is told.
   start();
   EXPECT_TRUE(QFileInfo(menu + "/kalvora-slidoplay.desktop").isExecutable());

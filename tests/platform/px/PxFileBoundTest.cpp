@@ -1,32 +1,21 @@
 // Picture files read whole only as regular files within the picture cap: a FIFO, a link to
 // /dev/zero, a folder and a sparse file past the cap are refused at once, in a child process
-// whose address space is held to 128 MB above the test's (the child also ends itself after a
-// minute, should a read wait on the pipe), and the frame facts every copy of a bitmap keeps.
+// whose address space is held to 128 MB above the test's (it is ended after a minute, should a
+// read wait on the pipe), and the frame facts every copy of a bitmap keeps.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 
 #include "BoundedRead.h"
+#include "LimitedChild.h"
 #include "PxFile.h"
 #include "TestSupport.h"
 
 using namespace px;
-
-namespace {
-qint64 vmSizeKb() {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').first().toLongLong();
-  return 0;
-}
-}  // namespace
 
 TEST(PxFileBound, FilesThatAreNoRegularFileOrPastTheCapAreRefusedAtOnce) {
   testsupport::TempFolder tmp;
@@ -43,30 +32,27 @@ TEST(PxFileBound, FilesThatAreNoRegularFileOrPastTheCapAreRefusedAtOnce) {
   };
   const Case cases[] = {{fifo, kOpenError}, {zero, kOpenError}, {tmp.file("ordner.jpg"), kOpenError},
                         {big, kNoMemory}, {tmp.file("fehlt.jpg"), kFileNotFound}};
-  const qint64 vmKb = vmSizeKb();
-  ASSERT_GT(vmKb, 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const rlim_t bytes = rlim_t(vmKb) * 1024 + (rlim_t(128) << 20);
-    const rlimit limit{bytes, bytes};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(100);
-    ::alarm(60);
-    int failed = 0;
-    for (int i = 0; i < int(std::size(cases)); ++i) {
-      const std::string path = QFile::encodeName(cases[i].path).toStdString();
-      FileInfo info;
-      BitmapList list;
-      const int got[] = {GetFileInfo(path, info), LoadFile(path, {}, 0, [](Bitmap&, unsigned, int, int) { return 1; }),
-                         LoadFileToList(path, {}, 0, list)};
-      for (int st : got)
-        if (st != cases[i].status) failed |= 1 << i;
-    }
-    ::_exit(failed);
-  }
-  int st = 0;
-  ASSERT_EQ(::waitpid(child, &st, 0), child);
-  ASSERT_TRUE(WIFEXITED(st)) << "child ended by signal " << WTERMSIG(st) << " (14: it waited on the pipe)";
-  const int failed = WEXITSTATUS(st);
+  const int64_t vmMb = testsupport::VirtualSizeMb();
+  ASSERT_GT(vmMb, 0);
+  const testsupport::ChildRun run = testsupport::RunInChild(
+      [&cases] {
+        int failed = 0;
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+          const std::string path = QFile::encodeName(cases[i].path).toStdString();
+          FileInfo info;
+          BitmapList list;
+          const int got[] = {GetFileInfo(path, info),
+                             LoadFile(path, {}, 0, [](Bitmap&, unsigned, int, int) { return 1; }),
+                             LoadFileToList(path, {}, 0, list)};
+          for (int st : got)
+            if (st != cases[i].status) failed |= 1 << i;
+        }
+        return failed;
+      },
+      vmMb + 128, 60);
+  ASSERT_TRUE(run.exited) << "child ended by signal " << run.signal
+                          << (run.killedAtDeadline ? " at the deadline (it waited on the pipe)" : "");
+  const int failed = run.exitCode;
   for (int i = 0; i < int(std::size(cases)); ++i)
     EXPECT_EQ(failed & (1 << i), 0) << cases[i].path.toStdString() << " not refused with " << cases[i].status;
 }
