@@ -68,6 +68,11 @@ TEST_F(CheckAudioTest, ProbeResultsByFile) {
     EXPECT_EQ(r.rate, c.rate) << c.name;
     EXPECT_EQ(r.mode, c.mode) << c.name;
     EXPECT_EQ(form.FErrorText.isEmpty(), QString(c.rate).size() > 0) << c.name;
+    // What the main window asks of the window reads the same.
+    const AudioInfo asked = form.Probe(tmp.path() + "/" + c.name);
+    EXPECT_EQ(asked.ok, QString(c.rate).size() > 0) << c.name;
+    EXPECT_EQ(asked.sampleRate, c.rate) << c.name;
+    EXPECT_EQ(asked.channelMode, c.mode) << c.name;
     // The shell's probe reads the same.
     const AudioInfo info = ProbeAudioFile(tmp.path() + "/" + c.name);
     if (QString(c.rate).isEmpty()) {
