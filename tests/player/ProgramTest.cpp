@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -87,6 +89,9 @@ TEST(ProgramTest, PlaysTheShowSavedLastAndExits) {
   EXPECT_EQ(run.report("Pictures"), "2");
   EXPECT_EQ(run.report("Skipped"), "2");
   EXPECT_EQ(run.report("Fullscreen"), "FALSE");
+  // In a window it takes three quarters of the screen (the same offscreen screen as this test's).
+  const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+  EXPECT_EQ(run.report("Size"), QString("%1x%2").arg(screen.width() * 3 / 4).arg(screen.height() * 3 / 4));
   EXPECT_EQ(run.report("Endless"), "TRUE");
   EXPECT_GT(run.report("Frames").toInt(), 0);
   EXPECT_EQ(run.report("PlayedToTheEnd"), "FALSE");  // endless: only the hook ends it
