@@ -1,6 +1,7 @@
 // "Video ansehen" asks the desktop (xdg-mime) which player it has set up, through the program's
 // one starter and without holding the window: a query that does not answer, one that cannot be
-// started and one that names a player. Only the test's own xdg-mime is on the path.
+// started, one that names none and one that names a player. Only the test's own xdg-mime is on
+// the path.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -37,6 +38,7 @@ TEST(ProductionPreview, TheDesktopIsAskedForItsPlayerWhileTheWindowGoesOn) {
   const QueryCase cases[] = {
       {"no answer", "#!/bin/sh\n: > \"" + mark.toUtf8() + "\"\nexec /bin/sleep 600\n", false, "no answer within 5 s"},
       {"not a program", "kein Programm", false, "xdg-mime could not be started: Exec format error"},
+      {"none set up", "#!/bin/sh\n: > \"" + mark.toUtf8() + "\"\nexit 0\n", false, nullptr},
       {"a player", "#!/bin/sh\n: > \"" + mark.toUtf8() + "\"\necho mpv.desktop\n", true, nullptr},
   };
   kalvora::ScriptedPrompter prompter;
