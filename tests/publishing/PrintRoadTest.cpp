@@ -1,5 +1,6 @@
 // Printing from the main window as a user does it, and what bad input does to it.
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "BoundedRead.h"
 #include "PrintFixture.h"
 #include "SmallDisk.h"
 #include "PrintItems.h"
@@ -311,12 +313,16 @@ TEST_F(PrintRoadTest, AnUnreadablePictureLeavesItsCellBlank) {
 
 // A pipe and a link to a device under picture names: the print neither waits nor reads without
 // end; both are named with the reason, the other pictures are printed.
-TEST_F(PrintRoadTest, APipeOrADeviceUnderAPictureNameIsNamedAndLeftOut) {
-  openShow("Archive_0039", "Feindlich", pictures(3, 400, 300));
+TEST_F(PrintRoadTest, APipeADeviceOrAHugeFileUnderAPictureNameIsNamedAndLeftOut) {
+  openShow("Archive_0039", "Feindlich", pictures(4, 400, 300));
   ASSERT_TRUE(QFile::remove(root + "Archive_0039/p2.jpg"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(root + "Archive_0039/p2.jpg").constData(), 0644), 0);
   ASSERT_TRUE(QFile::remove(root + "Archive_0039/p3.jpg"));
   ASSERT_TRUE(QFile::link("/dev/zero", root + "Archive_0039/p3.jpg"));
+  // A picture one byte past the cap (sparse, its JPEG start kept) is not read at all.
+  ASSERT_EQ(::truncate(QFile::encodeName(root + "Archive_0039/p4.jpg").constData(),
+                       off_t(kalvora::kPictureFileLimit + 1)),
+            0);
   mf->FPrintAllPictures = true;
   QRThumbnailForm->Print();
   ASSERT_EQ(jobs.size(), 1);
@@ -325,6 +331,8 @@ TEST_F(PrintRoadTest, APipeOrADeviceUnderAPictureNameIsNamedAndLeftOut) {
   EXPECT_TRUE(prompter.messageTexts()[0].contains(QString::fromUtf8("p2.jpg (keine gewöhnliche Datei)")))
       << prompter.messageTexts()[0].toStdString();
   EXPECT_TRUE(prompter.messageTexts()[0].contains(QString::fromUtf8("p3.jpg (keine gewöhnliche Datei)")))
+      << prompter.messageTexts()[0].toStdString();
+  EXPECT_TRUE(prompter.messageTexts()[0].contains(QString::fromUtf8("p4.jpg (größer als 256 MB)")))
       << prompter.messageTexts()[0].toStdString();
   expectNoCopiesLeft();
 }
