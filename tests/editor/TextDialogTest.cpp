@@ -222,10 +222,14 @@ TEST_F(TextDialogTest, CancelLeavesThePicture) {
 
 // Without memory for a copy of the whole picture, OK says so and leaves the picture as it was:
 // the reduced copy shown while typing never takes its place.
-TEST_F(TextDialogTest, NoMemoryForTheWholePictureIsToldAndChangesNothing) {
+// The sanitizer's shadow memory does not live under an address-space limit: only the normal
+// build runs it.
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's shadow memory does not live under an address-space limit";
+#define KV_NO_MEMORY_TEST DISABLED_NoMemoryForTheWholePictureIsToldAndChangesNothing
+#else
+#define KV_NO_MEMORY_TEST NoMemoryForTheWholePictureIsToldAndChangesNothing
 #endif
+TEST_F(TextDialogTest, KV_NO_MEMORY_TEST) {
   open("gross.png", makeImage(4000, 3000), px::kFormatPng);
   const QImage before = viewImage(view());
   runDialog([&] {
