@@ -308,3 +308,69 @@ TEST_F(MenuPaintTest, EnabledAndDisabledItemsTakeTheirOwnTextColours) {
       << "a disabled item is drawn in the disabled colour";
 }
 }  // namespace
+
+namespace {
+// The tick in a checked item's box is drawn in the item's text colour: black when enabled, the
+// disabled grey (141, 141, 141, see above) when not. The box is 10 x 10 centred in the 24-pixel icon
+// column; the tick's first stroke starts one pixel in from the left, five down from the top.
+TEST_F(MenuPaintTest, CheckMarkTakesTheItemsTextColour) {
+  PaintedMenu m;
+  QAction* on = m.menu->addAction(QStringLiteral("Vorschau"));
+  QAction* off = m.menu->addAction(QStringLiteral("Vorschau"));
+  for (QAction* a : {on, off}) {
+    a->setCheckable(true);
+    a->setChecked(true);
+  }
+  off->setEnabled(false);
+  m.activate();
+  const QColor fillc = ToQColor(m.fm->Scheme().CheckedFillColor);
+  const QImage img = m.shown();
+  struct Case { QAction* a; QColor mark; const char* what; };
+  for (const Case& c : {Case{on, QColor(0, 0, 0), "enabled"}, Case{off, QColor(141, 141, 141), "disabled"}}) {
+    const QRect r = m.menu->actionGeometry(c.a);
+    const int bx = r.left() + 7, by = r.top() + (r.height() + 1 - 10) / 2;
+    EXPECT_EQ(at(img, bx + 1, by + 5).name().toStdString(), c.mark.name().toStdString()) << c.what;
+    // Inside the frame only the fill and the tick's colour appear.
+    int marks = 0;
+    for (int y = by + 1; y < by + 9; ++y)
+      for (int x = bx + 1; x < bx + 9; ++x) {
+        const QColor p = at(img, x, y);
+        if (p == fillc) continue;
+        ++marks;
+        EXPECT_EQ(p.name().toStdString(), c.mark.name().toStdString()) << c.what << " at " << x - bx << "," << y - by;
+      }
+    EXPECT_GE(marks, 8) << c.what;
+  }
+}
+
+// A menu-bar item's glyph sits one pixel in from the left, three down; when the item is selected it
+// rises two pixels and moves one left, its shadow staying two pixels down-right of it.
+TEST_F(MenuPaintTest, SelectedMenuBarGlyphRisesTwoPixels) {
+  PaintedMenu m;
+  m.activate();
+  QImage red(16, 16, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  MenuItemPaint bar;
+  bar.caption = QStringLiteral("Datei");
+  bar.topLevel = true;
+  bar.glyph = red;
+  const QSize size(70, 22);
+  const std::string r = QColor(255, 0, 0).name().toStdString();
+  struct Case { bool selected; int x, y; };
+  for (const Case& c : {Case{false, 1, 3}, Case{true, 0, 1}}) {
+    bar.selected = c.selected;
+    const QImage img = m.fm->RenderMenuItem(bar, size);
+    auto px = [&](int x, int y) { return QColor(img.pixel(x, y)).name().toStdString(); };
+    const char* what = c.selected ? "selected" : "plain";
+    EXPECT_EQ(px(c.x + 8, c.y), r) << what << ": top row";
+    EXPECT_EQ(px(c.x + 8, c.y + 15), r) << what << ": bottom row";
+    EXPECT_NE(px(c.x + 8, c.y - 1), r) << what << ": above the glyph";
+    EXPECT_NE(px(c.x + 8, c.y + 16), r) << what << ": below the glyph";
+    EXPECT_EQ(px(c.x, c.y + 8), r) << what << ": left column";
+    if (c.x > 0) {
+      EXPECT_NE(px(c.x - 1, c.y + 8), r) << what << ": left of the glyph";
+    }
+    EXPECT_NE(px(c.x + 16, c.y + 8), r) << what << ": right of the glyph";
+  }
+}
+}  // namespace
