@@ -220,6 +220,49 @@ TEST(PicImageProcess, FiltersKeepTheirInvariants) {
   ASSERT_EQ(img.Sharpen(850), 1);
 }
 
+// An abort asked for at the first status report, before the work starts, leaves the picture and
+// its facts as they were and reports the abort; the next call runs.
+TEST(PicImageProcess, AbortAtTheFirstReportLeavesThePicture) {
+  const px::Bitmap r = Ramp(6, 4);
+  struct Case {
+    const char* name;
+    std::function<int(TPicImage&)> run;
+  } cases[] = {
+      {"Flip", [](TPicImage& i) { return i.Flip(); }},
+      {"GrayScale", [](TPicImage& i) { return i.GrayScale(8); }},
+      {"Size", [](TPicImage& i) { return i.Size(13, 9, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPicImage img;
+    img.SetEnableMethodErrors(false);
+    ASSERT_EQ(img.SetBitmap(&r), 1);
+    std::vector<int> percents;
+    img.SetEnableProgressEvent(true);
+    img.OnStatus = [&](TPicImage* s, int p) {
+      percents.push_back(p);
+      s->SetEnableProgressEvent(false);
+    };
+    int changes = 0;
+    img.OnChange = [&](TPicImage*) { ++changes; };
+    EXPECT_EQ(c.run(img), px::kAborted);
+    EXPECT_EQ(img.LastError(), px::kAborted);
+    EXPECT_TRUE(TPicImage::Aborted());
+    EXPECT_EQ(percents, std::vector<int>{0});
+    EXPECT_EQ(changes, 0);
+    const px::Bitmap& now = *img.GetBitmap();
+    EXPECT_EQ(now.viewWidth(), 6);
+    EXPECT_EQ(now.viewHeight(), 4);
+    EXPECT_EQ(now.bits, 24);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) ASSERT_EQ(Px(img, x, y), uint32_t(x << 16 | y << 8 | ((x * y) & 255))) << x << "," << y;
+    img.OnStatus = nullptr;
+    img.SetEnableProgressEvent(true);
+    ASSERT_EQ(img.Flip(), 1);
+    EXPECT_EQ(Px(img, 1, 0), uint32_t(1 << 16 | 3 << 8 | 3));  // row 3 on top
+  }
+}
+
 TEST(PicImageProcess, RegionFillCombineAndRedEye) {
   TPicImage img;
   img.resize(40, 30);

@@ -96,7 +96,7 @@ QByteArray LzwData(int pixels, int index) {
 }
 }  // namespace
 
-QByteArray MakeGif(int w, int h, const std::vector<int>& frameColors, int delay) {
+QByteArray MakeGif(int w, int h, const std::vector<int>& frameColors, int delay, int packed) {
   QByteArray b("GIF89a");
   Put16(b, w);
   Put16(b, h);
@@ -112,7 +112,7 @@ QByteArray MakeGif(int w, int h, const std::vector<int>& frameColors, int delay)
     b.append(char(0x21));
     b.append(char(0xF9));
     b.append(char(4));
-    b.append(char(0x04));  // dispose: leave in place
+    b.append(char(packed));
     Put16(b, delay);
     b.append(char(0));
     b.append(char(0));

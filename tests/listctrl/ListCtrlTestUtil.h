@@ -23,8 +23,9 @@ int ColoredPixels(const QImage& img, const QRect& r, QColor c, int tol = 40);
 QRect DarkBox(const QImage& img);
 
 // A GIF of w x h with a 4-colour palette (0 black, 1 red, 2 green, 3 blue); each frame fills
-// the whole screen with one palette index and has the given delay (1/100 s).
-QByteArray MakeGif(int w, int h, const std::vector<int>& frameColors, int delay = 10);
+// the whole screen with one palette index and has the given delay (1/100 s). packed is each
+// graphic control extension's packed byte (0x04: leave in place, no transparency).
+QByteArray MakeGif(int w, int h, const std::vector<int>& frameColors, int delay = 10, int packed = 0x04);
 
 // A PNG of the given size in one colour.
 QByteArray MakePng(int w, int h, QColor c);

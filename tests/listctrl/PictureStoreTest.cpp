@@ -2,9 +2,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
 
 #include "GifScan.h"
 #include "ListCtrlTestUtil.h"
+#include "OutsideTool.h"
 #include "PictureStore.h"
 #include "TestSupport.h"
 
@@ -66,6 +68,52 @@ TEST(GifScan, EveryTruncationIsSafe) {
     } catch (const std::exception&) {
     }
     for (int i = 0; i < 12; ++i) pic.Step();
+  }
+}
+
+// A frame's graphic control extension carries the transparency flag in bit 0 of its packed
+// byte; bit 1 is the user-input flag and bits 2-4 the disposal method.
+TEST(HTMLPicture, FrameTransparencyIsBitZeroOfThePackedByte) {
+  struct Case { int packed; bool transparent; int disposal; } cases[] = {
+      {0x04, false, 1}, {0x05, true, 1}, {0x06, false, 1}, {0x07, true, 1}, {0x09, true, 2}, {0x02, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.packed);
+    THTMLPicture pic;
+    pic.LoadFromData(lctest::MakeGif(4, 4, {1, 2}, 10, c.packed));
+    ASSERT_EQ(pic.FrameCount(), 2);
+    for (int n : {1, 2}) {
+      EXPECT_EQ(pic.FrameDelay(n), 10);
+      EXPECT_EQ(pic.FrameTransparent(), c.transparent);
+      EXPECT_EQ(pic.FrameDisposal(), c.disposal);
+    }
+  }
+}
+
+// GIFs ImageMagick writes, the flag compared with whether identify finds a transparent colour.
+TEST(HTMLPicture, FrameTransparencyOfImageMagickGifs) {
+  KV_NEED_TOOL("convert");
+  testsupport::TempFolder tmp;
+  const QStringList makes[] = {
+      {"-size", "4x4", "xc:red", "-fill", "blue", "-draw", "point 1,1", "-transparent", "blue"},
+      {"-size", "4x4", "xc:red"},
+  };
+  for (const QStringList& make : makes) {
+    SCOPED_TRACE(make.join(' ').toStdString());
+    const QString file = tmp.file("made.gif");
+    QProcess convert;
+    convert.start("convert", make + QStringList{file});
+    ASSERT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
+    QProcess identify;
+    identify.start("identify", {"-format", "%A", file});
+    ASSERT_TRUE(identify.waitForFinished(60000) && identify.exitCode() == 0);
+    const QByteArray alpha = identify.readAllStandardOutput().trimmed();
+    ASSERT_TRUE(alpha == "True" || alpha == "False") << alpha.toStdString();
+    THTMLPicture pic;
+    pic.LoadFromData(testsupport::readBytes(file));
+    ASSERT_EQ(pic.FrameCount(), 1);
+    pic.FrameDelay(1);
+    EXPECT_EQ(pic.FrameTransparent(), alpha == "True");
   }
 }
 
