@@ -117,6 +117,27 @@ TEST(HTMLPicture, FrameTransparencyOfImageMagickGifs) {
   }
 }
 
+// An animation as ImageMagick writes it: its loop block stands between the first frame's control
+// block and its picture. Every frame counts, with the delays identify reads.
+TEST(HTMLPicture, ImageMagickAnimationsHaveAllTheirFrames) {
+  KV_NEED_TOOL("convert");
+  testsupport::TempFolder tmp;
+  const QString file = tmp.file("anim.gif");
+  QProcess convert;
+  convert.start("convert", {"-loop", "0", "-delay", "20", "-size", "4x4", "xc:red", "-delay", "35", "xc:blue",
+                            "-delay", "50", "xc:lime", file});
+  ASSERT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
+  QProcess identify;
+  identify.start("identify", {"-format", "%T\n", file});
+  ASSERT_TRUE(identify.waitForFinished(60000) && identify.exitCode() == 0);
+  const QList<QByteArray> delays = identify.readAllStandardOutput().trimmed().split('\n');
+  ASSERT_EQ(delays.size(), 3);
+  THTMLPicture pic;
+  pic.LoadFromData(testsupport::readBytes(file));
+  ASSERT_EQ(pic.FrameCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pic.FrameDelay(i + 1), delays[i].toInt()) << "frame " << i + 1;
+}
+
 TEST(HTMLPicture, ThreeFrameGifSetsFrameAndSteps) {
   THTMLPicture pic;
   pic.LoadFromData(lctest::MakeGif(4, 4, {1, 2, 3}, 10));
