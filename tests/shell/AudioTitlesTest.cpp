@@ -21,6 +21,7 @@
 #include "AudioTitles.h"
 #include "MediaPlayer.h"
 #include "ProductionFixture.h"
+#include "RealMessageBoxes.h"
 #include "fCheckAudio.h"
 
 using prodtest::ProductionTest;
@@ -108,6 +109,22 @@ TEST_F(AudioTitlesTest, FilesThatAreNoUsableAudioAreNamedForWhatTheyAre) {
     else EXPECT_EQ(m, GetLanguageText(c.id).arg(c.name)) << c.name;
     EXPECT_FALSE(m.contains("Can not") || m.contains("wave file") || m.contains("does not exist")) << m.toStdString();
   }
+  EXPECT_EQ(mf->AudioListBox->count(), 0);
+}
+
+// A music file whose name looks like mark-up is named in a real message box as it stands: the
+// box shows its text as plain text, never as large red letters hiding the real name.
+TEST_F(AudioTitlesTest, AMarkUpNameIsShownAsItStands) {
+  const QString name = "<font size=7 color=red>Achtung! Rufen Sie 0900-123 an<br>.mp3";
+  writeText(source + name, QByteArray(5000, 'x'));
+  testsupport::RealMessageBoxes boxes;
+  boxes.answerFile(source + name);
+  kalvora::PrompterScope scope(boxes);
+  mf->OpenAudioBitBtn->click();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].format, Qt::PlainText);
+  EXPECT_EQ(boxes.boxes[0].text, shelltest::shippedText(10370).arg(name));
+  EXPECT_EQ(boxes.boxes[0].title, "Kalvora Plus");
   EXPECT_EQ(mf->AudioListBox->count(), 0);
 }
 
