@@ -113,19 +113,27 @@ TEST_F(AudioTitlesTest, FilesThatAreNoUsableAudioAreNamedForWhatTheyAre) {
 }
 
 // A music file whose name looks like mark-up is named in a real message box as it stands: the
-// box shows its text as plain text, never as large red letters hiding the real name.
+// box shows its text as plain text, never as large red letters hiding the real name; a line
+// break in a name shows as "\n", never as a line of its own.
 TEST_F(AudioTitlesTest, AMarkUpNameIsShownAsItStands) {
-  const QString name = "<font size=7 color=red>Achtung! Rufen Sie 0900-123 an<br>.mp3";
-  writeText(source + name, QByteArray(5000, 'x'));
-  testsupport::RealMessageBoxes boxes;
-  boxes.answerFile(source + name);
-  kalvora::PrompterScope scope(boxes);
-  mf->OpenAudioBitBtn->click();
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].format, Qt::PlainText);
-  EXPECT_EQ(boxes.boxes[0].text, shelltest::shippedText(10370).arg(name));
-  EXPECT_EQ(boxes.boxes[0].title, "Kalvora Plus");
-  EXPECT_EQ(mf->AudioListBox->count(), 0);
+  const struct {
+    QString name, shown;
+  } cases[] = {{"<font size=7 color=red>Achtung! Rufen Sie 0900-123 an<br>.mp3",
+                "<font size=7 color=red>Achtung! Rufen Sie 0900-123 an<br>.mp3"},
+               {"Titel\nDie Datei ist gut.mp3", "Titel\\nDie Datei ist gut.mp3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown.toStdString());
+    writeText(source + c.name, QByteArray(5000, 'x'));
+    testsupport::RealMessageBoxes boxes;
+    boxes.answerFile(source + c.name);
+    kalvora::PrompterScope scope(boxes);
+    mf->OpenAudioBitBtn->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].format, Qt::PlainText);
+    EXPECT_EQ(boxes.boxes[0].text, shelltest::shippedText(10370).arg(c.shown));
+    EXPECT_EQ(boxes.boxes[0].title, "Kalvora Plus");
+    EXPECT_EQ(mf->AudioListBox->count(), 0);
+  }
 }
 
 namespace {
