@@ -42,6 +42,8 @@ int QtPrompter::message(MsgKind kind, const QString& title, const QString& text,
   }
   // An untitled box carries the program's name, not an empty title bar.
   box.setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
+  // Names in a text are shown as they are, never read as mark-up.
+  box.setTextFormat(Qt::PlainText);
   box.setText(text);
   struct Map { int flag; QMessageBox::StandardButton button; int result; };
   static const Map maps[] = {

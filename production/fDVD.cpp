@@ -666,13 +666,15 @@ void TDVDForm::AbortBitBtnClick() {
 void TDVDForm::CloseBitBtnClick() {
   if (!FCanClose) return;
   const QString folder = QDir::toNativeSeparators(Run.VideoFolder);
+  // The log is named with its place: the program folder is not one a user knows.
+  const QString details =
+      Text(4615, "Die Einzelheiten stehen in der Datei Diashow.log.", "Details are in the file Diashow.log.") + "\n" +
+      QDir::toNativeSeparators(LogFile());
   if (FFailed) {
-    showHint(Text(4606, "Das Video konnte nicht erstellt werden.", "The video could not be made."),
-             Text(4615, "Die Einzelheiten stehen in der Datei Diashow.log.", "Details are in the file Diashow.log."), false);
+    showHint(Text(4606, "Das Video konnte nicht erstellt werden.", "The video could not be made."), details, false);
   } else if (!VideoMade()) {
     // The run ended without a video (no encoder): nothing to burn or to watch.
-    showHint(Text(4614, "Es wurde kein Video erstellt.", "No video was made."),
-             Text(4615, "Die Einzelheiten stehen in der Datei Diashow.log.", "Details are in the file Diashow.log."), false);
+    showHint(Text(4614, "Es wurde kein Video erstellt.", "No video was made."), details, false);
   } else if (!HighQuality) {
     // The plain modes make an AVI for the PC, not a disc image: say what was made and where.
     const QString what = Text(12017, "Das Video wurde gespeichert als", "The video was saved as") + " " +

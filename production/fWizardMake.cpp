@@ -47,10 +47,10 @@ TMakeWizzard::TMakeWizzard(QWidget* parent) : ProductionWizardWindow("MakeWizzar
   DruckenLabel = label("DruckenLabel", Text(6213, "Drucken", "Print"));
   PrintRadioButton = radio("PrintRadioButton", Text(6207, "Ausgewählte Bilder des Archivs drucken", "Print chosen pictures of the archive"));
   PrintAllRadioButton = radio("PrintAllRadioButton", Text(6209, "Alle Bilder des Archivs drucken", "Print all pictures of the archive"));
-  ThumbnailRadioButton = radio("ThumbnailRadioButton", QString::fromUtf8("Übersicht (Thumbnails) drucken"));
+  ThumbnailRadioButton = radio("ThumbnailRadioButton", Text(544, "Übersicht (Thumbnails) drucken", "Print thumbnail overview"));
   Label1 = label("Label1", Text(6214, "Fotoentwicklung", "Photo development"));
   FotoLaborRadioButton = radio("FotoLaborRadioButton", Text(6208, "CD für Fotolabor erstellen", "CD for a photo lab"));
-  FotoEntwickungRadioButton = radio("FotoEntwickungRadioButton", QString::fromUtf8("Online Fotoentwicklung"));
+  FotoEntwickungRadioButton = radio("FotoEntwickungRadioButton", Text(14205, "Online Fotoentwicklung", "Online photo development"));
   auto* buttons = new QHBoxLayout;
   layout->addLayout(buttons);
   HilfeBitBtn = AddFormButton(this, buttons, "HilfeBitBtn", Text(6001, "Hilfe", "Help"));

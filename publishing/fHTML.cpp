@@ -11,7 +11,7 @@
 #include "FileOps.h"
 #include "Language.h"
 #include "ListItems.h"
-#include "NameLines.h"
+#include "PictureRefusal.h"
 #include "Prompter.h"
 #include "PublishingPictures.h"
 #include "PublishingTexts.h"
@@ -360,9 +360,17 @@ bool THTMLForm::BitBtn1Click() {
       return false;
   }
   if (!FLastRun.failedPictures.isEmpty()) {
+    // Each with its reason, as the print names them; a name that reaches outside the slideshow
+    // folder was never looked up and comes back as it stood.
+    shellwin::RefusedPictures refused;
+    for (const QString& failed : FLastRun.failedPictures) {
+      if (QFileInfo(failed).isAbsolute()) refused.add(failed);
+      else refused.addWithReason(failed, PublishingText(14200, "liegt nicht im Ordner der Diashow",
+                                                        "is not in the slideshow's folder"));
+    }
     inform(PublishingText("Diese Bilder konnten nicht gelesen werden und fehlen in der Internetseite:",
                           "These pictures could not be read and are missing from the web page:") + "\n" +
-           shellwin::NameLines(FLastRun.failedPictures));
+           refused.lines());
   }
   FGalleryMade = true;
   const QString page = in.galleryFolder + "/gallery.html";

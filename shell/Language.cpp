@@ -1,11 +1,13 @@
 #include "Language.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <memory>
 
 #include "AppDir.h"
 #include "IniFile.h"
 #include "Prompter.h"
+#include "ShellConstants.h"
 
 namespace {
 QString g_language = QStringLiteral("GERMAN");
@@ -28,6 +30,8 @@ void LoadLanguage() {
     const QString value = ini.readString("SETTINGS", "Language", "GERMAN").trimmed().toUpper();
     g_language = value == "ENGLISH" ? QStringLiteral("ENGLISH") : QStringLiteral("GERMAN");
   }
+  // Untitled message boxes carry the program's name in the user's language.
+  QGuiApplication::setApplicationDisplayName(ProductName(g_language));
   const QString texts = folder + "Language.ini";
   if (!QFileInfo::exists(texts)) reportMissing(texts);
   g_texts = std::make_unique<kalvora::IniFile>(texts);

@@ -2,22 +2,28 @@
 
 #include <QFileInfo>
 
-#include "BoundedRead.h"
 #include "NameLines.h"
 #include "ProgramWindows.h"
 #include "PxBitmap.h"
 
 namespace shellwin {
 
-QString PictureReadReason(const QString& path, int status) {
+QString ReadFailureReason(kalvora::ReadFailure failure, qint64 limit) {
   using kalvora::ReadFailure;
-  switch (kalvora::CheckRegularFile(path, kalvora::kPictureFileLimit)) {
+  switch (failure) {
     case ReadFailure::Missing: return Text(14044, "fehlt");
     case ReadFailure::NotAFile: return Text(14040, "keine gewöhnliche Datei");
-    case ReadFailure::TooLarge: return Text(14041, "größer als %1 MB").arg(kalvora::kPictureFileLimit >> 20);
+    case ReadFailure::TooLarge: return Text(14041, "größer als %1 MB").arg(limit >> 20);
     case ReadFailure::ReadError: return Text(14045, "kann nicht gelesen werden");
     case ReadFailure::None: break;
   }
+  return QString();
+}
+
+QString PictureReadReason(const QString& path, int status) {
+  const QString reason =
+      ReadFailureReason(kalvora::CheckRegularFile(path, kalvora::kPictureFileLimit), kalvora::kPictureFileLimit);
+  if (!reason.isEmpty()) return reason;
   if (status == px::kNoMemory) return Text(14042, "nicht genug Arbeitsspeicher");
   return Text(14043, "kein lesbares Bild");
 }
@@ -31,6 +37,12 @@ void RefusedPictures::add(const QString& path, int status) {
   if (names_.contains(name)) return;
   names_.insert(name);
   lines_ << RefusedPicture(path, status);
+}
+
+void RefusedPictures::addWithReason(const QString& name, const QString& reason) {
+  if (names_.contains(name)) return;
+  names_.insert(name);
+  lines_ << name + " (" + reason + ")";
 }
 
 QString RefusedPictures::lines() const { return NameLines(lines_); }

@@ -6,7 +6,13 @@
 #include <QSet>
 #include <QStringList>
 
+#include "BoundedRead.h"
+
 namespace shellwin {
+
+// A read failure in the user's language: "fehlt", "keine gewöhnliche Datei", "größer als %1 MB"
+// (limit in MB), "kann nicht gelesen werden"; empty for None.
+QString ReadFailureReason(kalvora::ReadFailure failure, qint64 limit);
 
 // Why the picture at path cannot be read, told by the file itself and by the reader's status
 // (px status codes; 0 when unknown): "keine gewöhnliche Datei", "größer als 256 MB", ...
@@ -19,6 +25,8 @@ QString RefusedPicture(const QString& path, int status = 0);
 class RefusedPictures {
  public:
   void add(const QString& path, int status = 0);
+  // A picture refused before its file was looked at: "name (reason)".
+  void addWithReason(const QString& name, const QString& reason);
   bool isEmpty() const { return names_.isEmpty(); }
   // One "name (reason)" line per picture, the first ones only, then how many more.
   QString lines() const;

@@ -34,9 +34,11 @@ void ReportSettingsNotSaved(const QString& file, kalvora::WriteFailure why) {
   Inform(SettingsNotSavedText(file, why));
 }
 
-void ReportCopyFailures(const QStringList& failed) {
+void ReportCopyFailures(const QStringList& failed, const QString& restIn) {
   if (failed.isEmpty()) return;
-  Inform(Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + NameLines(failed));
+  QString text = Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + NameLines(failed);
+  if (!restIn.isEmpty()) text += "\n\n" + Text(14201, "Alle anderen Dateien stehen im Ordner:") + "\n" + restIn;
+  Inform(text);
 }
 
 }  // namespace shellwin

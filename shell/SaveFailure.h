@@ -18,7 +18,8 @@ QString SettingsNotSavedText(const QString& file, kalvora::WriteFailure why);
 void ReportSettingsNotSaved(const QString& file, kalvora::WriteFailure why);
 
 // Files that could not be copied: "Folgende Dateien konnten nicht kopiert werden:" and the
-// first 20 of them; nothing when the list is empty.
-void ReportCopyFailures(const QStringList& failed);
+// first 20 of them, then, when given, the folder where all the others are; nothing when the
+// list is empty.
+void ReportCopyFailures(const QStringList& failed, const QString& restIn = QString());
 
 }  // namespace shellwin

@@ -8,6 +8,11 @@
 
 #include "FileOps.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 QString stripSlash(QString p) {
   while (p.size() > 1 && p.endsWith('/')) p.chop(1);
@@ -95,7 +100,27 @@ bool ShellFileOperation(const QString& operation, bool renameOnCollision, bool /
   }
 }
 
-bool DeletePath(const QString& path) {
+TrashRefusal WhyNotToTrash(const QString& path) {
+  const QString clean = QFileInfo(stripSlash(path)).absoluteFilePath();
+  const QByteArray self = QFile::encodeName(clean);
+  const QByteArray parent = QFile::encodeName(QFileInfo(clean).path());
+  struct stat own {}, above {};
+  if (::lstat(self.constData(), &own) != 0 || ::stat(parent.constData(), &above) != 0) return TrashRefusal::None;
+  if (own.st_dev != above.st_dev || (own.st_ino == above.st_ino && own.st_dev == above.st_dev))
+    return TrashRefusal::MountPoint;
+  // Moving a folder to another parent writes to it (its "..") and to the folder holding it.
+  for (const QByteArray& folder : {parent, self}) {
+    if (S_ISLNK(own.st_mode) && folder == self) continue;
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) == 0) continue;
+    return errno == EROFS ? TrashRefusal::ReadOnlyDisk : TrashRefusal::Denied;
+  }
+  return TrashRefusal::None;
+}
+
+bool DeletePath(const QString& path, TrashRefusal* why) {
+  const TrashRefusal refusal = WhyNotToTrash(path);
+  if (why) *why = refusal;
+  if (refusal != TrashRefusal::None) return false;
   // The trash lives in the user's data folder, which a fresh account may not have yet.
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (!data.isEmpty()) QDir().mkpath(data);

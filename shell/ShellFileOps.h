@@ -12,8 +12,18 @@
 bool ShellFileOperation(const QString& operation, bool renameOnCollision, bool noConfirmation, bool silent,
                         bool simpleProgress, const QString& fromPath, const QString& toPath);
 
-// Moves the folder to the trash; false when it is no folder or cannot be moved.
-bool DeletePath(const QString& path);
+// Why a folder cannot go to the trash, told before anything is tried.
+enum class TrashRefusal {
+  None,
+  MountPoint,  // a disk of its own: it cannot be moved, and trying leaves a trash folder inside it
+  ReadOnlyDisk,
+  Denied,      // the folder or the one holding it may not be written
+};
+TrashRefusal WhyNotToTrash(const QString& path);
+
+// Moves the folder to the trash; false when it is no folder or cannot be moved (why, when
+// given, says what WhyNotToTrash found; None when the move itself failed).
+bool DeletePath(const QString& path, TrashRefusal* why = nullptr);
 
 // A path that does not exist yet: path itself, or path with " (2)", " (3)", ... before the
 // extension of its last part.

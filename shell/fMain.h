@@ -385,10 +385,11 @@ class TMainForm : public QMainWindow {
   bool ExportToCd(bool picturesOnly);
   bool InstallScreensaver();
   bool RecreateExportFolder(const QString& folder);
-  // The same for an export whose folder may hold what the user keeps (a slideshow CD prepared
-  // there): a folder that holds anything is emptied only when the user says so. False, with
-  // nothing deleted, on "Nein".
-  bool RecreateExportFolderAsked(const QString& folder);
+  // The same for every export, whose folder may hold what the user keeps (a slideshow CD
+  // prepared there): a folder that holds anything, hidden files too, is emptied only when the
+  // user says so (the question names the pictures or, for a whole export, the slideshows).
+  // False, with nothing deleted, on "Nein".
+  bool RecreateExportFolderAsked(const QString& folder, bool picturesOnly = true);
 
   // Audio titles and the CD ripper (fMainAudio.cpp).
   TMediaPlayer* MediaPlayer1 = nullptr;

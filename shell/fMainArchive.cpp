@@ -171,7 +171,7 @@ bool TMainForm::OpenArchive(const QString& folder) {
     const bool special = title.toUpper() == "SPECIALDUMMY";
     if (special) title.clear();
     FDiashowTitle = title;
-    setWindowTitle(ProductName(CurrentLanguage()) + " - Archiv: " + title);
+    setWindowTitle(ArchiveWindowTitle(title));
     TitleEdit->setText(title);
     FSecondsPerPicture = ini.readString("DIASHOW", "Time");
     SecEdit->setText(FSecondsPerPicture);
@@ -383,7 +383,7 @@ void TMainForm::RemovePictureFromDiashow(int index) {
 
 bool TMainForm::SaveAndStartPlayer(bool start) {
   FDiashowTitle = TitleEdit->text();
-  setWindowTitle(ProductName(CurrentLanguage()) + " - Archiv: " + FDiashowTitle);
+  setWindowTitle(ArchiveWindowTitle(FDiashowTitle));
   if (TrimBlanks(FDiashowTitle).isEmpty()) {
     inform(10001);
     return false;

@@ -105,7 +105,7 @@ void TMainForm::NewBitBtnClick() {
   TextEdit->clear();
   DisablePictureTools();
   UpdateDiashowLabel();
-  setWindowTitle(ProductName(CurrentLanguage()) + " - Archiv: " + FDiashowTitle);
+  setWindowTitle(ArchiveWindowTitle(FDiashowTitle));
   SecEdit->setText(FSecondsPerPicture);
   MarkSlideshowSaved();
   showTab(PageControl1, TabSheet1, true);

@@ -16,6 +16,7 @@
 #include "MediaPlayer.h"
 #include "Process.h"
 #include "ShellOpen.h"
+#include "NameLines.h"
 #include "ProgramWindows.h"
 #include "SaveFailure.h"
 #include "ShellFileOps.h"
@@ -32,17 +33,18 @@ void formatWarning(const QString& file, const QString& sampleRate, const QString
     Inform(refusal);
     return;
   }
+  const QString name = ShownName(FileNamePart(file));
   if (sampleRate.isEmpty()) {
     // Unreadable says why: missing, a FIFO or other special file, no permission, a read error.
     if (const QString why = MusicUnreadableReason(file); !why.isEmpty())
-      Inform(Text(10371, "Die Datei \"%1\" kann nicht gelesen werden.").arg(FileNamePart(file)) + "\n" +
+      Inform(Text(10371, "Die Datei \"%1\" kann nicht gelesen werden.").arg(name) + "\n" +
              Text(10205, "Grund:") + " " + why);
     else
       Inform(Text(10370, "Die Datei \"%1\" ist keine Audiodatei im MP3- oder WAV-Format und kann nicht "
-                         "als Musik der Diashow verwendet werden.").arg(FileNamePart(file)));
+                         "als Musik der Diashow verwendet werden.").arg(name));
     return;
   }
-  Inform(GetLanguageText(10012) + " " + FileNamePart(file) + " " + GetLanguageText(10013) + "\n\n" +
+  Inform(GetLanguageText(10012) + " " + name + " " + GetLanguageText(10013) + "\n\n" +
          GetLanguageText(10014) + "\n\n" + GetLanguageText(10015));
 }
 

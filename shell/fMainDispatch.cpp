@@ -139,7 +139,7 @@ void TMainForm::RunProductionStep() {
   if (chosen(this, Production::Pc) || chosen(this, Production::Dvd)) toSettingsPage(this);
   if (chosen(this, Production::CdRom)) {
     w.exportChoice->SetTask(GetLanguageText(2602));
-    if (w.exportChoice->ShowModal() == kalvora::mrOk && RecreateExportFolder(FExportFolder)) {
+    if (w.exportChoice->ShowModal() == kalvora::mrOk && RecreateExportFolderAsked(FExportFolder, false)) {
       SaveAndStartPlayer(false);
       ExportToCd(false);
       AnweisungForm->ShowDone(GetLanguageText(4628), burnText, false);

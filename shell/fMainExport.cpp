@@ -6,11 +6,13 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <limits>
+
 #include "BusyCursor.h"
 #include "FileOps.h"
 #include "IniFile.h"
 #include "ListItems.h"
-#include "NameLines.h"
+#include "PictureRefusal.h"
 #include "ProgramWindows.h"
 #include "SaveFailure.h"
 #include "ShellFileOps.h"
@@ -32,13 +34,40 @@ QStringList tickedFolders() {
   return out;
 }
 
-// Copies the files of from matching mask (and keep) into to, replacing; failures are listed.
+// Why src could not be copied: told by the source when it cannot be read, else by the write.
+QString copyFailureReason(const QString& src, kalvora::WriteFailure why) {
+  const qint64 anySize = std::numeric_limits<qint64>::max();
+  const QString reason = ReadFailureReason(kalvora::CheckRegularFile(src, anySize), anySize);
+  return reason.isEmpty() ? WriteFailureReason(why) : reason;
+}
+
+// Copies the files of from matching mask (and keep) into to, replacing; failures are listed
+// with their reasons.
 template <typename Keep>
 void copyFiles(const QString& from, const QString& to, const QString& mask, Keep keep, QStringList& failed) {
   for (const QString& name : kalvora::FindFiles(from, mask)) {
     if (!keep(name)) continue;
-    if (!kalvora::CopyFileReplace(from + name, to + name)) failed << from + name;
+    kalvora::WriteFailure why = kalvora::WriteFailure::None;
+    if (!kalvora::CopyFileReplace(from + name, to + name, &why))
+      failed << from + name + " (" + copyFailureReason(from + name, why) + ")";
   }
+}
+
+// Anything in the folder, hidden files too, is the user's and is moved away only when asked.
+bool holdsAnything(const QString& folder) {
+  return !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Why a folder cannot be emptied, in the user's language; empty when it is not known.
+QString trashRefusalReason(TrashRefusal why) {
+  switch (why) {
+    case TrashRefusal::MountPoint:
+      return Text(14202, "der Ordner ist ein eigener Datenträger und kann nicht in den Papierkorb verschoben werden");
+    case TrashRefusal::ReadOnlyDisk: return Text(14203, "der Datenträger ist schreibgeschützt");
+    case TrashRefusal::Denied: return WriteFailureReason(kalvora::WriteFailure::Denied);
+    case TrashRefusal::None: break;
+  }
+  return QString();
 }
 
 bool all(const QString&) { return true; }
@@ -97,21 +126,26 @@ bool TMainForm::RecreateExportFolder(const QString& folder) {
   while (clean.size() > 1 && clean.endsWith('/')) clean.chop(1);
   const QFileInfo fi(clean);
   // What cannot be moved to the trash stays where it is, and nothing is copied over it.
-  if ((fi.exists() || fi.isSymLink()) && (!fi.isDir() || !DeletePath(clean))) {
-    Inform(Text(10202, "Der Ordner konnte nicht geleert werden, es wurde nichts kopiert:") + " " + folder);
+  TrashRefusal why = TrashRefusal::None;
+  if ((fi.exists() || fi.isSymLink()) && (!fi.isDir() || !DeletePath(clean, &why))) {
+    QString text = Text(10202, "Der Ordner konnte nicht geleert werden, es wurde nichts kopiert:") + " " + folder;
+    if (const QString reason = trashRefusalReason(why); !reason.isEmpty())
+      text += "\n" + Text(10205, "Grund:") + " " + reason;
+    Inform(text);
     return false;
   }
   return makeFolder(AddTrailingBackslash(clean));
 }
 
-bool TMainForm::RecreateExportFolderAsked(const QString& folder) {
+bool TMainForm::RecreateExportFolderAsked(const QString& folder, bool picturesOnly) {
   // Anything else in the folder's place is refused by RecreateExportFolder without deleting.
-  if (QFileInfo(folder).isDir() &&
-      !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-    if (!AskYes(Text(10422, "Der Ordner \"%1\" ist nicht leer. Sein Inhalt wird in den Papierkorb verschoben und "
-                            "durch die Bilder ersetzt. Möchten Sie fortfahren?")
-                       .arg(folder)))
-      return false;
+  if (QFileInfo(folder).isDir() && holdsAnything(folder)) {
+    const QString question =
+        picturesOnly ? Text(10422, "Der Ordner \"%1\" ist nicht leer. Sein Inhalt wird in den Papierkorb verschoben "
+                                   "und durch die Bilder ersetzt. Möchten Sie fortfahren?")
+                     : Text(14204, "Der Ordner \"%1\" ist nicht leer. Sein Inhalt wird in den Papierkorb verschoben "
+                                   "und durch die Diashows ersetzt. Möchten Sie fortfahren?");
+    if (!AskYes(question.arg(folder))) return false;
   }
   return RecreateExportFolder(folder);
 }
@@ -125,7 +159,7 @@ bool TMainForm::ExportToCd(bool picturesOnly) {
     if (!picturesOnly) copyFiles(FArchiveRoot, FExportFolder, "*.*", all, failed);
     complete = copyTickedShows(FArchiveRoot, FExportFolder, picturesOnly, copied, failed);
   }
-  ReportCopyFailures(failed);
+  ReportCopyFailures(failed, FExportFolder);
   const bool settingsSaved = picturesOnly || writeCopiedSettings(FExportFolder, copied, false);
   return complete && failed.isEmpty() && settingsSaved;
 }
@@ -133,18 +167,18 @@ bool TMainForm::ExportToCd(bool picturesOnly) {
 bool TMainForm::InstallScreensaver() {
   Links.exportChoice->SetTask(GetLanguageText(2603));
   if (Links.exportChoice->ShowModal() != kalvora::mrOk) return false;
+  if (!RecreateExportFolderAsked(FScreensaverFolder, false)) return false;
   QStringList failed;
   QStringList copied;
   bool complete = true;
   {
     BusyCursor busy;
-    if (!RecreateExportFolder(FScreensaverFolder)) return false;
     copyFiles(FArchiveRoot, FScreensaverFolder, "*.*", all, failed);
     // Copying the player into system folders as a screensaver program has no counterpart
     // here; the message below says so.
     complete = copyTickedShows(FArchiveRoot, FScreensaverFolder, false, copied, failed);
   }
-  ReportCopyFailures(failed);
+  ReportCopyFailures(failed, FScreensaverFolder);
   const bool settingsSaved = writeCopiedSettings(FScreensaverFolder, copied, true);
   // Success is shown only when everything is in the folder.
   if (!complete || !failed.isEmpty() || !settingsSaved) return false;

@@ -116,8 +116,8 @@ void TMainForm::OpenBitBtnClick() {
     if (!QFileInfo(start).isDir()) start = QDir::homePath();
   }
   for (;;) {
-    chosen = kalvora::CurrentPrompter().openFile(GetLanguageText(591), start,
-                                                 "Alle Bilddateien|*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.gif");
+    chosen = kalvora::CurrentPrompter().openFile(
+        GetLanguageText(591), start, shellwin::Text(14207, "Alle Bilddateien") + "|*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.gif");
     if (chosen.isEmpty()) return;
     const QString folder = AddTrailingBackslash(DirectoryPart(chosen));
     QString archive;

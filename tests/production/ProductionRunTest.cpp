@@ -376,6 +376,13 @@ TEST_F(ProductionRunTest, TheClosingMessageFollowsTheVideoOnDisk) {
     ASSERT_EQ(hintTexts.size(), 1);
     EXPECT_TRUE(hintTexts[0].startsWith(QString::fromUtf8(c.told))) << hintTexts[0].toStdString();
     EXPECT_FALSE(!onDisk && hintTexts[0].contains("fertig")) << hintTexts[0].toStdString();
+    // Without a video the log is where to look: named with its whole path.
+    if (!onDisk) {
+      EXPECT_EQ(hintTexts[0].toStdString(), (QString::fromUtf8(c.told) + "\n" +
+                                              QString::fromUtf8("Die Einzelheiten stehen in der Datei Diashow.log.") +
+                                              "\n" + app + "Diashow.log")
+                                                 .toStdString());
+    }
     EXPECT_FALSE(form->isVisible());
   }
 }

@@ -2,6 +2,9 @@
 // holds afterwards, and what happens with bad settings and unreadable pictures.
 #include <QPointer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "TestSupport.h"
 #include "PublishingFixture.h"
 #include "fFTP.h"
@@ -128,11 +131,23 @@ TEST_F(GalleryWindowTest, UnreadablePicturesAreLeftOutAndNamed) {
   addEntry("kaputt.jpg", "");
   addEntry("fehlt.jpg", "");
   addEntry("../draussen.jpg", "");
+  // A pipe and a picture one byte past the cap (sparse, its JPEG start kept).
+  ASSERT_EQ(::mkfifo(QFile::encodeName(slideshow() + "rohr.jpg").constData(), 0644), 0);
+  addEntry("rohr.jpg", "");
+  shelltest::writeText(slideshow() + "gross.jpg", "\xFF\xD8\xFF");
+  ASSERT_EQ(::truncate(QFile::encodeName(slideshow() + "gross.jpg").constData(), off_t(256 << 20) + 1), 0);
+  addEntry("gross.jpg", "");
   addPicture("b.jpg", 300, 200);
   generate();
   ASSERT_EQ(prompter.messageTexts().size(), 1);
-  const QString m = prompter.messageTexts().first();
-  EXPECT_TRUE(m.contains("kaputt.jpg") && m.contains("fehlt.jpg") && m.contains("draussen.jpg")) << m.toStdString() << prompter.messageTexts().join("#").toStdString();
+  // Each named with its reason, as the print names them.
+  EXPECT_EQ(prompter.messageTexts().first().toStdString(),
+            "Diese Bilder konnten nicht gelesen werden und fehlen in der Internetseite:\n"
+            "kaputt.jpg (kein lesbares Bild)\n"
+            "fehlt.jpg (fehlt)\n"
+            "../draussen.jpg (liegt nicht im Ordner der Diashow)\n"
+            "rohr.jpg (keine gewöhnliche Datei)\n"
+            "gross.jpg (größer als 256 MB)");
   EXPECT_EQ(galleryFiles(), (QStringList{"a.html", "a.jpg", "a_thumb.jpg", "b.html", "b.jpg", "b_thumb.jpg",
                                          "gallery.html", "layout.css"}));
   EXPECT_TRUE(text("b.html").contains("HREF=\"a.html\">N&auml;chstes"));

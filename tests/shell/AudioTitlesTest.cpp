@@ -21,6 +21,7 @@
 #include "AudioTitles.h"
 #include "MediaPlayer.h"
 #include "ProductionFixture.h"
+#include "RealMessageBoxes.h"
 #include "fCheckAudio.h"
 
 using prodtest::ProductionTest;
@@ -109,6 +110,30 @@ TEST_F(AudioTitlesTest, FilesThatAreNoUsableAudioAreNamedForWhatTheyAre) {
     EXPECT_FALSE(m.contains("Can not") || m.contains("wave file") || m.contains("does not exist")) << m.toStdString();
   }
   EXPECT_EQ(mf->AudioListBox->count(), 0);
+}
+
+// A music file whose name looks like mark-up is named in a real message box as it stands: the
+// box shows its text as plain text, never as large red letters hiding the real name; a line
+// break in a name shows as "\n", never as a line of its own.
+TEST_F(AudioTitlesTest, AMarkUpNameIsShownAsItStands) {
+  const struct {
+    QString name, shown;
+  } cases[] = {{"<font size=7 color=red>Achtung! Rufen Sie 0900-123 an<br>.mp3",
+                "<font size=7 color=red>Achtung! Rufen Sie 0900-123 an<br>.mp3"},
+               {"Titel\nDie Datei ist gut.mp3", "Titel\\nDie Datei ist gut.mp3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown.toStdString());
+    writeText(source + c.name, QByteArray(5000, 'x'));
+    testsupport::RealMessageBoxes boxes;
+    boxes.answerFile(source + c.name);
+    kalvora::PrompterScope scope(boxes);
+    mf->OpenAudioBitBtn->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].format, Qt::PlainText);
+    EXPECT_EQ(boxes.boxes[0].text, shelltest::shippedText(10370).arg(c.shown));
+    EXPECT_EQ(boxes.boxes[0].title, "Kalvora Plus");
+    EXPECT_EQ(mf->AudioListBox->count(), 0);
+  }
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "ProductionFixture.h"
+#include "SmallDisk.h"
 #include "fExport.h"
 #include "fQRListA5.h"
 #include "fQRThumbnail.h"
@@ -251,3 +252,96 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"MissingEnglish", "ENGLISH", Player::Missing,
                   "The program could not be started:|The program file is missing."}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// Every export asks before it moves its folder to the trash when the folder holds anything,
+// also when all it holds is a hidden note; on "Nein" the folder stays and nothing is exported,
+// on "Ja" the note goes to the trash and the export runs.
+TEST_F(DispatchTest, EveryExportAsksBeforeEmptyingAFolderHoldingOnlyAHiddenNote) {
+  const QString pictures = QString::fromUtf8(
+      "Der Ordner \"%1\" ist nicht leer. Sein Inhalt wird in den Papierkorb verschoben und durch die Bilder "
+      "ersetzt. Möchten Sie fortfahren?");
+  const QString shows = QString::fromUtf8(
+      "Der Ordner \"%1\" ist nicht leer. Sein Inhalt wird in den Papierkorb verschoben und durch die Diashows "
+      "ersetzt. Möchten Sie fortfahren?");
+  const struct {
+    const char* name;
+    QRadioButton* TMakeWizzard::*radio;
+    bool screensaver;
+    QString question;
+    const char* last;  // the window shown after the export
+  } roads[] = {{"CD für Fotolabor", &TMakeWizzard::FotoLaborRadioButton, false, pictures, "AnweisungForm"},
+               {"Online Fotoentwicklung", &TMakeWizzard::FotoEntwickungRadioButton, false, pictures, "OnlineFotoForm"},
+               {"Diashow-CD", &TMakeWizzard::CDROMRadioButton, false, shows, "AnweisungForm"},
+               {"Bildschirmschoner", &TMakeWizzard::ScreenSaverRadioButton, true, shows, "AnweisungForm"}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    const QString folder = road.screensaver ? mf->FScreensaverFolder : mf->FExportFolder;
+    QDir(folder).removeRecursively();
+    writeText(folder + ".notiz", "meine Notiz");
+    QDir(fakeHome.path() + "/.local/share/Trash").removeRecursively();
+    const auto run = [&] {
+      choose(road.radio);
+      exportOk();
+      modal.shown.clear();
+      mf->PageControl1->setCurrentIndex(1);
+      mf->PageControl1->setCurrentIndex(2);
+    };
+
+    const size_t asked = prompter.questions().size();
+    prompter.answerMessage(kalvora::mrNo);
+    run();
+    ASSERT_EQ(prompter.questions().size(), asked + 1);
+    EXPECT_EQ(prompter.questions().back().text, road.question.arg(folder));
+    EXPECT_EQ(prompter.questions().back().buttons, kalvora::mbYes | kalvora::mbNo);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{".notiz"});
+    EXPECT_FALSE(modal.shown.contains(road.last));
+
+    prompter.answerMessage(kalvora::mrYes);
+    run();
+    ASSERT_EQ(prompter.questions().size(), asked + 2);
+    EXPECT_EQ(testsupport::readBytes(trashFiles() + QDir(folder).dirName() + "/.notiz"), "meine Notiz");
+    EXPECT_FALSE(QFileInfo::exists(folder + ".notiz"));
+    EXPECT_TRUE(QFileInfo(folder + "Archive_0003/a.jpg").isFile());
+    EXPECT_TRUE(modal.shown.contains(road.last));
+  }
+}
+
+// An export folder that is a disk of its own, or on a read-only disk, cannot go to the trash:
+// the message names the reason, the folder keeps what it held, and no trash folder is left in it.
+TEST_F(DispatchTest, AnExportFolderThatCannotBeEmptiedNamesTheReason) {
+  const struct {
+    const char* what;
+    const char* below;  // the export folder under the mount point
+    bool readOnly;
+    const char* reason;
+  } cases[] = {
+      {"a disk of its own", "", false,
+       "der Ordner ist ein eigener Datenträger und kann nicht in den Papierkorb verschoben werden"},
+      {"on a read-only disk", "CDROM-Export/", true, "der Datenträger ist schreibgeschützt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempFolder place;
+    testsupport::SmallDisk disk(place.path() + "/cd");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    mf->FExportFolder = place.path() + "/cd/" + c.below;
+    writeText(mf->FExportFolder + "alt.jpg", "alt");
+    if (c.readOnly) {
+      ASSERT_TRUE(disk.makeReadOnly());
+    }
+    const QStringList before =
+        QDir(place.path() + "/cd").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    exportOk();
+    modal.shown.clear();
+    const qsizetype told = prompter.messageTexts().size();
+    prompter.answerMessage(kalvora::mrYes);
+    mf->FotolaborBitBtn->click();
+    ASSERT_EQ(prompter.messageTexts().size(), told + 2);  // the question, then why it cannot
+    EXPECT_EQ(prompter.messageTexts().last().toStdString(),
+              "Der Ordner konnte nicht geleert werden, es wurde nichts kopiert: " + mf->FExportFolder.toStdString() +
+                  "\nGrund: " + c.reason);
+    EXPECT_EQ(testsupport::readBytes(mf->FExportFolder + "alt.jpg"), "alt");
+    EXPECT_EQ(QDir(place.path() + "/cd").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(modal.shown.contains("AnweisungForm"));
+  }
+}

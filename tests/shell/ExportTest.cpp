@@ -78,7 +78,9 @@ TEST_F(ExportTest, AnExportFolderThatCannotBeEmptiedIsReportedAndKept) {
     EXPECT_FALSE(mf->RecreateExportFolder(mf->FExportFolder));
   }
   QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_EQ(lastMessage(), (shippedText(10202) + " " + locked + "CDROM-Export/").toStdString());
+  EXPECT_EQ(lastMessage(), (shippedText(10202) + " " + locked + "CDROM-Export/\n" +
+                            QString::fromUtf8("Grund: keine Berechtigung zum Schreiben"))
+                               .toStdString());
   EXPECT_EQ(testsupport::readBytes(locked + "CDROM-Export/old.jpg"), "old");
   // Unlocked, the same user empties it.
   {
@@ -97,7 +99,10 @@ TEST_F(ExportTest, CopyFailuresAreReportedNotHidden) {
     EXPECT_FALSE(mf->ExportToCd(true));
   }
   QFile::setPermissions(root + "Archive_0003/b.JPG", QFile::ReadOwner | QFile::WriteOwner);
-  EXPECT_EQ(lastMessage(), (shippedText(10201) + "\n" + root + "Archive_0003/b.JPG").toStdString());
+  // Named with its reason, and where the rest of the export is.
+  EXPECT_EQ(lastMessage(), (shippedText(10201) + "\n" + root + "Archive_0003/b.JPG (kann nicht gelesen werden)\n\n" +
+                            "Alle anderen Dateien stehen im Ordner:\n" + mf->FExportFolder)
+                               .toStdString());
   EXPECT_EQ(names(mf->FExportFolder + "Archive_0003"), QStringList{"a.jpg"});
 }
 

@@ -23,6 +23,7 @@
 #include "ListItems.h"
 #include "PicImageVCL.h"
 #include "ProductionFixture.h"
+#include "RealMessageBoxes.h"
 #include "fBetrachter.h"
 #include "fAbout.h"
 #include "fAnweisung.h"
@@ -30,6 +31,7 @@
 #include "fOpen.h"
 #include "fTip.h"
 #include "fWerbung.h"
+#include "fWizardMake.h"
 
 using prodtest::ModalDriver;
 using prodtest::ProductionTest;
@@ -53,6 +55,15 @@ class MainRoadShellTest : public ProductionTest {
   void selectPicture(int index) {
     mf->DiashowListBox->SetItemIndex(index);
     mf->DiashowListBoxClick();
+  }
+  // The program started again with English chosen.
+  void restartInEnglish() {
+    DestroyWindows();
+    setSetting("Language", "ENGLISH");
+    LoadLanguage();
+    CreateWindows();
+    mf = MainForm;
+    root = mf->FArchiveRoot;
   }
   bool turnButtonsEnabled() {
     for (QToolButton* b : {mf->SpeedButton5, mf->SpeedButton6, mf->SpeedButton7, mf->SpeedButton9, mf->SpeedButton10})
@@ -259,18 +270,43 @@ TEST_F(MainRoadShellTest, PictureColumnsKeepTheirWidthWhenAPictureIsSelected) {
 }
 
 TEST_F(MainRoadShellTest, EnglishStatusBarSaysReady) {
-  DestroyWindows();
-  setSetting("Language", "ENGLISH");
-  LoadLanguage();
-  CreateWindows();
-  mf = MainForm;
-  root = mf->FArchiveRoot;
+  restartInEnglish();
   writeJpeg(home() + "pics/p.jpg", 80, 60);
   prompter.answerFile(home() + "pics/p.jpg");
   mf->OpenBitBtnClick();
   ASSERT_EQ(mf->FileListBox->Count(), 1);
   mf->MakeThumb(home() + "pics/p.jpg", 70, false, true);
   EXPECT_EQ(mf->StatusBar1->currentMessage(), "Ready");
+}
+
+// In English the windows take the English texts Language.ini has: the wizard's choices, the
+// window title, the picture filter, and the program's English name on message boxes.
+TEST_F(MainRoadShellTest, TheEnglishInterfaceTakesItsEnglishTexts) {
+  restartInEnglish();
+  makeSlideshow("Archive_0003", "Drei", {"a.jpg"});
+  openSlideshow("Archive_0003");
+  EXPECT_EQ(mf->windowTitle(), "Slidora - Archive: Drei");
+
+  QStringList choices;
+  modal.handlers["MakeWizzard"] = [&](QWidget*) {
+    choices << MakeWizzard->ThumbnailRadioButton->text() << MakeWizzard->FotoEntwickungRadioButton->text();
+  };
+  mf->PageControl1->setCurrentIndex(2);
+  EXPECT_EQ(choices, (QStringList{"Print thumbnail overview", "Online photo development"}));
+
+  mf->PageControl1->setCurrentIndex(1);
+  const size_t asked = prompter.questions().size();
+  mf->OpenBitBtn->click();  // cancelled
+  ASSERT_EQ(prompter.questions().size(), asked + 1);
+  EXPECT_EQ(prompter.questions().back().filter, "All picture files (*.jpg *.jpeg *.bmp *.tif *.tiff *.gif)");
+
+  writeText(home() + "notes.mp3", QByteArray(5000, 'x'));
+  testsupport::RealMessageBoxes boxes;
+  boxes.answerFile(home() + "notes.mp3");
+  kalvora::PrompterScope scope(boxes);
+  mf->OpenAudioBitBtn->click();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].title, "Slidora");
 }
 
 TEST_F(MainRoadShellTest, MusicKeepsItsTitleThroughRenumberingAndTheListShowsNames) {

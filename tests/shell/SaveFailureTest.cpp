@@ -152,6 +152,10 @@ TEST_F(SaveFailureTest, AScreensaverThatIsNotCompleteIsNoSuccess) {
     if (c.songBytes) {
       EXPECT_TRUE(messages[0].startsWith(GetLanguageText(10201))) << messages[0].toStdString();
       EXPECT_TRUE(messages[0].contains(root + "Archive_0003/song.mp3")) << messages[0].toStdString();
+      // The file with its reason, and where the rest of the screensaver is.
+      EXPECT_TRUE(messages[0].endsWith("\n" + root + "Archive_0003/song.mp3 (" + QString::fromUtf8(kNoSpace) +
+                                       ")\n\nAlle anderen Dateien stehen im Ordner:\n" + saver))
+          << messages[0].toStdString();
       EXPECT_FALSE(QFileInfo::exists(saver + "Archive_0003/song.mp3"));
     } else {
       // Every file is there, but the settings are the archive's: no full screen, no random
