@@ -55,10 +55,7 @@ void EditStep::Rollback(const QString& reason) {
 // ---- EditSession ------------------------------------------------------------------------------
 namespace {
 // The picture by name and the reason it cannot be loaded (status: the component's, 0 when none).
-QString loadError(const QString& path, int status) {
-  return shellwin::Text(14046, "Das Bild „%1“ kann nicht geladen werden: %2.")
-      .arg(QFileInfo(path).fileName(), shellwin::PictureReadReason(path, status));
-}
+QString loadError(const QString& path, int status) { return shellwin::CannotLoadPicture(path, status); }
 }  // namespace
 
 EditSession::~EditSession() = default;

@@ -183,6 +183,13 @@ void TBildbeaerbeitungForm::ViewMouseDown(int x, int y) {
   FSelWidth = FSelHeight = 0;
   FSelecting = true;
   FSelValid = false;
+  if (FEditMode == 1) {
+    // A print format's rectangle is drawn here, bound to the format's ratio: the view's own
+    // free rectangle would show beside it until the release.
+    const bool printFormat = checkedFormat() >= 0 && !RadioButton_Frei->isChecked();
+    v->SetRgnMouseMode(printFormat ? 0 : 1);
+    if (printFormat && v->HasRgn()) v->FreeRgn();
+  }
   if (v->RgnFrameType() == 0 && FEditMode == 0) {
     FPanActive = true;
     FPanLastX = x;

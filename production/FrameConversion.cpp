@@ -355,6 +355,7 @@ bool TPictureConverter::CaptureTransitions(std::vector<int>& grabs) {
     job.EffectsFile = FAppDir + "Effects.ini";
     job.FrameBaseName = FEncoderFolder + "inp" + Pad(i, 4);
     job.Beside = ProgressWindow;
+    job.Covering = CaptureCovers;
     job.PixelAspect = FramePixelAspect(QSize(FFrameWidth, FFrameHeight), HighQuality);
     grabs[size_t(i)] = RunCapture ? RunCapture(job) : RunCaptureWindow(job);
     if (ProgressStep) ProgressStep();
@@ -452,6 +453,7 @@ int RunCaptureWindow(const TCaptureJob& job) {
   form.EffectsFile = job.EffectsFile;
   form.FrameBaseName = job.FrameBaseName;
   form.Beside = job.Beside;
+  form.OnPlaced = job.Covering;
   form.PixelAspect = job.PixelAspect;
   form.Render();
   if (!form.LoadError().isEmpty()) throw EPicImageError(form.LoadError());

@@ -67,6 +67,8 @@ struct TCaptureJob {
   // The window that must stay in sight while the transition is calculated (the production
   // window with its progress and Abbrechen); the capture window goes beside it.
   QWidget* Beside = nullptr;
+  // Told where the capture window covers the screen, and an empty rectangle when it goes.
+  std::function<void(const QRect&)> Covering;
 };
 
 // Shows a TCaptureForm for the job (without blocking the other windows, TCaptureForm::Render)
@@ -117,6 +119,7 @@ class TPictureConverter {
   std::function<void(bool)> ShowMemo;
   std::function<void(bool)> ShowPicture;
   std::function<int(const TCaptureJob&)> RunCapture;
+  std::function<void(const QRect&)> CaptureCovers;  // TCaptureJob::Covering
   // The run's abort flag, asked before each picture and each transition: when it answers true
   // the conversion stops there (the run's end block clears the work folder).
   std::function<bool()> Aborted;

@@ -168,6 +168,7 @@ TCaptureForm::TCaptureForm(QWidget* owner) : TForm("CaptureForm", owner) {
 }
 
 TCaptureForm::~TCaptureForm() {
+  if (OnPlaced && firstLoaded_) OnPlaced(QRect());
   // The component's handlers point back here.
   Pic1->OnPaintNotify = nullptr;
   Pic1->OnStatus = nullptr;
@@ -243,6 +244,7 @@ bool TCaptureForm::LoadFirstPicture() {
   }
   move(CapturePlace(screen->availableGeometry(), beside ? beside->frameGeometry() : QRect(), {buttons, progress, text},
                     shownSize_));
+  if (OnPlaced) OnPlaced(QRect(pos(), shownSize_));
   return true;
 }
 

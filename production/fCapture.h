@@ -55,6 +55,9 @@ class TCaptureForm : public TForm {
   // Shown, over it, shows them in the video's display shape.
   double PixelAspect = 1.0;
   QWidget* Shown = nullptr;
+  // Told where on the screen the window will stand once it is placed (before it shows), and
+  // an empty rectangle when it goes, so the window beside it can keep its text clear of it.
+  std::function<void(const QRect&)> OnPlaced;
 
   int FrameCount() const { return FFrameCount; }
   // The imaging error met while loading a key frame (empty when none); the window closes.

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -161,6 +162,15 @@ QString DotToComma(const QString& text) {
   return s;
 }
 
+namespace {
+// The log panel, whose text can be kept to a part of it.
+class LogView : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+  void keepTo(const QMargins& m) { setViewportMargins(m); }
+};
+}  // namespace
+
 TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
   setWindowTitle(QString::fromUtf8("Diashow erzeugen"));
   auto* layout = new QVBoxLayout(this);
@@ -184,7 +194,7 @@ TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
   ArbeiteLabel->setObjectName("ArbeiteLabel");
   ArbeiteLabel->setVisible(false);
   layout->addWidget(ArbeiteLabel);
-  Memo1 = new QPlainTextEdit(this);
+  Memo1 = new LogView(this);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
   layout->addWidget(Memo1, 1);
@@ -382,6 +392,7 @@ void TDVDForm::MakeVideo() {
     Frames.Repaint = [this] { repaintNow(); };
     Frames.Aborted = [this] { return FAborted; };
     Frames.ProgressWindow = this;
+    Frames.CaptureCovers = [this](const QRect& covered) { KeepLogClearOf(covered); };
     ConvertPictures();
     // Refused lines are not in the video, nor in its sound length.
     FSlideCount = Frames.PictureCount();
@@ -701,6 +712,31 @@ bool TDVDForm::VideoMade() const {
   return made.isFile() && made.size() > 0;
 }
 
+void TDVDForm::KeepLogClearOf(const QRect& covered) {
+  const QRect panel(Memo1->mapToGlobal(QPoint(0, 0)), Memo1->size());
+  const QRect hidden = covered.intersected(panel);
+  QMargins keep;
+  if (!hidden.isEmpty()) {
+    // Each side of the covered part leaves a rectangle of the panel free: the largest one.
+    const QMargins cuts[] = {{0, 0, panel.right() - hidden.left() + 1, 0},
+                             {hidden.right() - panel.left() + 1, 0, 0, 0},
+                             {0, 0, 0, panel.bottom() - hidden.top() + 1},
+                             {0, hidden.bottom() - panel.top() + 1, 0, 0}};
+    qint64 best = -1;
+    for (const QMargins& cut : cuts) {
+      const QRect free = panel.marginsRemoved(cut);
+      const qint64 area = free.isValid() ? qint64(free.width()) * free.height() : 0;
+      if (area > best) {
+        best = area;
+        keep = cut;
+      }
+    }
+  }
+  static_cast<LogView*>(Memo1)->keepTo(keep);
+  // The lines wrap to the new width; the newest stays in sight.
+  Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+}
+
 void TDVDForm::VideoBitBtnClick() {
   // The desktop's player shows the video; when there is none, or no video, the user is told.
   const QString file = ResultFile();
@@ -721,8 +757,15 @@ void TDVDForm::VideoBitBtnClick() {
       if (!ShellOpenDocument(file, say)) say();
     } else if (player.isEmpty()) {
       say();
-    } else if (int error = 0; !kalvora::StartProgram(player, {file}, QString(), &error)) {
-      kalvora::ShowMessage(StartFailureText(player, error));
+    } else {
+      // A second click while the first player still plays would stack a second one, both with
+      // sound: the first ends, the new one comes up in front.
+      if (player_ && player_->running()) player_->stop(2000);
+      player_ = std::make_unique<kalvora::ChildProgram>();
+      if (const int error = player_->start(player, {file})) {
+        player_.reset();
+        kalvora::ShowMessage(StartFailureText(player, error));
+      }
     }
   };
   if (FindVideoPlayer) play(FindVideoPlayer(file));

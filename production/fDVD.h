@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <functional>
+#include <memory>
 
 #include "AviWriter.h"
 #include "Form.h"
@@ -84,6 +85,9 @@ class TDVDForm : public TForm {
   bool Aborted() const { return FAborted; }
   // The run's video is on disk (not empty).
   bool VideoMade() const;
+  // The log's text keeps to the largest part of its panel that the rectangle (global, a capture
+  // window) leaves free, its newest line in sight; an empty rectangle gives it the whole panel.
+  void KeepLogClearOf(const QRect& covered);
   QString LogFile() const { return Run.AppDir + "Diashow.log"; }
 
   void AbortBitBtnClick();
@@ -126,6 +130,8 @@ class TDVDForm : public TForm {
   int FSlideCount = 0;
   bool running_ = false;
   QString output_;
+  // The player "Video ansehen" started itself: one at a time.
+  std::unique_ptr<kalvora::ChildProgram> player_;
 };
 
 extern TDVDForm* DVDForm;

@@ -136,9 +136,12 @@ qint64 TWaveForm::MakeInputWav() {
   } catch (...) {
     out.reset();
     QFile::remove(OutputFileName);
+    // No sound track: the figures go with the bar.
     ProgressBar1->setValue(0);
+    Label1->clear();
+    Label4->clear();
     throw;
   }
-  ProgressBar1->setValue(0);
+  // The bar stays where its figure and the position say the join ended.
   return written;
 }

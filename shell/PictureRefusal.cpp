@@ -5,6 +5,7 @@
 #include "NameLines.h"
 #include "ProgramWindows.h"
 #include "PxBitmap.h"
+#include "PxFile.h"
 
 namespace shellwin {
 
@@ -30,6 +31,17 @@ QString PictureReadReason(const QString& path, int status) {
 
 QString RefusedPicture(const QString& path, int status) {
   return QFileInfo(path).fileName() + " (" + PictureReadReason(path, status) + ")";
+}
+
+QString CannotLoadPicture(const QString& path, int status) {
+  return Text(14046, "Das Bild „%1“ kann nicht geladen werden: %2.")
+      .arg(QFileInfo(path).fileName(), PictureReadReason(path, status));
+}
+
+QString UnreadablePicture(const QString& path) {
+  px::FileInfo info;
+  const int status = px::GetFileInfo(path.toStdString(), info);
+  return status == 1 ? QString() : CannotLoadPicture(path, status);
 }
 
 void RefusedPictures::add(const QString& path, int status) {

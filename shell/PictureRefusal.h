@@ -21,6 +21,12 @@ QString PictureReadReason(const QString& path, int status = 0);
 // "name (reason)".
 QString RefusedPicture(const QString& path, int status = 0);
 
+// "Das Bild „name“ kann nicht geladen werden: reason."
+QString CannotLoadPicture(const QString& path, int status = 0);
+// The same when the picture's file cannot be read as a picture (bounded, never blocking);
+// empty when it can.
+QString UnreadablePicture(const QString& path);
+
 // The pictures one read left out, each once, for one message at its end.
 class RefusedPictures {
  public:

@@ -108,6 +108,9 @@ void TMainForm::NewBitBtnClick() {
   setWindowTitle(ArchiveWindowTitle(FDiashowTitle));
   SecEdit->setText(FSecondsPerPicture);
   MarkSlideshowSaved();
+  // Kept at once, so the archive list shows it before a first picture is added; a failure is
+  // told and the slideshow stays open to be saved later.
+  SaveOpenSlideshow();
   showTab(PageControl1, TabSheet1, true);
   showTab(PageControl1, TabSheet4, true);
   PageControl1->setCurrentIndex(1);

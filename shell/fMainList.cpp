@@ -23,6 +23,7 @@
 #include "Language.h"
 #include "ListItems.h"
 #include "PicErrCode.h"
+#include "PictureRefusal.h"
 #include "ProgramWindows.h"
 #include "Prompter.h"
 #include "StringHelpers.h"
@@ -289,7 +290,15 @@ void TMainForm::RotateFlipPicture(const QString& command) {
   BusyCursor busy;
   FSavedDiashowIndex = DiashowListBox->ItemIndex();
   SetCurrentPicturePath();
-  if (FCurrentPicturePath.isEmpty() || !QFileInfo(FCurrentPicturePath).isFile()) return;
+  if (FCurrentPicturePath.isEmpty()) return;
+  // A picture that cannot be read (a pipe, past the cap, no picture) cannot be turned: why.
+  if (const QString unreadable = shellwin::UnreadablePicture(FCurrentPicturePath); !unreadable.isEmpty()) {
+    kalvora::CurrentPrompter().message(
+        kalvora::MsgKind::Error, QString(),
+        shellwin::Text(14021, "Das Bild konnte nicht geändert werden und bleibt, wie es war:") + "\n" + unreadable,
+        kalvora::mbOk);
+    return;
+  }
   // A read-only picture is the user's choice: it is not replaced, and the user is told.
   const QFileInfo file(FCurrentPicturePath);
   const bool writable = (file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)) &&
@@ -336,5 +345,9 @@ void TMainForm::SelectOnlyItem(int index) {
 void TMainForm::BildbearbeitungBitBtnClick() {
   SetCurrentPicturePath();
   if (FCurrentPicturePath.isEmpty()) return;
+  if (const QString unreadable = shellwin::UnreadablePicture(FCurrentPicturePath); !unreadable.isEmpty()) {
+    kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString(), unreadable, kalvora::mbOk);
+    return;
+  }
   Links.pictureEditor->ShowModal();
 }

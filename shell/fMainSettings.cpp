@@ -15,6 +15,7 @@
 #include "IniFile.h"
 #include "ImagingHooks.h"
 #include "SaveFailure.h"
+#include "StringHelpers.h"
 #include "fMain.h"
 
 namespace {
@@ -50,6 +51,9 @@ void TMainForm::LoadGeneratorSettings() {
   if (DriveIsHome(FDrive)) FDrive.clear();
   else FDrive = QDir::cleanPath(FDrive);
   SelectDrive(FDrive);
+  // Where "Bilder einlesen…" opens after a restart.
+  const QString source = ini.readString(kSettings, "SourcePicturesPath", "").trimmed();
+  if (!source.isEmpty()) FChosenSourceFolder = AddTrailingBackslash(source);
 }
 
 void TMainForm::SelectDrive(const QString& drive) {

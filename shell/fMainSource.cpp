@@ -408,17 +408,27 @@ void TMainForm::ShowPreview(const QString& item, bool fromDiashow, bool force) {
     const QString name = item.contains('>') ? ItemFileName(item) : item;
     path = QFileInfo(name).isAbsolute() ? name : AddTrailingBackslash(FSourceFolder) + name;
   }
-  // A picture that cannot be read leaves the previous one shown.
-  px::FileInfo info;
-  if (px::GetFileInfo(path.toStdString(), info) == 1 && LoadPictureInto(ViewPicImage, path)) {
+  // A source picture that cannot be read leaves the previous one shown. One of the slideshow
+  // shows nothing of another picture beside its name: no preview, and why in the status line.
+  QString unreadable = shellwin::UnreadablePicture(path);
+  if (unreadable.isEmpty() && !LoadPictureInto(ViewPicImage, path)) unreadable = shellwin::CannotLoadPicture(path);
+  if (unreadable.isEmpty()) {
     ViewPicImage->SetPaintSizeMode(PicFitMode);
     ViewPicImage->repaint();
     ViewPicImage->show();
     FPreviewPath_ = path;
+  } else if (fromDiashow) {
+    ViewPicImage->hide();
+    FPreviewPath_.clear();
   }
   if (DiashowListBox->ItemIndex() != FSavedDiashowIndex && FSavedDiashowIndex < DiashowListBox->Count())
     DiashowListBox->SetItemIndex(FSavedDiashowIndex);
-  ShowPictureInfo(path);
+  if (unreadable.isEmpty() || !fromDiashow) {
+    ShowPictureInfo(path);
+  } else {
+    StatusBar1->showMessage(unreadable);
+    StatusBar1->repaint();
+  }
 }
 
 void TMainForm::ShowPictureInfo(const QString& path) {

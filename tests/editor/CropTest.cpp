@@ -110,6 +110,47 @@ TEST_F(EditorTest, RatioBoundSelectionFollowsTheMouseIntoEveryQuadrant) {
             QString::fromUtf8("Sie müssen zuerst einem Bereich markieren! Ziehen Sie hierzu mit gedrückter Maustaste über das Bild!"));
 }
 
+// While the mouse is held, a print format shows one rectangle, its own, bound to the format's
+// ratio; the free crop shows the view's rectangle as drawn.
+TEST_F(EditorTest, WhileDraggingOneRectangleShows) {
+  open("gross.png", makeImage(2600, 1800), px::kFormatPng);
+  PicImageControl* v = view();
+  const auto send = [v](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(p), v->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(v, &e);
+  };
+  const auto freeShapeShown = [v] {
+    const auto* shape = v->findChild<QWidget*>("RubberShape");
+    return v->RgnDrawing() || (shape && shape->isVisible());
+  };
+  const QPoint from(v->DstLeft() + v->DstWidth() / 8, v->DstTop() + v->DstHeight() / 8);
+  const QPoint to = from + QPoint(v->DstWidth() / 2, v->DstHeight() / 8);  // far from 13:9
+  struct Case {
+    QWidget* button;
+    bool freeShape;
+  };
+  for (const Case& c : {Case{editor->Image11, false}, Case{editor->Image9, true}, Case{editor->Image11, false}}) {
+    SCOPED_TRACE(c.freeShape ? "free" : "9x13");
+    click(c.button);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 4; ++i) send(QEvent::MouseMove, from + (to - from) * i / 4, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(freeShapeShown(), c.freeShape);
+    if (!c.freeShape) {
+      ASSERT_TRUE(v->HasRgn());
+      EXPECT_EQ(v->RgnHeight(), v->RgnWidth() * 9 / 13);
+    }
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(freeShapeShown());
+    ASSERT_TRUE(v->HasRgn());
+    if (!c.freeShape) {
+      EXPECT_EQ(v->RgnHeight(), v->RgnWidth() * 9 / 13);
+    } else {
+      EXPECT_NEAR(v->RgnHeight(), pictureAt(v, to).y() - pictureAt(v, from).y(), 2);
+    }
+    click(editor->BitBtn4);
+  }
+}
+
 TEST_F(EditorTest, FreeCropKeepsTheDrawnRectangle) {
   const QImage original = makeImage(1200, 900);
   open("frei.png", original, px::kFormatPng);

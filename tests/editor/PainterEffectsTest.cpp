@@ -139,27 +139,14 @@ TEST_F(PainterEffectsTest, TheTreeOpensAtTheChosenEffectWithAVisibleHandle) {
   });
 }
 
-// The brightness, contrast and colour bars keep their place whatever their labels say, and each
-// face opens centred on the screen, the same place every time.
-TEST_F(PainterEffectsTest, BarsStayPutAndTheDialogOpensInOnePlace) {
+// The brightness, contrast and colour bars keep their place whatever their labels say (where
+// the dialog opens: DialogPlacesTest.cpp, on a real X server).
+TEST_F(PainterEffectsTest, BarsStayPut) {
   open("bild.png", makeImage(160, 120), px::kFormatPng);
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  QMap<QString, QRect> placed;
   for (int round = 0; round < 2; ++round) {
     for (TImageButton* button : {editor->Image14, editor->Image17}) {
       runModal(button, [&](TPainterEffectsF* d) {
         QApplication::processEvents();
-        const QRect g = d->geometry();
-        const QRectF frame = d->frameGeometry().toRectF();
-        EXPECT_LE(std::abs(frame.center().x() - screen.toRectF().center().x()), 1.0) << g.x() << "," << g.y();
-        EXPECT_LE(std::abs(frame.center().y() - screen.toRectF().center().y()), 1.0) << g.x() << "," << g.y();
-        const QString face = button->objectName();
-        if (placed.contains(face)) {
-          EXPECT_EQ(g, placed[face]) << face.toStdString();
-        }
-        placed[face] = g;
-        // Moved away by the user: the next opening is in the same place again.
-        d->move(g.topLeft() + QPoint(37, 23));
         if (button != editor->Image14) return;
         QSlider* bars[] = {d->HelligkeitTrackBar, d->KontrastTrackBar, d->FarbeTrackBar};
         const auto tracks = [&] {

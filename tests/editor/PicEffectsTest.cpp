@@ -326,12 +326,9 @@ TEST_F(PicEffectsTest, PreviewsSitRightAboveTheBars) {
   }
 }
 
-// Colour balance and sharpness open centred on the screen, with the size the picture's shape
-// gives, whatever picture came before and wherever the user moved the dialog; the bars keep
-// their place as their captions change.
-TEST_F(PicEffectsTest, OpensCentredAndItsBarsStayPut) {
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  QMap<QString, QRect> placed;
+// Colour balance and sharpness keep their bars in place as their captions change, whatever
+// picture came before (where they open: DialogPlacesTest.cpp, on a real X server).
+TEST_F(PicEffectsTest, ItsBarsStayPut) {
   for (QSize size : {QSize(862, 574), QSize(574, 862), QSize(862, 574)}) {
     SCOPED_TRACE(size.height());
     if (editor->isVisible()) editor->close();
@@ -339,15 +336,6 @@ TEST_F(PicEffectsTest, OpensCentredAndItsBarsStayPut) {
     for (TImageButton* button : {editor->Image15, editor->Image16}) {
       runDialog(button, [&] {
         QApplication::processEvents();
-        const QRect g = form->geometry();
-        const QRectF frame = form->frameGeometry().toRectF();
-        EXPECT_LE(std::abs(frame.center().x() - screen.toRectF().center().x()), 1.0) << g.x() << "," << g.y();
-        EXPECT_LE(std::abs(frame.center().y() - screen.toRectF().center().y()), 1.0) << g.x() << "," << g.y();
-        const QString key = button->objectName() + QString::number(size.height());
-        if (placed.contains(key)) {
-          EXPECT_EQ(g, placed[key]);
-        }
-        placed[key] = g;
         QList<QSlider*> bars{form->SharpenTrackBar};
         if (button == editor->Image15) bars = {form->RedTrackBar, form->GreenTrackBar, form->BlueTrackBar};
         const auto tracks = [&] {
@@ -361,7 +349,6 @@ TEST_F(PicEffectsTest, OpensCentredAndItsBarsStayPut) {
           QApplication::processEvents();
           EXPECT_EQ(tracks(), before) << b->objectName().toStdString();
         }
-        form->move(g.topLeft() + QPoint(41, 29));
       });
     }
   }

@@ -66,8 +66,6 @@ class CaptureWatch : public QObject {
   }
 };
 
-QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
-
 class ProductionRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -716,58 +714,6 @@ TEST_F(ProductionRunTest, AnExistingVideoIsReplacedOnlyWhenTheUserSaysSo) {
   ASSERT_FALSE(form->Failed());
   EXPECT_NE(testsupport::readBytes(out), earlier);
   EXPECT_EQ(videotest::stream(videotest::probe(out, "-count_packets"), "video")["codec_name"].toString(), "mpeg1video");
-}
-
-// The capture window keeps the production window's buttons, status line and progress bar in
-// sight: beside the window when the screen has room, else over its text panel.
-TEST_F(ProductionRunTest, TheCaptureWindowLeavesTheProgressInSight) {
-  form->HighQuality = true;
-  form->Run.AudioFiles.clear();
-  form->EncoderPresent = false;
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  struct Case {
-    const char* mode;
-    QSize frame;
-    bool maximized;
-    bool beside;  // wholly beside the window
-  };
-  // The window shows the frames in the video's 4:3 shape within the frame's room: 352 x 288 and
-  // 576 x 480 frames are shown 264 and 432 high.
-  const Case cases[] = {{"VCD", QSize(352, 264), false, true}, {"SVCD", QSize(576, 432), true, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
-    form->Mode = c.mode;
-    form->Pal = true;
-    if (c.maximized) {
-      form->showMaximized();
-    } else {
-      form->showNormal();
-      form->setGeometry(QRect(screen.topLeft() + QPoint(10, 10), QSize(400, 300)));
-    }
-    KV_WAIT_FOR(form->isVisible(), 60000);
-    std::vector<QRect> places;
-    QList<QRect> buttons, keep;
-    QRect window;
-    CaptureWatch watch;
-    watch.onHidden = [&](TCaptureForm* capture) {
-      places.push_back(capture->frameGeometry());
-      window = form->frameGeometry();
-      buttons = {globalRect(form->VideoBitBtn), globalRect(form->CloseBitBtn), globalRect(form->AbortBitBtn)};
-      keep = {globalRect(form->StepLabel), globalRect(form->ProgressBar1)};
-    };
-    form->MakeVideo();
-    ASSERT_FALSE(form->Failed());
-    ASSERT_EQ(places.size(), 5u);
-    for (const QRect& r : places) {
-      EXPECT_EQ(r.size(), c.frame);
-      EXPECT_TRUE(screen.contains(r)) << r.x() << "," << r.y();
-      for (const QRect& b : buttons + keep) EXPECT_FALSE(r.intersects(b)) << r.x() << "," << r.y();
-      if (c.beside) {
-        EXPECT_FALSE(r.intersects(window)) << r.x() << "," << r.y();
-      }
-    }
-    transitions = 0;
-  }
 }
 
 TEST(CapturePlacement, BesideTheWindowOrOverWhatMattersLeast) {

@@ -1,15 +1,17 @@
-// The production window and its capture window on the screens a user has: two offscreen screens
-// of 1280 x 900 and 1024 x 768 side by side (this program's own main sets them up). On each, for
-// the window maximized and for 720 x 520 on a window system that maximizes nothing, every
-// capture window of a PAL and an NTSC SVCD run leaves the status line, the bar, the percentage,
-// the working label, the buttons and the left part of the text panel in sight, and it is placed
-// and sized before the window system shows it (a window moved once shown shows what lay there).
+// The production window and its capture window on a real X server of the screen size a user has
+// (1024 x 768 or 1280 x 900, the server's command line): for the window filling the screen, at
+// 720 x 520 and small at the top left, every capture window of a PAL and an NTSC VCD and SVCD
+// run has the video's display shape, stays on the screen, leaves the status line, the bar, the
+// percentage, the working label and the buttons in sight, goes wholly beside a small window, and
+// keeps every line of the log readable: the log's text keeps clear of it, wrapped, its newest
+// line in sight, and takes its whole panel again afterwards. Each is placed and sized before the
+// window system shows it (a window moved once shown shows what lay there).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
-#include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
 
@@ -17,6 +19,7 @@
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "VideoTestUtil.h"
+#include "XServer.h"
 #include "fAnweisung.h"
 #include "fCapture.h"
 #include "fDVD.h"
@@ -45,8 +48,10 @@ class CaptureWatch : public QObject {
   }
 };
 
-TEST(ScreenPlacement, TheCaptureWindowLeavesTheProgressWindowReadable) {
-  ASSERT_EQ(QGuiApplication::screens().size(), 2);
+TEST(ScreenPlacement, TheCaptureWindowLeavesTheProductionWindowReadable) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize size = testsupport::XScreenSize();
+  ASSERT_EQ(screen->geometry(), QRect(QPoint(0, 0), size));
   testsupport::TempFolder tmp;
   const QString root = tmp.path() + "/Archiv/", app = tmp.path() + "/Programm/", video = tmp.path() + "/Video/";
   for (const QString& d : {root + "Archive_0001", app, video + "encoder"}) QDir().mkpath(d);
@@ -68,77 +73,90 @@ TEST(ScreenPlacement, TheCaptureWindowLeavesTheProgressWindowReadable) {
   hintCloser.start();
 
   struct Kind {
+    const char* mode;
     bool pal;
-    QSize frame;
+    QSize shown;  // the frame in the video's 4:3 shape, within the stored frame's room (by hand)
   };
-  const Kind kinds[] = {{true, QSize(576, 432)}, {false, QSize(480, 360)}};
-  for (QScreen* screen : QGuiApplication::screens()) {
-    for (const bool maximized : {true, false}) {
-      for (const Kind& k : kinds) {
-        SCOPED_TRACE(QString("%1x%2 %3 %4").arg(screen->size().width()).arg(screen->size().height())
-                         .arg(maximized ? "maximized" : "720x520").arg(k.pal ? "PAL" : "NTSC").toStdString());
-        TDVDForm form;
-        form.TakeFromMainWindow = false;
-        form.EncoderPresent = false;
-        form.Frames.TransitionsOff = false;
-        form.Run.AppDir = app;
-        form.Run.EncoderFolder = video + "encoder/";
-        form.Run.VideoFolder = video;
-        form.Run.ArchiveRoot = root;
-        form.Run.ArchiveFolder = "Archive_0001";
-        form.Run.DiashowTitle = "Strand";
-        form.Run.SecondsPerPicture = "1";
-        form.Mode = "SVCD";
-        form.HighQuality = true;
-        form.Pal = k.pal;
-        form.setScreen(screen);
-        form.setGeometry(QRect(screen->availableGeometry().topLeft() + QPoint(0, 30), QSize(720, 520)));
-        if (maximized) {
-          form.showMaximized();
-        } else {
-          form.showNormal();
+  // SVCD 576 x 480 and 480 x 480, VCD 352 x 288 and 352 x 240 (pixels narrower than shown: the
+  // window is as high as the frame and narrower, 352 * 10 / 11).
+  const Kind kinds[] = {{"SVCD", true, QSize(576, 432)},
+                        {"SVCD", false, QSize(480, 360)},
+                        {"VCD", true, QSize(352, 264)},
+                        {"VCD", false, QSize(320, 240)}};
+  struct Window {
+    const char* what;
+    QRect place;
+    bool beside;  // the capture window goes wholly beside it
+  };
+  const Window windows[] = {{"filling the screen", QRect(QPoint(0, 0), size), false},
+                            {"720x520", QRect(0, 30, 720, 520), false},
+                            {"400x300", QRect(10, 10, 400, 300), true}};
+  for (const Window& w : windows) {
+    for (const Kind& k : kinds) {
+      SCOPED_TRACE(QString("%1x%2, window %3, %4 %5").arg(size.width()).arg(size.height()).arg(w.what)
+                       .arg(k.mode).arg(k.pal ? "PAL" : "NTSC").toStdString());
+      TDVDForm form;
+      form.TakeFromMainWindow = false;
+      form.EncoderPresent = false;
+      form.Frames.TransitionsOff = false;
+      form.Run.AppDir = app;
+      form.Run.EncoderFolder = video + "encoder/";
+      form.Run.VideoFolder = video;
+      form.Run.ArchiveRoot = root;
+      form.Run.ArchiveFolder = "Archive_0001";
+      form.Run.DiashowTitle = "Strand";
+      form.Run.SecondsPerPicture = "1";
+      form.Mode = k.mode;
+      form.HighQuality = true;
+      form.Pal = k.pal;
+      form.setWindowState(Qt::WindowNoState);
+      form.setGeometry(w.place);
+      form.show();
+      KV_WAIT_FOR(form.isVisible() && form.windowHandle()->isExposed() && form.geometry() == w.place, 10000);
+      // The log's room: its text and the scroll bars it shows as its lines grow.
+      const auto logRoom = [&form] {
+        const QScrollBar* v = form.Memo1->verticalScrollBar();
+        const QScrollBar* h = form.Memo1->horizontalScrollBar();
+        return form.Memo1->viewport()->size() + QSize(v->isVisible() ? v->width() : 0, h->isVisible() ? h->height() : 0);
+      };
+      const QSize fullLog = logRoom();
+      int seen = 0;
+      CaptureWatch watch;
+      watch.onHidden = [&](TCaptureForm* capture) {
+        ++seen;
+        const QRect r = capture->frameGeometry();
+        EXPECT_EQ(r.size(), k.shown);
+        EXPECT_TRUE(screen->geometry().contains(r)) << r.x() << "," << r.y();
+        for (QWidget* c : std::initializer_list<QWidget*>{form.StepLabel, form.ProgressBar1, form.PercentLabel,
+                                                          form.ArbeiteLabel, form.VideoBitBtn, form.CloseBitBtn,
+                                                          form.AbortBitBtn})
+          EXPECT_FALSE(r.intersects(globalRect(c))) << c->objectName().toStdString() << " under " << r.x() << ","
+                                                    << r.y();
+        if (w.beside) {
+          EXPECT_FALSE(r.intersects(form.frameGeometry())) << r.x() << "," << r.y();
         }
-        KV_WAIT_FOR(form.isVisible() && form.screen() == screen, 10000);
-        int seen = 0;
-        CaptureWatch watch;
-        watch.onHidden = [&](TCaptureForm* capture) {
-          ++seen;
-          const QRect r = capture->frameGeometry();
-          EXPECT_EQ(r.size(), k.frame);
-          EXPECT_TRUE(screen->availableGeometry().contains(r)) << r.x() << "," << r.y();
-          for (QWidget* w : std::initializer_list<QWidget*>{form.StepLabel, form.ProgressBar1, form.PercentLabel,
-                                                            form.ArbeiteLabel, form.VideoBitBtn, form.CloseBitBtn,
-                                                            form.AbortBitBtn})
-            EXPECT_FALSE(r.intersects(globalRect(w))) << w->objectName().toStdString() << " under " << r.x() << ","
-                                                      << r.y();
-          const QRect text = globalRect(form.Memo1);
-          // Its lines ("Calculate slides: Picture 2 of 3") start at the left and fit in 400 pixels.
-          EXPECT_FALSE(r.intersects(QRect(text.topLeft(), QSize(400, text.height()))))
-              << "the text panel's left part under " << r.x() << "," << r.y();
-        };
-        form.MakeVideo();
-        EXPECT_FALSE(form.Failed());
-        EXPECT_EQ(seen, 3);
-        EXPECT_EQ(watch.changedWhileShown, 0);
-        form.CloseBitBtn->click();
-      }
+        // Every line of the log in sight: its text is clear of the window, wraps within what is
+        // left (nothing to scroll sideways) and shows the newest line.
+        QWidget* text = form.Memo1->viewport();
+        const QRect textRect = globalRect(text);
+        EXPECT_FALSE(r.intersects(textRect)) << "the log's text under " << r.x() << "," << r.y() << " ("
+                                             << textRect.x() << "," << textRect.y() << " " << textRect.width()
+                                             << "x" << textRect.height() << ")";
+        EXPECT_GE(text->width(), 200);
+        EXPECT_GE(text->height(), 3 * form.Memo1->fontMetrics().lineSpacing());
+        EXPECT_EQ(form.Memo1->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(form.Memo1->verticalScrollBar()->value(), form.Memo1->verticalScrollBar()->maximum());
+      };
+      form.MakeVideo();
+      EXPECT_FALSE(form.Failed());
+      EXPECT_EQ(seen, 3);
+      EXPECT_EQ(watch.changedWhileShown, 0);
+      // The capture windows gone, the log has its whole panel again.
+      EXPECT_EQ(logRoom(), fullLog);
+      form.CloseBitBtn->click();
     }
   }
   TCaptureForm::PictureFactory = nullptr;
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Two screens, 1280 x 900 and 1024 x 768, side by side.
-  QTemporaryDir config;
-  const QString file = config.filePath("screens.json");
-  videotest::writeFile(file, R"({"windowFrameMargins": true, "screens": [
-    {"name": "Wide", "x": 0, "y": 0, "width": 1280, "height": 900, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-    {"name": "Small", "x": 1280, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  if (platform.isEmpty() || platform == "offscreen") qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + file.toUtf8());
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,6 +1,8 @@
 // The sound track of a production: titles probed, MP3 decoded by lame (a recording stand-in,
 // and the real program on an MP3 made at build time), WAV copied, the parts joined to
 // "Input.wav" of the slideshow's length, checked with ffprobe.
+#include <cmath>
+
 #include "OutsideTool.h"
 #include "AudioFixture.h"
 #include "SoundTrack.h"
@@ -246,6 +248,10 @@ TEST_F(SoundTrackTest, LimitsOfTheJoin) {
   waveForm.FileList = QStringList{work + "s.wav", work + "m.wav"};
   EXPECT_THROW(waveForm.MakeInputWav(), EWaveError);
   EXPECT_FALSE(QFileInfo::exists(work + "Input.wav"));
+  // The first second (20 %) was shown; with no sound track nothing stays under the empty bar.
+  EXPECT_EQ(waveForm.ProgressBar1->value(), 0);
+  EXPECT_EQ(waveForm.Label1->text(), "");
+  EXPECT_EQ(waveForm.Label4->text(), "");
   // A damaged part: the wave classes' message.
   write(work + "d.wav", QByteArray("RIFF\4\0\0\0WAVE", 12));
   waveForm.FileList = QStringList{work + "d.wav"};
@@ -273,7 +279,7 @@ TEST_F(SoundTrackTest, TheProgressWindowShowsTheJoinAndStopsOnAbort) {
   EXPECT_EQ(waveForm.Label2->text(), "Aktuelle Datei: Inp001.wav");
   EXPECT_EQ(waveForm.Label1->text(), "100%");
   EXPECT_EQ(waveForm.Label4->text(), "Position: 5 Sekunden");
-  EXPECT_EQ(waveForm.ProgressBar1->value(), 0);  // back to 0 at the end
+  EXPECT_EQ(waveForm.ProgressBar1->value(), 100);  // the bar shows what its figure says
 
   // The run's abort flag ends the join between blocks; the file written so far stays whole.
   int asked = 0;
@@ -284,6 +290,10 @@ TEST_F(SoundTrackTest, TheProgressWindowShowsTheJoinAndStopsOnAbort) {
   EXPECT_GT(frames, 0);
   EXPECT_LT(frames, 60 * 44100);
   EXPECT_EQ(inputFrames(), frames);
+  // Stopped part way: bar and figure agree on how far it came.
+  EXPECT_EQ(waveForm.ProgressBar1->value(), int(frames * 100 / (60 * 44100)));
+  EXPECT_EQ(waveForm.Label1->text(), QString::number(frames * 100 / (60 * 44100)) + "%");
+  EXPECT_EQ(waveForm.Label4->text(), QString("Position: %1 Sekunden").arg(std::llround(frames / 44100.0)));
   waveForm.hide();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
 
 #include "ScriptedPrompter.h"
 #include "ShellOpen.h"
@@ -92,6 +93,75 @@ TEST(ProductionPreview, TheDesktopIsAskedForItsPlayerWhileTheWindowGoesOn) {
   qputenv("PATH", oldPath);
   SetShellOpenHook(nullptr);
   kalvora::SetPrompter(nullptr);
+}
+
+// Running, and not merely waiting to be collected.
+bool alive(qint64 pid) {
+  if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) return false;
+  const QByteArray stat = testsupport::readBytes(QString("/proc/%1/stat").arg(pid));
+  const int close = stat.lastIndexOf(')');
+  return close > 0 && stat.mid(close + 2, 1) != "Z";
+}
+
+// "Video ansehen" again while its player still plays brings up one player, not a second one
+// stacked over the first with both playing sound; a player that has ended leaves the way free.
+// The stand-in ffplay on the path notes each start (its process id) and plays until ended, or
+// ends at once for a name holding "kurz".
+TEST(ProductionPreview, ASecondClickLeavesOnePlayer) {
+  testsupport::TempFolder tmp;
+  const QString starts = tmp.file("starts");
+  const QString bin = tmp.file("bin");
+  QDir().mkpath(bin);
+  ASSERT_TRUE(testsupport::writeBytes(bin + "/ffplay", "#!/bin/sh\necho $$ >> \"" + starts.toUtf8() +
+                                                        "\"\ncase \"$1\" in *kurz*) exit 0;; esac\nexec /bin/sleep 600\n"));
+  ASSERT_TRUE(QFile::setPermissions(bin + "/ffplay", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", bin.toUtf8());  // no xdg-mime: the known player on the path plays
+  kalvora::ScriptedPrompter prompter;
+  kalvora::PrompterScope scope(prompter);
+  const auto started = [&] {
+    QList<qint64> pids;
+    for (const QByteArray& line : testsupport::readBytes(starts).split('\n'))
+      if (!line.isEmpty()) pids << line.toLongLong();
+    return pids;
+  };
+  qint64 second = 0;
+  {
+    TDVDForm run;
+    run.TakeFromMainWindow = false;
+    run.Run.VideoFolder = tmp.path() + "/";
+    run.Mode = "VCD";
+    run.HighQuality = true;
+    for (const char* title : {"Urlaub", "kurz"}) {
+      SCOPED_TRACE(title);
+      QFile::remove(starts);
+      run.Run.DiashowTitle = title;
+      ASSERT_TRUE(testsupport::writeBytes(run.ResultFile(), QByteArray(2048, '\0')));
+      run.VideoBitBtn->click();
+      KV_WAIT_FOR(started().size() == 1, 30000);
+      const qint64 first = started().first();
+      if (QByteArray(title) == "kurz") {
+        KV_WAIT_FOR(!alive(first), 30000);  // ended by itself
+      }
+      run.VideoBitBtn->click();
+      KV_WAIT_FOR(started().size() == 2, 30000);
+      second = started().last();
+      EXPECT_FALSE(alive(first)) << "the first player still plays beside the second";
+      if (QByteArray(title) == "Urlaub") {
+        EXPECT_TRUE(alive(second));
+      }
+      EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join('|').toStdString();
+    }
+    run.Run.DiashowTitle = "Urlaub";
+    QFile::remove(starts);
+    run.VideoBitBtn->click();
+    KV_WAIT_FOR(started().size() == 1, 30000);
+    second = started().first();
+    EXPECT_TRUE(alive(second));
+  }
+  // The window's end ends its player.
+  EXPECT_FALSE(alive(second));
+  qputenv("PATH", oldPath);
 }
 
 }  // namespace

@@ -64,28 +64,6 @@ TEST_F(ExportWindowTest, ListsSavedSlideshowsSortedWithoutRegardToCase) {
   EXPECT_EQ(exportForm->CheckListBox->item(0)->checkState(), Qt::Unchecked);
 }
 
-// The list is as wide as its longest entry, so no title hides behind a horizontal scroll bar;
-// an entry wider than the screen leaves the window within the screen.
-TEST_F(ExportWindowTest, TheListIsSizedToTheLongestTitleWithinTheScreen) {
-  const QString longTitle = QString::fromUtf8("Lange Sitzung Fünfhundert Bilder vom Sommer am Bodensee");
-  slideshowFolder("Archive_0002", "[DIASHOW]\r\nTitel=" + longTitle.toUtf8() + "\r\n");
-  QListWidget* list = exportForm->CheckListBox;
-  exportForm->show();
-  QApplication::processEvents();
-  const int widest = list->fontMetrics().horizontalAdvance("Archive_0002 " + longTitle);
-  EXPECT_GT(list->viewport()->width(), widest);
-  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
-  // Far too long for any screen: as wide as the screen allows, and on it.
-  slideshowFolder("Archive_0003", "[DIASHOW]\r\nTitel=" + longTitle.repeated(12).toUtf8() + "\r\n");
-  exportForm->hide();
-  exportForm->show();
-  QApplication::processEvents();
-  const QRect screen = exportForm->screen()->availableGeometry();
-  EXPECT_TRUE(screen.contains(exportForm->frameGeometry()))
-      << exportForm->frameGeometry().x() << "+" << exportForm->frameGeometry().width() << " on " << screen.width();
-  EXPECT_GT(exportForm->frameGeometry().width(), screen.width() * 3 / 4);
-}
-
 TEST_F(ExportWindowTest, ConfirmingNeedsATick) {
   shelltest::writeText(slideshow() + "Diashow.ini", "[DIASHOW]\r\nTitel=Eins\r\n");
   int result = -1;

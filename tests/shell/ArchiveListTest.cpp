@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QTabWidget>
 
+#include "AsUser.h"
 #include "ProductionFixture.h"
 #include "fNew.h"
 
@@ -97,6 +98,60 @@ TEST_F(ArchiveListTest, NewSlideshowTakesAFreeFolderAndCancelChangesNothing) {
   EXPECT_TRUE(mf->FKeptPictureLines.isEmpty());
   EXPECT_EQ(mf->PageControl1->currentIndex(), 1);
   EXPECT_TRUE(mf->windowTitle().endsWith(" - Archiv: Sommer 2026"));
+}
+
+TEST_F(ArchiveListTest, ANewSlideshowIsListedAtOnceAndOpensAgainFromTheList) {
+  mf->FillArchiveList();
+  const QStringList before = archiveLines();
+  mf->PageControl1->setCurrentIndex(0);
+  mf->NewBitBtn->click();  // the driver cancels the dialog
+  EXPECT_EQ(archiveLines(), before);
+
+  modal.handlers["NewForm"] = [](QWidget* w) {
+    static_cast<TNewForm*>(w)->Edit1->setText("Herbst am See");
+    static_cast<TNewForm*>(w)->BitBtn1->click();
+  };
+  mf->NewBitBtn->click();
+  ASSERT_EQ(mf->FArchiveFolder, "Archive_0003");
+  // Listed and selected before any picture is added.
+  EXPECT_EQ(archiveLines(), before + QStringList{"Archive_0003 Herbst am See"});
+  ASSERT_NE(mf->OpenListBox->currentItem(), nullptr);
+  EXPECT_EQ(mf->OpenListBox->currentItem()->text(), "Archive_0003 Herbst am See");
+  EXPECT_EQ(kalvora::IniFile(root + "Archive_0003/Diashow.ini").readString("DIASHOW", "Titel"), "Herbst am See");
+  EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join('|').toStdString();
+
+  // Opened from the list, it is the same empty slideshow; leaving it asks nothing.
+  mf->PageControl1->setCurrentIndex(0);
+  mf->Open1BitBtn->click();
+  EXPECT_EQ(mf->FArchiveFolder, "Archive_0003");
+  EXPECT_EQ(mf->FDiashowTitle, "Herbst am See");
+  EXPECT_EQ(mf->DiashowListBox->Count(), 0);
+  EXPECT_FALSE(mf->HasUnsavedChanges());
+}
+
+TEST_F(ArchiveListTest, ANewSlideshowThatCannotBeKeptIsToldAndStaysOpen) {
+  // The archive root cannot take a folder: the failure names the file, and the slideshow is
+  // open to take pictures once the folder can be written.
+  mf->FillArchiveList();
+  const QStringList before = archiveLines();
+  modal.handlers["NewForm"] = [](QWidget* w) {
+    static_cast<TNewForm*>(w)->Edit1->setText("Schreibgeschützt");
+    static_cast<TNewForm*>(w)->BitBtn1->click();
+  };
+  ASSERT_TRUE(testsupport::GiveToOrdinaryUser(app.path()));
+  ASSERT_TRUE(testsupport::GiveToOrdinaryUser(fakeHome.path()));
+  ASSERT_TRUE(QFile::setPermissions(root, QFile::ReadOwner | QFile::ExeOwner));
+  {
+    testsupport::AsOrdinaryUser user;
+    mf->PageControl1->setCurrentIndex(0);
+    mf->NewBitBtn->click();
+  }
+  QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(mf->FDiashowTitle, "Schreibgeschützt");
+  EXPECT_EQ(mf->PageControl1->currentIndex(), 1);
+  EXPECT_EQ(archiveLines(), before);
+  ASSERT_EQ(prompter.messageTexts().size(), 1);
+  EXPECT_TRUE(prompter.messageTexts().first().contains(root + "Archive_0003/")) << prompter.messageTexts().first().toStdString();
 }
 
 TEST_F(ArchiveListTest, ImportTakesFreeNumbersAndRefreshesOnlyItsOwnImports) {

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "AudioTitles.h"
@@ -396,4 +397,60 @@ TEST_F(MainRoadShellTest, ThePictureDialogStartsInTheUsersPicturesFirst) {
     EXPECT_EQ(prompter.questions().back().text, c.start);
     EXPECT_EQ(prompter.questions().back().filter, "Alle Bilddateien (*.jpg *.jpeg *.bmp *.tif *.tiff *.gif)");
   }
+}
+
+// A picture of the slideshow that cannot be read, clicked after one that can: the preview shows
+// nothing (not the picture before it), the status line says why, and turning or editing it says
+// why it cannot, leaving the file as it is.
+TEST_F(MainRoadShellTest, APictureThatCannotBeReadShowsNoPreviewAndSaysWhy) {
+  const QString folder = root + "Archive_0003/";
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {{"gross.jpg", "größer als 256 MB"},
+                        {"rohr.jpg", "keine gewöhnliche Datei"},
+                        {"text.jpg", "kein lesbares Bild"}};
+  QByteArray list = "a.jpg | Text a.jpg\r\n";
+  for (const Case& c : cases) list += QByteArray(c.name) + " | Text\r\n";
+  writeText(folder + "Pictures.ini", list);
+  {
+    QFile big(folder + "gross.jpg");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.write(QByteArray("\xFF\xD8\xFF\xE0", 4)) == 4);
+    ASSERT_TRUE(big.resize((qint64(256) << 20) + 1));  // sparse: one byte past the cap
+  }
+  writeJpeg(folder + "rohr.jpg");
+  writeText(folder + "text.jpg", "kein Bild");
+  mf->show();
+  ASSERT_NO_FATAL_FAILURE(openSlideshow("Archive_0003"));
+  ASSERT_EQ(mf->DiashowListBox->Count(), 4);
+  // A pipe in the picture's place since the slideshow was opened (one there at the opening
+  // counts as missing and is not listed).
+  ASSERT_TRUE(QFile::remove(folder + "rohr.jpg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "rohr.jpg").constData(), 0644), 0);
+  for (int i = 0; i < 3; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    clickItem(0);
+    KV_WAIT_FOR(mf->ViewPicImage->isVisible() && mf->StatusBar1->currentMessage().startsWith("a.jpg"), 60000);
+    clickItem(i + 1);
+    const QString why = QString::fromUtf8("Das Bild „%1“ kann nicht geladen werden: %2.").arg(c.name, QString::fromUtf8(c.reason));
+    KV_WAIT_FOR(mf->StatusBar1->currentMessage() == why, 60000);
+    EXPECT_FALSE(mf->ViewPicImage->isVisible());
+    const QByteArray before = QFileInfo(folder + c.name).isFile() ? testsupport::readBytes(folder + c.name).left(64) : "";
+    const int told = int(prompter.messageTexts().size());
+    QTest::mouseClick(mf->SpeedButton5, Qt::LeftButton);
+    QTest::mouseClick(mf->BildbearbeitungBitBtn, Qt::LeftButton);
+    ASSERT_EQ(prompter.messageTexts().size(), told + 2);
+    EXPECT_EQ(prompter.messageTexts()[told],
+              QString::fromUtf8("Das Bild konnte nicht geändert werden und bleibt, wie es war:\n") + why);
+    EXPECT_EQ(prompter.messageTexts()[told + 1], why);
+    EXPECT_FALSE(modal.shown.contains("BildbeaerbeitungForm")) << modal.shown.join(',').toStdString();
+    if (!before.isEmpty()) {
+      EXPECT_EQ(testsupport::readBytes(folder + c.name).left(64), before);
+    }
+  }
+  EXPECT_TRUE(QFileInfo(folder + "rohr.jpg").exists() && !QFileInfo(folder + "rohr.jpg").isFile());
+  EXPECT_EQ(QFileInfo(folder + "gross.jpg").size(), (qint64(256) << 20) + 1);
 }

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QTest>
 
 #include "Colors.h"
 #include "ShellFixture.h"
@@ -137,4 +139,35 @@ TEST_F(ShellTest, PlayerSettingsInvertFullscreenAndKeepTheOtherKeys) {
   EXPECT_EQ(player.readString("SETTINGS", "Effect"), "12");
   EXPECT_EQ(player.readString("SETTINGS", "Speed"), "3");  // shipped key kept
   EXPECT_EQ(kalvora::IniFile(appDir + "Generator.ini").readString("SETTINGS", "Fullscreen"), "TRUE");
+}
+
+TEST_F(ShellTest, TheLastPictureFolderIsWhereThePictureDialogOpensAfterARestart) {
+  const QString kept = home() + "Urlaub 2025/";
+  QDir().mkpath(kept);
+  struct Case {
+    const char* what;
+    QString saved;    // SourcePicturesPath before the start
+    QString opensAt;  // the dialog's folder
+  };
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  const QString fallback = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+  const Case cases[] = {{"kept folder", kept, kept},
+                        {"kept without its slash", home() + "Urlaub 2025", kept},
+                        {"folder gone since", home() + "Weg/", fallback},
+                        {"nothing kept", "", fallback}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setSetting("SourcePicturesPath", c.saved);
+    start();
+    const size_t asked = prompter.questions().size();
+    QTest::mouseClick(form->OpenBitBtn, Qt::LeftButton);  // cancelled
+    ASSERT_EQ(prompter.questions().size(), asked + 1);
+    EXPECT_EQ(prompter.questions().back().what, "openFile");
+    EXPECT_EQ(QDir::cleanPath(prompter.questions().back().text), QDir::cleanPath(c.opensAt));
+    // Saved again as it was, though nothing was read.
+    form->SaveGeneratorSettings();
+    EXPECT_EQ(QDir::cleanPath(kalvora::IniFile(appDir + "Generator.ini").readString("SETTINGS", "SourcePicturesPath")),
+              QDir::cleanPath(c.saved));
+    form.reset();
+  }
 }
