@@ -30,7 +30,7 @@
 #include "ShellOpen.h"
 #include "SoundTrack.h"
 #include "fAnweisung.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 #include "fWave.h"
 
 TDVDForm* DVDForm = nullptr;
@@ -233,8 +233,9 @@ void TDVDForm::ConvertPicture(const QString& sourceFile, const QString& targetBa
 }
 
 void TDVDForm::ConvertPictures() {
-  if (TakeFromMainWindow) Frames.TakeMainWindowSettings();
-  if (!TakeFromMainWindow || !MainForm) {
+  if (taken_) {
+    Frames.TakeRun(*taken_);
+  } else {
     Frames.FArchiveRoot = Run.ArchiveRoot;
     Frames.FArchiveFolder = Run.ArchiveFolder;
     Frames.FEncoderFolder = Run.EncoderFolder;
@@ -247,18 +248,19 @@ void TDVDForm::ConvertPictures() {
 }
 
 void TDVDForm::takeSettings() {
-  if (!TakeFromMainWindow || !MainForm) return;
-  Run.AppDir = MainForm->FAppDir;
-  Run.EncoderFolder = MainForm->FEncoderFolder;
-  Run.VideoFolder = MainForm->FVideoFolder;
-  Run.ArchiveRoot = MainForm->FArchiveRoot;
-  Run.ArchiveFolder = MainForm->FArchiveFolder;
-  Run.DiashowTitle = MainForm->FDiashowTitle;
-  Run.SecondsPerPicture = MainForm->FSecondsPerPicture;
-  if (MainForm->FFramesPerSecond > 0) Run.FramesPerSecond = MainForm->FFramesPerSecond;
-  Run.AudioFiles.clear();
-  if (MainForm->AudioListBox)
-    for (int i = 0; i < MainForm->AudioListBox->count(); ++i) Run.AudioFiles << MainForm->AudioListBox->item(i)->text();
+  taken_.reset();
+  MainWindowLink* main = TakeFromMainWindow ? MainWindow() : nullptr;
+  if (!main) return;
+  taken_ = main->Run();
+  Run.AppDir = taken_->programFolder;
+  Run.EncoderFolder = taken_->encoderFolder;
+  Run.VideoFolder = taken_->videoFolder;
+  Run.ArchiveRoot = taken_->archiveRoot;
+  Run.ArchiveFolder = taken_->archiveFolder;
+  Run.DiashowTitle = taken_->diashowTitle;
+  Run.SecondsPerPicture = taken_->secondsPerPicture;
+  if (taken_->framesPerSecond > 0) Run.FramesPerSecond = taken_->framesPerSecond;
+  Run.AudioFiles = taken_->audioFiles;
 }
 
 void TDVDForm::WriteLog(const QString& line) {

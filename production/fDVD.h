@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 
 #include "AviWriter.h"
 #include "Form.h"
@@ -47,13 +48,13 @@ class TDVDForm : public TForm {
   // (FrameTime 1000, Stretch off).
   TPicImage* PicImage1 = nullptr;
   TAviWriter* AviWriter1 = nullptr;
-  // The picture-to-frame conversion; ConvertPictures fills it from the main window and this
+  // The picture-to-frame conversion; ConvertPictures fills it from the run and this
   // window (the run connects its log, text panel and progress hooks).
   TPictureConverter Frames;
   void ConvertPicture(const QString& sourceFile, const QString& targetBase);
   void ConvertPictures();
 
-  // What the run takes from the main window at its start (TakeFromMainWindow); tests fill it.
+  // What the run takes from the main window's run at its start (TakeFromMainWindow); tests fill it.
   struct TRunSettings {
     QString AppDir, EncoderFolder, VideoFolder, ArchiveRoot, ArchiveFolder, DiashowTitle;
     QString SecondsPerPicture = "5";
@@ -99,6 +100,7 @@ class TDVDForm : public TForm {
     QString text;
   };
   QString Text(int id, const char* german, const char* english) const;
+  // Takes the run from the main window (TakeFromMainWindow), once at the run's start.
   void takeSettings();
   // Asks before an existing video would be replaced; false (the run ends, the window closes)
   // when the user keeps it.
@@ -126,6 +128,7 @@ class TDVDForm : public TForm {
   int FSlideCount = 0;
   bool running_ = false;
   QString output_;
+  std::optional<SlideshowRun> taken_;
 };
 
 extern TDVDForm* DVDForm;
