@@ -75,8 +75,9 @@ class TDVDForm : public TForm {
   // (asked through the prompter before anything is touched) and only once the new one is whole.
   void MakeVideo();
   void WriteLog(const QString& line);
-  // Deletes the run's own files in the work folder (nothing else the user keeps there).
-  void ClearWorkFolder();
+  // Deletes the run's own files in the work folder (nothing else the user keeps there); returns
+  // those it could not delete, each with its reason.
+  QStringList ClearWorkFolder();
   void EstimateSize();
   // The result file of the current Mode and HighQuality.
   QString ResultFile() const;
@@ -102,6 +103,12 @@ class TDVDForm : public TForm {
   QString Text(int id, const char* german, const char* english) const;
   // Takes the run from the main window (TakeFromMainWindow), once at the run's start.
   void takeSettings();
+  // Makes the folder and those above it; one that cannot be made ends the run, named with its reason.
+  void makeFolder(const QString& folder) const;
+  // The message about old files ClearWorkFolder left; empty when none.
+  QString leftInWorkFolder(const QStringList& left) const;
+  // Clears the work folder and tells what stayed.
+  void tidyWorkFolder();
   // Asks before an existing video would be replaced; false (the run ends, the window closes)
   // when the user keeps it.
   bool keepOrReplace();
