@@ -4,7 +4,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "AppDir.h"
 #include "EditorFiles.h"
 #include "FormButtons.h"
 #include "Prompter.h"

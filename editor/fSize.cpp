@@ -12,7 +12,6 @@
 #include <cmath>
 #include <limits>
 
-#include "AppDir.h"
 #include "FormButtons.h"
 #include "Language.h"
 #include "Prompter.h"

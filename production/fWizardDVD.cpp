@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "AppDir.h"
 #include "FormButtons.h"
 #include "FrameConversion.h"
 #include "Language.h"

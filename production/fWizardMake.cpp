@@ -4,7 +4,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "AppDir.h"
 #include "FormButtons.h"
 #include "Language.h"
 #include "Prompter.h"
