@@ -16,6 +16,7 @@
 #include "fWizardDVD.h"
 
 using namespace printtest;
+using prodtest::gradientPicture;
 using prodtest::ModalDriver;
 
 namespace {
@@ -27,20 +28,6 @@ QString pixelDigest(const QImage& img) {
   QByteArray bytes;
   for (int y = 0; y < x.height(); ++y) bytes.append(reinterpret_cast<const char*>(x.constScanLine(y)), x.width() * 4);
   return QString("%1x%2 %3").arg(x.width()).arg(x.height()).arg(md5(bytes));
-}
-
-// A picture with a gradient of its own, so the frames differ from picture to picture.
-QImage gradientPicture(int w, int h, int n) {
-  QImage img(w, h, QImage::Format_RGB888);
-  for (int y = 0; y < h; ++y) {
-    uchar* row = img.scanLine(y);
-    for (int x = 0; x < w; ++x) {
-      row[3 * x] = uchar(40 + x * 150 / w + n * 30);
-      row[3 * x + 1] = uchar(60 + y * 150 / h);
-      row[3 * x + 2] = uchar(200 - n * 40);
-    }
-  }
-  return img;
 }
 
 class ProductsSameTest : public PrintTest {
