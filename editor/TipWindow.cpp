@@ -4,11 +4,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "AppDir.h"
 #include "EditorFiles.h"
 #include "FormButtons.h"
 #include "Prompter.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 
 TipWindowParts BuildTipWindow(TForm* form, const QString& title, const QString& text, bool withCheckBox) {
   TipWindowParts parts;
@@ -52,7 +51,7 @@ bool WriteTipMarker(const QString& path) { return editor::WriteFileAtomic(path, 
 
 void CloseTipWindow(TForm* form, const QString& programFolder, const QCheckBox* box, const QString& markerName) {
   QString folder = programFolder;
-  if (folder.isEmpty()) folder = MainForm ? MainForm->FAppDir : kalvora::ProgramFolder();
+  if (folder.isEmpty()) folder = MainWindowProgramFolder();
   if (box->isChecked()) WriteTipMarker(folder + markerName);
   form->SetModalResult(kalvora::mrOk);
 }

@@ -95,7 +95,7 @@ TBildbeaerbeitungForm::TBildbeaerbeitungForm(QWidget* parent) : TForm("Bildbeaer
   Art->hide();
 
   // FormCreate: the banner and the first eye colour.
-  const QString folder = MainForm ? MainForm->FAppDir : kalvora::ProgramFolder();
+  const QString folder = MainWindowProgramFolder();
   QPixmap banner(folder + "recom/" + BannerPictureName);
   if (!banner.isNull()) Image1->setPixmap(banner);
   ComboBox1->setCurrentIndex(0);
@@ -114,7 +114,7 @@ TBildbeaerbeitungForm::TBildbeaerbeitungForm(QWidget* parent) : TForm("Bildbeaer
 
   OnThumbnailRefresh = [](const QString& source) {
     // From the picture's own file the main window also shows it again in its preview.
-    if (MainForm) MainForm->RefreshSelectedThumbnail(source == MainForm->FCurrentPicturePath ? QString() : source);
+    if (MainWindowLink* main = MainWindow()) main->PictureChanged(source);
   };
   editor::EditSession::Hooks hooks;
   hooks.committed = [this](const QString& workingCopy) { afterCommit(workingCopy); };
@@ -220,10 +220,11 @@ void TBildbeaerbeitungForm::showEvent(QShowEvent* event) {
 }
 
 void TBildbeaerbeitungForm::FormShow() {
-  if (MainForm) {
-    FPicturePath = MainForm->FCurrentPicturePath;
-    FProgramFolder = MainForm->FAppDir;
-    setWindowTitle(MainForm->windowTitle());
+  if (MainWindowLink* main = MainWindow()) {
+    const SlideshowRun run = main->Run();
+    FPicturePath = run.currentPicture;
+    FProgramFolder = run.programFolder;
+    setWindowTitle(run.windowTitle);
   }
   if (FProgramFolder.isEmpty()) FProgramFolder = kalvora::ProgramFolder();
   if (!FProgramFolder.endsWith('/')) FProgramFolder += '/';

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <limits>
 
-#include "AppDir.h"
 #include "FormButtons.h"
 #include "Language.h"
 #include "Prompter.h"
@@ -20,7 +19,7 @@
 #include "ShellConstants.h"
 #include "StringHelpers.h"
 #include "ProgramWindows.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 #include "SourceText.h"
 
 TSizeForm* SizeForm = nullptr;
@@ -61,7 +60,7 @@ TSizeForm::TSizeForm(QWidget* parent) : TForm("SizeForm", parent) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
   Image1 = new QLabel(this);
   Image1->setObjectName("Image1");
-  const QString folder = MainForm ? MainForm->FAppDir : kalvora::ProgramFolder();
+  const QString folder = MainWindowProgramFolder();
   QPixmap banner(folder + "recom/" + BannerPictureName);
   if (!banner.isNull()) Image1->setPixmap(banner);
   layout->addWidget(Image1);

@@ -13,7 +13,7 @@
 #include "AviWaveSource.h"
 #include "FileOps.h"
 #include "Language.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ void TAviWriter::Progress(const QString& message) {
 QString TAviWriter::WorkFile() const {
   if (!tempFileName_.isEmpty()) return tempFileName_;
   // The work folder as it is now (the drive may have changed since start-up).
-  if (MainForm && !MainForm->FEncoderFolder.isEmpty() && QFileInfo(MainForm->FEncoderFolder).isDir())
-    return MainForm->FEncoderFolder + "AWTemp.avi";
+  const QString encoder = MainWindow() ? MainWindow()->Run().encoderFolder : QString();
+  if (!encoder.isEmpty() && QFileInfo(encoder).isDir()) return encoder + "AWTemp.avi";
   return QFileInfo(FileName).absolutePath() + "/AWTemp.avi";
 }
 

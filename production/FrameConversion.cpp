@@ -22,7 +22,7 @@
 #include "StoredCaption.h"
 #include "StringList.h"
 #include "fCapture.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 
 namespace {
 
@@ -168,19 +168,20 @@ QString TPictureConverter::Text(int id, const char* german, const char* english)
   return QString::fromUtf8(Language == "GERMAN" ? german : english);
 }
 
-void TPictureConverter::TakeMainWindowSettings() {
-  if (!MainForm) return;
-  FArchiveRoot = MainForm->FArchiveRoot;
-  FArchiveFolder = MainForm->FArchiveFolder;
-  FEncoderFolder = MainForm->FEncoderFolder;
-  FAppDir = MainForm->FAppDir;
-  FBackgroundColor = MainForm->FBackgroundColor;
-  FTextColor = MainForm->FTextColor;
-  FTextOffset = MainForm->FTextOffset;
-  FSecondsPerPicture = MainForm->FSecondsPerPicture;
-  if (MainForm->TextCheckBox) Captions = MainForm->TextCheckBox->isChecked();
-  if (MainForm->OFFRadioButton) TransitionsOff = MainForm->OFFRadioButton->isChecked();
-  if (MainForm->SpinEdit1) EffectNumber = MainForm->SpinEdit1->value();
+void TPictureConverter::TakeRun(const SlideshowRun& run) {
+  FArchiveRoot = run.archiveRoot;
+  FArchiveFolder = run.archiveFolder;
+  FEncoderFolder = run.encoderFolder;
+  FAppDir = run.programFolder;
+  FBackgroundColor = run.backgroundColor;
+  FTextColor = run.textColor;
+  FTextOffset = run.textOffset;
+  FSecondsPerPicture = run.secondsPerPicture;
+  Captions = run.captions;
+  TransitionsOff = run.transitionsOff;
+  EffectNumber = run.effectNumber;
+  RandomEffect = run.randomEffect;
+  if (run.transitionFrames > 0) TransitionFrames = run.transitionFrames;
   Language = CurrentLanguage();
 }
 
@@ -352,6 +353,8 @@ bool TPictureConverter::CaptureTransitions(std::vector<int>& grabs) {
     job.FirstPicture = KeyFrame(i);
     job.SecondPicture = KeyFrame(i + 1);
     job.EffectNumber = EffectNumber;
+    job.RandomEffect = RandomEffect;
+    job.TransitionFrames = TransitionFrames;
     job.EffectsFile = FAppDir + "Effects.ini";
     job.FrameBaseName = FEncoderFolder + "inp" + Pad(i, 4);
     job.Beside = ProgressWindow;
@@ -446,10 +449,13 @@ void TPictureConverter::ConvertPictures() {
 }
 
 int RunCaptureWindow(const TCaptureJob& job) {
-  TCaptureForm form(MainForm);
+  // Owned by the main window, as every window of the program.
+  TCaptureForm form(dynamic_cast<QWidget*>(MainWindow()));
   form.FirstPicture = job.FirstPicture;
   form.SecondPicture = job.SecondPicture;
   form.EffectNumber = job.EffectNumber;
+  form.RandomEffect = job.RandomEffect;
+  form.TransitionFrames = job.TransitionFrames;
   form.EffectsFile = job.EffectsFile;
   form.FrameBaseName = job.FrameBaseName;
   form.Beside = job.Beside;

@@ -7,7 +7,7 @@
 // "Test_quantity.nno" for the MPEG encoder.
 //
 // The production window owns one TPictureConverter: it sets the fields (from the main window
-// with TakeMainWindowSettings, and its own Mode, HighQuality and TV standard) and connects the
+// with TakeRun, and its own Mode, HighQuality and TV standard) and connects the
 // hooks to its log, text panel, status line and progress bar.
 #include <QColor>
 #include <QFont>
@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <functional>
 #include <vector>
+
+#include "SlideshowRun.h"
 
 class QPainter;
 class QWidget;
@@ -62,6 +64,8 @@ double SecondsFromText(const QString& text);
 struct TCaptureJob {
   QString FirstPicture, SecondPicture, FrameBaseName, EffectsFile;
   int EffectNumber = 1;
+  bool RandomEffect = false;  // an effect of the file chosen at random instead of EffectNumber
+  int TransitionFrames = 12;
   // How many times as wide as high a frame pixel is shown (FramePixelAspect).
   double PixelAspect = 1.0;
   // The window that must stay in sight while the transition is calculated (the production
@@ -87,7 +91,7 @@ class TPictureConverter {
   bool Pal = true;
   int FFrameWidth = 352;
   int FFrameHeight = 288;
-  // From the main window (TakeMainWindowSettings).
+  // From the run the main window hands over (TakeRun).
   QString FArchiveRoot, FArchiveFolder, FEncoderFolder, FAppDir;
   QColor FBackgroundColor = Qt::black;
   QColor FTextColor = Qt::white;
@@ -96,6 +100,8 @@ class TPictureConverter {
   bool Captions = true;          // TextCheckBox
   bool TransitionsOff = false;   // OFFRadioButton
   int EffectNumber = 1;          // SpinEdit1
+  bool RandomEffect = false;     // RNDRadioButton
+  int TransitionFrames = 12;
   QString Language = "GERMAN";
   // The closing-slide pictures (TessaroImage for German, ENImage for every other language);
   // loaded from the program folder's recom/ when left null.
@@ -124,7 +130,7 @@ class TPictureConverter {
   // the conversion stops there (the run's end block clears the work folder).
   std::function<bool()> Aborted;
 
-  void TakeMainWindowSettings();
+  void TakeRun(const SlideshowRun& run);
   void SetFrameSize(bool pal, const QString& mode);
 
   // One picture file into one frame file: TargetBase + ".bmp" or + "_Key.jpg". A picture that

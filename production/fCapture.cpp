@@ -17,7 +17,6 @@
 #include "PxFile.h"
 #include "PxPaint.h"
 #include "StringList.h"
-#include "fMain.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -156,10 +155,6 @@ TCaptureForm::TCaptureForm(QWidget* owner) : TForm("CaptureForm", owner) {
     // The end of a paint that never reached the end threshold closes the window.
     if (secondPainting_ && !finishing_) Finish();
   };
-  if (MainForm) {
-    if (MainForm->RNDRadioButton) RandomEffect = MainForm->RNDRadioButton->isChecked();
-    if (MainForm->FTransitionFrames > 0) TransitionFrames = MainForm->FTransitionFrames;
-  }
   watchdog_ = new QTimer(this);
   watchdog_->setSingleShot(true);
   connect(watchdog_, &QTimer::timeout, this, [this] {

@@ -45,7 +45,7 @@ class TCaptureForm : public TForm {
   QString EffectsFile;
   // The window kept in sight (see CapturePlace); the window is centred on the screen without.
   QPointer<QWidget> Beside;
-  // From the main window at construction: random effect (RNDRadioButton) and FTransitionFrames.
+  // From the run (TCaptureJob): an effect chosen at random, and the frames a transition takes.
   bool RandomEffect = false;
   int TransitionFrames = 12;
 

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -31,7 +33,8 @@
 #include "ShellOpen.h"
 #include "SoundTrack.h"
 #include "fAnweisung.h"
-#include "fMain.h"
+#include "NameLines.h"
+#include "WindowLinks.h"
 #include "fWave.h"
 
 TDVDForm* DVDForm = nullptr;
@@ -243,8 +246,9 @@ void TDVDForm::ConvertPicture(const QString& sourceFile, const QString& targetBa
 }
 
 void TDVDForm::ConvertPictures() {
-  if (TakeFromMainWindow) Frames.TakeMainWindowSettings();
-  if (!TakeFromMainWindow || !MainForm) {
+  if (taken_) {
+    Frames.TakeRun(*taken_);
+  } else {
     Frames.FArchiveRoot = Run.ArchiveRoot;
     Frames.FArchiveFolder = Run.ArchiveFolder;
     Frames.FEncoderFolder = Run.EncoderFolder;
@@ -257,18 +261,19 @@ void TDVDForm::ConvertPictures() {
 }
 
 void TDVDForm::takeSettings() {
-  if (!TakeFromMainWindow || !MainForm) return;
-  Run.AppDir = MainForm->FAppDir;
-  Run.EncoderFolder = MainForm->FEncoderFolder;
-  Run.VideoFolder = MainForm->FVideoFolder;
-  Run.ArchiveRoot = MainForm->FArchiveRoot;
-  Run.ArchiveFolder = MainForm->FArchiveFolder;
-  Run.DiashowTitle = MainForm->FDiashowTitle;
-  Run.SecondsPerPicture = MainForm->FSecondsPerPicture;
-  if (MainForm->FFramesPerSecond > 0) Run.FramesPerSecond = MainForm->FFramesPerSecond;
-  Run.AudioFiles.clear();
-  if (MainForm->AudioListBox)
-    for (int i = 0; i < MainForm->AudioListBox->count(); ++i) Run.AudioFiles << MainForm->AudioListBox->item(i)->text();
+  taken_.reset();
+  MainWindowLink* main = TakeFromMainWindow ? MainWindow() : nullptr;
+  if (!main) return;
+  taken_ = main->Run();
+  Run.AppDir = taken_->programFolder;
+  Run.EncoderFolder = taken_->encoderFolder;
+  Run.VideoFolder = taken_->videoFolder;
+  Run.ArchiveRoot = taken_->archiveRoot;
+  Run.ArchiveFolder = taken_->archiveFolder;
+  Run.DiashowTitle = taken_->diashowTitle;
+  Run.SecondsPerPicture = taken_->secondsPerPicture;
+  if (taken_->framesPerSecond > 0) Run.FramesPerSecond = taken_->framesPerSecond;
+  Run.AudioFiles = taken_->audioFiles;
 }
 
 void TDVDForm::WriteLog(const QString& line) {
@@ -279,18 +284,54 @@ void TDVDForm::WriteLog(const QString& line) {
   if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write((line + "\r\n").toUtf8());
 }
 
-void TDVDForm::ClearWorkFolder() {
+QStringList TDVDForm::ClearWorkFolder() {
+  QStringList left;
   const QString folder = Run.EncoderFolder;
-  if (folder.isEmpty() || QDir::isRelativePath(folder) || !QFileInfo(folder).isDir()) return;
+  if (folder.isEmpty() || QDir::isRelativePath(folder) || !QFileInfo(folder).isDir()) return left;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QDir dir(folder);
   for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
     if (IsRunFile(name)) {
       QFile f(dir.filePath(name));
       f.setPermissions(f.permissions() | QFileDevice::WriteOwner);
-      f.remove();
+      if (::unlink(QFile::encodeName(f.fileName()).constData()) != 0 && errno != ENOENT)
+        left << name + " (" + shellwin::WriteFailureReason(atomicfile::FailureOfErrno(errno)) + ")";
     }
   QApplication::restoreOverrideCursor();
+  return left;
+}
+
+QString TDVDForm::leftInWorkFolder(const QStringList& left) const {
+  if (left.isEmpty()) return QString();
+  return Text(14302, "Alte Dateien im Arbeitsordner konnten nicht gelöscht werden:",
+              "Old files in the work folder could not be deleted:") +
+         "\n" + QDir::toNativeSeparators(Run.EncoderFolder) + "\n" + shellwin::NameLines(left);
+}
+
+void TDVDForm::tidyWorkFolder() {
+  // The run goes on or has ended: what stays behind is only told.
+  if (const QString text = leftInWorkFolder(ClearWorkFolder()); !text.isEmpty()) {
+    memo(text);
+    WriteLog(text);
+  }
+}
+
+void TDVDForm::makeFolder(const QString& folder) const {
+  QString why;
+  QString path = folder.startsWith('/') ? QString("/") : QString();
+  for (const QString& part : folder.split('/', Qt::SkipEmptyParts)) {
+    path += part + "/";
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) continue;
+    const int error = errno;
+    if (error == EEXIST && QFileInfo(path).isDir()) continue;
+    why = error == EEXIST || error == ENOTDIR
+              ? Text(14301, "an seiner Stelle steht eine Datei", "a file stands in its place")
+              : shellwin::WriteFailureReason(atomicfile::FailureOfErrno(error));
+    break;
+  }
+  if (why.isEmpty()) return;
+  throw Failure{Text(14300, "Der Ordner konnte nicht angelegt werden:", "The folder could not be created:") + "\n" +
+                QDir::toNativeSeparators(path) + "\n" + Text(10205, "Grund:", "Reason:") + " " + why};
 }
 
 QString TDVDForm::ResultFile() const {
@@ -378,9 +419,9 @@ void TDVDForm::MakeVideo() {
   try {
     if (Run.EncoderFolder.isEmpty() || QDir::isRelativePath(Run.EncoderFolder))
       throw Failure{Text(12009, "Der Arbeitsordner fehlt.", "The work folder is missing.")};
-    QDir().mkpath(Run.EncoderFolder);
-    QDir().mkpath(Run.VideoFolder);
-    ClearWorkFolder();
+    makeFolder(Run.EncoderFolder);
+    makeFolder(Run.VideoFolder);
+    if (const QString left = leftInWorkFolder(ClearWorkFolder()); !left.isEmpty()) throw Failure{left};
     WriteLog(QString::fromUtf8("Alle alten *.mp3 *.wav *.mpeg *.avi *.bmp Dateien um Ordner \\encoder\\ wurden gelöscht"));
 
     status("Prepare pictures");
@@ -529,7 +570,7 @@ void TDVDForm::aviStep() {
   AviWriter1->Bitmaps.clear();
   WriteLog("     Fertig: AviWriter");
   if (QFileInfo(output_).size() <= 0) throw Failure{Text(12011, "Das Video ist leer.", "The video is empty.")};
-  ClearWorkFolder();
+  tidyWorkFolder();
   WriteLog("FERTIG: AVI");
 }
 
@@ -579,7 +620,7 @@ void TDVDForm::encodeStep() {
 void TDVDForm::endBlock() {
   FPictureList.clear();
   FAudioList.clear();
-  ClearWorkFolder();
+  tidyWorkFolder();
   CloseBitBtn->setEnabled(true);
   VideoBitBtn->setEnabled(!FAborted && VideoMade());
   AbortBitBtn->setEnabled(false);
@@ -615,7 +656,7 @@ void TDVDForm::failureBlock(const QString& why) {
   QFile::remove(output_ + ".part");
   FPictureList.clear();
   FAudioList.clear();
-  ClearWorkFolder();
+  tidyWorkFolder();
   CloseBitBtn->setEnabled(true);
   VideoBitBtn->setEnabled(false);
   AbortBitBtn->setEnabled(false);

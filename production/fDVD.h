@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "AviWriter.h"
 #include "Form.h"
@@ -48,13 +49,13 @@ class TDVDForm : public TForm {
   // (FrameTime 1000, Stretch off).
   TPicImage* PicImage1 = nullptr;
   TAviWriter* AviWriter1 = nullptr;
-  // The picture-to-frame conversion; ConvertPictures fills it from the main window and this
+  // The picture-to-frame conversion; ConvertPictures fills it from the run and this
   // window (the run connects its log, text panel and progress hooks).
   TPictureConverter Frames;
   void ConvertPicture(const QString& sourceFile, const QString& targetBase);
   void ConvertPictures();
 
-  // What the run takes from the main window at its start (TakeFromMainWindow); tests fill it.
+  // What the run takes from the main window's run at its start (TakeFromMainWindow); tests fill it.
   struct TRunSettings {
     QString AppDir, EncoderFolder, VideoFolder, ArchiveRoot, ArchiveFolder, DiashowTitle;
     QString SecondsPerPicture = "5";
@@ -75,8 +76,9 @@ class TDVDForm : public TForm {
   // (asked through the prompter before anything is touched) and only once the new one is whole.
   void MakeVideo();
   void WriteLog(const QString& line);
-  // Deletes the run's own files in the work folder (nothing else the user keeps there).
-  void ClearWorkFolder();
+  // Deletes the run's own files in the work folder (nothing else the user keeps there); returns
+  // those it could not delete, each with its reason.
+  QStringList ClearWorkFolder();
   void EstimateSize();
   // The result file of the current Mode and HighQuality.
   QString ResultFile() const;
@@ -103,7 +105,14 @@ class TDVDForm : public TForm {
     QString text;
   };
   QString Text(int id, const char* german, const char* english) const;
+  // Takes the run from the main window (TakeFromMainWindow), once at the run's start.
   void takeSettings();
+  // Makes the folder and those above it; one that cannot be made ends the run, named with its reason.
+  void makeFolder(const QString& folder) const;
+  // The message about old files ClearWorkFolder left; empty when none.
+  QString leftInWorkFolder(const QStringList& left) const;
+  // Clears the work folder and tells what stayed.
+  void tidyWorkFolder();
   // Asks before an existing video would be replaced; false (the run ends, the window closes)
   // when the user keeps it.
   bool keepOrReplace();
@@ -132,6 +141,7 @@ class TDVDForm : public TForm {
   QString output_;
   // The player "Video ansehen" started itself: one at a time.
   std::unique_ptr<kalvora::ChildProgram> player_;
+  std::optional<SlideshowRun> taken_;
 };
 
 extern TDVDForm* DVDForm;

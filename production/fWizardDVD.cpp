@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "AppDir.h"
 #include "FormButtons.h"
 #include "FrameConversion.h"
 #include "Language.h"
@@ -15,7 +14,7 @@
 #include "ShellOpen.h"
 #include "fAnweisung.h"
 #include "fDVD.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 #include "fWizardMake.h"
 
 TDVDWizardForm* DVDWizardForm = nullptr;
@@ -129,14 +128,15 @@ void TDVDWizardForm::ReadDriveInfo(const QString& path) {
 }
 
 bool TDVDWizardForm::CheckDiskSpace() {
-  ReadDriveInfo(ArchivePath ? ArchivePath() : (MainForm ? MainForm->FArchiveRoot : QString()));
+  MainWindowLink* main = MainWindow();
+  const SlideshowRun run = main ? main->Run() : SlideshowRun();
+  ReadDriveInfo(ArchivePath ? ArchivePath() : run.archiveRoot);
   FreeDiskEdit->setText(QString::number(FDiskFreeMB) + " MB");
-  const int64_t pictures =
-      int64_t(PictureCount ? PictureCount() : (MainForm && MainForm->DiashowListBox ? MainForm->DiashowListBox->Count() : 0)) + 1;
-  const QString text = SecondsPerPicture ? SecondsPerPicture() : (MainForm ? MainForm->FSecondsPerPicture : QString("5"));
+  const int64_t pictures = int64_t(PictureCount ? PictureCount() : run.pictures.size()) + 1;
+  const QString text = SecondsPerPicture ? SecondsPerPicture() : (main ? run.secondsPerPicture : QString("5"));
   const double s = std::max(0.0, CheckedSecondsPerPicture(text));
-  const int fps = MainForm && MainForm->FFramesPerSecond > 0 ? MainForm->FFramesPerSecond : 25;
-  const int tf = MainForm && MainForm->FTransitionFrames > 0 ? MainForm->FTransitionFrames : 12;
+  const int fps = run.framesPerSecond > 0 ? run.framesPerSecond : 25;
+  const int tf = run.transitionFrames > 0 ? run.transitionFrames : 12;
   int64_t needed = 0;
   if (VCDRadioButton->isChecked()) needed = NeededVideoMB(false, "VCD", pictures, s, fps, tf);
   if (SVCDRadioButton->isChecked()) needed = NeededVideoMB(false, "SVCD", pictures, s, fps, tf);
@@ -167,7 +167,8 @@ void TDVDWizardForm::WeiterBitBtnClick() {
     kalvora::ShowMessage(Text(10027, "Bitte treffen Sie eine Auswahl.", "Please make a choice."));
     return;
   }
-  const QString secs = SecondsPerPicture ? SecondsPerPicture() : (MainForm ? MainForm->FSecondsPerPicture : QString("5"));
+  MainWindowLink* main = MainWindow();
+  const QString secs = SecondsPerPicture ? SecondsPerPicture() : (main ? main->Run().secondsPerPicture : QString("5"));
   if (CheckedSecondsPerPicture(secs) < 0) {
     kalvora::ShowMessage(Text(10032, "Die Sekunden pro Bild müssen eine Zahl von 0,04 bis 3600 sein.",
                               "Seconds per picture must be a number from 0.04 to 3600."));
@@ -191,7 +192,7 @@ void TDVDWizardForm::WeiterBitBtnClick() {
 }
 
 void TDVDWizardForm::StartProduction(const QString& mode) {
-  if (MainForm) MainForm->SavePictureList();
+  if (MainWindowLink* main = MainWindow()) main->SaveSlideshow();
   if (!CheckDiskSpace()) {
     showHint(Text(4609, "Nicht genügend Speicherplatz!", "Not enough disk space!"),
              Text(4618, "Auf der Festplatte des Archivs ist nicht genug Platz für das Video frei. Bitte schaffen Sie Platz "
@@ -217,5 +218,5 @@ void TDVDWizardForm::AbortBitBtnClick() {
 }
 
 void TDVDWizardForm::HilfeBitBtnClick() {
-  OpenHelpPage((MainForm ? MainForm->FAppDir : kalvora::ProgramFolder()) + "help/help.html");
+  OpenHelpPage(MainWindowProgramFolder() + "help/help.html");
 }

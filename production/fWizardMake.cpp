@@ -4,12 +4,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "AppDir.h"
 #include "FormButtons.h"
 #include "Language.h"
 #include "Prompter.h"
 #include "ShellOpen.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 
 TMakeWizzard* MakeWizzard = nullptr;
 
@@ -96,7 +95,7 @@ void TMakeWizzard::WeiterBitBtnClick() {
 }
 
 void TMakeWizzard::AbortBitBtnClick() {
-  if (MainForm && MainForm->PageControl1) MainForm->PageControl1->setCurrentIndex(1);
+  if (MainWindowLink* main = MainWindow()) main->ShowPage(1);
   SetModalResult(kalvora::mrCancel);
 }
 
@@ -105,7 +104,7 @@ void TMakeWizzard::AbortBitBtnClick() {
 void TMakeWizzard::reject() { AbortBitBtnClick(); }
 
 void TMakeWizzard::HilfeBitBtnClick() {
-  OpenHelpPage((MainForm ? MainForm->FAppDir : kalvora::ProgramFolder()) + "help/help.html");
+  OpenHelpPage(MainWindowProgramFolder() + "help/help.html");
 }
 
 void TMakeWizzard::showEvent(QShowEvent* event) {

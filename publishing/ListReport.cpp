@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "ProgramWindows.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 
 using namespace kalvora::report;
 
@@ -25,7 +25,7 @@ bool TListReport::BuildReport(Report& r) {
   const QFont text = ReportFont("Arial", 13);
   const double inner = bandWidth_ - 8;
 
-  const QString headline = MainForm->FPrintHeadline && MainForm->TitleEdit ? MainForm->TitleEdit->text() : QString();
+  const QString headline = FRun.printHeadline ? FRun.title : QString();
   const Element title = MakeLabel(8, 8, inner, headline, ReportFont("Arial", 16, true));
   r.titleBand.height = std::max(40.0, title.rect.bottom());
   r.titleBand.elements.push_back(title);
@@ -40,7 +40,7 @@ bool TListReport::BuildReport(Report& r) {
     QSize size;
     if (!PreparePicture(FFileName, width, copy, size)) continue;
     Band band;
-    const Element caption = MakeLabel(8, 0, inner, MainForm->FPrintInfoText ? FCaption : QString(), text);
+    const Element caption = MakeLabel(8, 0, inner, FRun.printCaptions ? FCaption : QString(), text);
     // A caption of several lines pushes the picture down instead of covering it.
     const double top = std::max(18.0, caption.rect.bottom());
     band.elements.push_back(caption);

@@ -22,7 +22,7 @@
 #include "NameLines.h"
 #include "ProgramWindows.h"
 #include "SaveFailure.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 
 using kalvora::report::PrintResult;
 using kalvora::report::Report;
@@ -66,9 +66,7 @@ bool TPictureReport::PrinterReady() const { return kalvora::report::PrinterAvail
 
 QString TPictureReport::TempFolder() const { return temp_ ? temp_->path() : QString(); }
 
-QString TPictureReport::SlideshowFolder() const {
-  return MainForm ? MainForm->FArchiveRoot + MainForm->FArchiveFolder + "/" : QString();
-}
+QString TPictureReport::SlideshowFolder() const { return FRun.SlideshowFolder(); }
 
 // Scaling many large pictures takes a while: the wait cursor and the main window's progress
 // bar and status line show that the job is working, until it reaches 100.
@@ -78,12 +76,9 @@ void TPictureReport::SetProgress(int percent) {
     busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
-  if (busy_ && MainForm && MainForm->PicProgressBar) {
-    MainForm->PicProgressBar->setValue(std::clamp(percent, 0, 100));
-    MainForm->PicProgressBar->show();
-    MainForm->StatusBar1->showMessage(
-        ReportText("Ausdruck wird vorbereitet: %1 %", "Preparing the print: %1 %").arg(std::clamp(percent, 0, 100)));
-  }
+  if (MainWindowLink* main = MainWindow(); busy_ && main)
+    main->ShowProgress(std::clamp(percent, 0, 100), ReportText("Ausdruck wird vorbereitet: %1 %", "Preparing the print: %1 %")
+                                                        .arg(std::clamp(percent, 0, 100)));
   emit progressChanged(percent);
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   if (percent >= 100) endBusy();
@@ -93,10 +88,7 @@ void TPictureReport::endBusy() {
   if (!busy_) return;
   busy_ = false;
   QApplication::restoreOverrideCursor();
-  if (MainForm && MainForm->PicProgressBar) {
-    MainForm->PicProgressBar->hide();
-    MainForm->StatusBar1->clearMessage();
-  }
+  if (MainWindowLink* main = MainWindow()) main->ShowProgress(-1, QString());
 }
 
 bool TPictureReport::run(bool preview) {
@@ -166,7 +158,9 @@ bool TPictureReport::Prepare(Report& report) {
   FSkipped.clear();
   FIndex = 0;
   progress_ = 0;
-  if (!MainForm) return false;
+  MainWindowLink* main = MainWindow();
+  if (!main) return false;
+  FRun = main->Run();
   temp_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/kalvora-print-XXXXXX");
   if (!temp_->isValid()) {
     shellwin::Inform(ReportText("Für den Ausdruck kann kein temporärer Ordner angelegt werden.",
@@ -186,12 +180,12 @@ bool TPictureReport::Prepare(Report& report) {
 
 bool TPictureReport::LoadItems() {
   FItems = std::make_unique<kalvora::StringList>();
-  if (MainForm->FPrintAllPictures) {
-    if (MainForm->DiashowListBox) FItems->lines() = MainForm->DiashowListBox->Items();
+  if (FRun.printAllPictures) {
+    FItems->lines() = FRun.pictures;
     return true;
   }
   QStringList lines;
-  if (!ReadPrintList(MainForm->FAppDir + "Print.txt", lines)) {
+  if (!ReadPrintList(FRun.programFolder + "Print.txt", lines)) {
     shellwin::Inform(ReportText("Die Liste der gewählten Bilder (Print.txt) fehlt. Bitte wählen Sie die Bilder neu aus.",
                                 "The list of chosen pictures (Print.txt) is missing. Please choose the pictures again."));
     return false;

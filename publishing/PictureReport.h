@@ -66,6 +66,8 @@ class TPictureReport : public PrintReportWindow {
   // The slideshow folder with a trailing '/'.
   QString SlideshowFolder() const;
 
+  // The run the main window handed over when the job started.
+  SlideshowRun FRun;
   QString FFileName;
   QString FCaption;
   int FIndex = 0;

@@ -15,7 +15,7 @@
 #include "Prompter.h"
 #include "PublishingTexts.h"
 #include "SlideshowEntries.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 
 TExportForm* ExportForm = nullptr;
 
@@ -71,7 +71,7 @@ void TExportForm::showEvent(QShowEvent* event) {
 void TExportForm::FormActivate() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   CheckListBox->clear();
-  for (const auto& [folder, title] : Slideshows(MainForm ? MainForm->FArchiveRoot : QString())) {
+  for (const auto& [folder, title] : Slideshows(MainWindow() ? MainWindow()->Run().archiveRoot : QString())) {
     QListWidgetItem* item = AddSlideshowEntry(CheckListBox, folder, title);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
@@ -119,6 +119,6 @@ void TExportForm::OpenBitBtnClick() {
 }
 
 void TExportForm::BitBtn1Click() {
-  if (MainForm && MainForm->PageControl1) MainForm->PageControl1->setCurrentIndex(1);
+  if (MainWindowLink* main = MainWindow()) main->ShowPage(1);
   SetModalResult(kalvora::mrCancel);
 }

@@ -18,7 +18,7 @@
 #include "ShellConstants.h"
 #include "ShellOpen.h"
 #include "fFTP.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 
 THTMLForm* HTMLForm = nullptr;
 
@@ -179,7 +179,7 @@ void THTMLForm::BuildFramePicture() {
 
 // The program folder's side banner, when there is one.
 void THTMLForm::ShowBanner() {
-  FAppDir = MainForm ? MainForm->FAppDir : QString();
+  FAppDir = MainWindow() ? MainWindowProgramFolder() : QString();
   if (!FAppDir.isEmpty()) {
     const QPixmap banner(FAppDir + "recom/" + SideBannerPictureName);
     if (!banner.isNull()) Image1->setPixmap(banner);
@@ -208,7 +208,7 @@ void THTMLForm::showEvent(QShowEvent* event) {
 
 void THTMLForm::FormActivate() {
   FGalleryMade = false;
-  if (MainForm) FAppDir = MainForm->FAppDir;
+  if (MainWindow()) FAppDir = MainWindowProgramFolder();
   LoadSettings();
   FGalleryFolder = FAppDir + "gallery";
 }
@@ -304,11 +304,11 @@ bool THTMLForm::BitBtn1Click() {
   in.settings = CurrentSettings();
   in.language = CurrentLanguage();
   in.identity = gallery::DefaultIdentity();
-  if (MainForm) {
-    in.title = MainForm->TitleEdit ? MainForm->TitleEdit->text() : QString();
-    const QString folder = MainForm->FArchiveRoot + MainForm->FArchiveFolder + "/";
-    const QStringList items = MainForm->DiashowListBox ? MainForm->DiashowListBox->Items() : QStringList();
-    for (const QString& item : items) {
+  if (MainWindowLink* main = MainWindow()) {
+    const SlideshowRun run = main->Run();
+    in.title = run.title;
+    const QString folder = run.SlideshowFolder();
+    for (const QString& item : run.pictures) {
       gallery::Picture p;
       p.fileName = ItemFileName(item);
       if (p.fileName.isEmpty()) continue;

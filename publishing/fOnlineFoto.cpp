@@ -11,7 +11,7 @@
 #include "PublishingTexts.h"
 #include "ShellConstants.h"
 #include "ShellOpen.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 
 TOnlineFotoForm* OnlineFotoForm = nullptr;
 
@@ -88,10 +88,11 @@ void TOnlineFotoForm::showEvent(QShowEvent* event) {
 }
 
 void TOnlineFotoForm::FormActivate() {
-  if (MainForm) {
-    FExportFolder = MainForm->FExportFolder;
+  if (MainWindowLink* main = MainWindow()) {
+    const SlideshowRun run = main->Run();
+    FExportFolder = run.exportFolder;
     if (Image2->pixmap().isNull()) {
-      const QPixmap banner(MainForm->FAppDir + "recom/" + BannerPictureName);
+      const QPixmap banner(run.programFolder + "recom/" + BannerPictureName);
       // The top panel is 41 pixels high: the banner fits in, not cut off at the bottom.
       if (!banner.isNull()) Image2->setPixmap(banner.scaledToHeight(Panel1->height() - 2 * Panel1->frameWidth(), Qt::SmoothTransformation));
     }

@@ -10,7 +10,7 @@
 #include "PrintItems.h"
 #include "ProgramWindows.h"
 #include "ShellConstants.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 
 TPrintSelectForm* PrintSelectForm = nullptr;
 
@@ -84,11 +84,13 @@ void TPrintSelectForm::placeButtons() {
 
 void TPrintSelectForm::FormActivate() {
   MarkupCheckList1->Clear();
-  if (MainForm && MainForm->DiashowListBox) MarkupCheckList1->SetItems(MainForm->DiashowListBox->Items());
+  MainWindowLink* main = MainWindow();
+  const SlideshowRun run = main ? main->Run() : SlideshowRun();
+  if (main) MarkupCheckList1->SetItems(run.pictures);
   placeButtons();
-  if (MainForm) {
-    setWindowTitle(MainForm->windowTitle());
-    const QPixmap banner(MainForm->FAppDir + "recom/" + BannerPictureName);
+  if (main) {
+    setWindowTitle(run.windowTitle);
+    const QPixmap banner(run.programFolder + "recom/" + BannerPictureName);
     if (!banner.isNull()) BannerImage->setPixmap(banner.scaledToHeight(31, Qt::SmoothTransformation));
   }
 }
@@ -105,7 +107,7 @@ void TPrintSelectForm::PrintBitBtnClick() {
     const QString line = MarkupCheckList1->GetCheckedItem(i).trimmed();
     if (!line.isEmpty()) lines << line;
   }
-  const QString path = MainForm->FAppDir + "Print.txt";
+  const QString path = MainWindowProgramFolder() + "Print.txt";
   if (!WritePrintList(path, lines)) {
     shellwin::Inform(ReportText("Die Liste der gewählten Bilder kann nicht gespeichert werden:",
                                 "The list of chosen pictures cannot be saved:") +

@@ -11,7 +11,7 @@
 #include "PictureReport.h"
 #include "ProgramWindows.h"
 #include "ShellConstants.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 
 TPrintSizeWizard* PrintSizeWizard = nullptr;
 
@@ -108,7 +108,7 @@ TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", p
     fitHeight();
     // Nothing typed yet: 13 cm for now, and the message waits for a text or OK.
     if (Edit1->text().trimmed().isEmpty()) {
-      if (MainForm) MainForm->FPrintWidth = kDefaultWidth;
+      if (MainWindowLink* main = MainWindow()) main->SetPrintSize(kDefaultWidth, QString());
     } else {
       Edit1Change();
     }
@@ -120,8 +120,8 @@ TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", p
 
   RadioButton9_13->setChecked(true);
   apply(495, "A4", false);
-  if (MainForm) {
-    const QPixmap banner(MainForm->FAppDir + "recom/" + BannerPictureName);
+  if (MainWindow()) {
+    const QPixmap banner(MainWindowProgramFolder() + "recom/" + BannerPictureName);
     if (!banner.isNull()) BannerImage->setPixmap(banner);
   }
 }
@@ -130,9 +130,7 @@ void TPrintSizeWizard::apply(int width, const char* paper, bool showPanel) {
   const bool changed = SizePanel->isHidden() == showPanel;
   SizePanel->setVisible(showPanel);
   if (changed) fitHeight();
-  if (!MainForm) return;
-  MainForm->FPrintWidth = width;
-  MainForm->FPaperFormat = QString::fromLatin1(paper);
+  if (MainWindowLink* main = MainWindow()) main->SetPrintSize(width, QString::fromLatin1(paper));
 }
 
 // The window follows the size panel: as high as its contents, without the gap of a hidden panel.
@@ -145,13 +143,14 @@ void TPrintSizeWizard::fitHeight() {
 
 // Any text that gives no width, an empty one too, falls back to 13 cm and says so.
 void TPrintSizeWizard::Edit1Change() {
-  if (!MainForm) return;
+  MainWindowLink* main = MainWindow();
+  if (!main) return;
   if (const auto cm = ParsePrintWidthCm(Edit1->text(), LanguageIsEnglish())) {
     FWidthCm = *cm;
-    MainForm->FPrintWidth = PrintWidthForCm(*cm);
+    main->SetPrintSize(PrintWidthForCm(*cm), QString());
     return;
   }
-  MainForm->FPrintWidth = kDefaultWidth;
+  main->SetPrintSize(kDefaultWidth, QString());
   informNoNumber();
 }
 
@@ -170,9 +169,6 @@ void TPrintSizeWizard::SaveBitBtnClick() {
     Edit1->setFocus();
     return;
   }
-  if (MainForm) {
-    MainForm->FPrintInfoText = TextCheckBox->isChecked();
-    MainForm->FPrintHeadline = HeadLineCheckBox->isChecked();
-  }
+  if (MainWindowLink* main = MainWindow()) main->SetPrintTexts(TextCheckBox->isChecked(), HeadLineCheckBox->isChecked());
   SetModalResult(kalvora::mrOk);
 }

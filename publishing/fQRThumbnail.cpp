@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
-#include "fMain.h"
+#include "WindowLinks.h"
 
 using namespace kalvora::report;
 
@@ -27,7 +27,7 @@ bool TQRThumbnailForm::BuildReport(Report& r) {
   r.pageSize = QPageSize(QPageSize::A4);
   r.title = ReportText("Kalvora – Übersicht", "Kalvora – overview");
   // The sheet always carries the slideshow's title.
-  const QString headline = MainForm->TitleEdit ? MainForm->TitleEdit->text() : QString();
+  const QString headline = FRun.title;
   const Element title = MakeLabel(8, 8, kBandWidth - 8, headline, ReportFont("Arial", 16, true));
   r.titleBand.height = std::max(40.0, title.rect.bottom());
   r.titleBand.elements.push_back(title);

@@ -8,6 +8,32 @@
 
 #include "AudioProbe.h"
 #include "Form.h"
+#include "SlideshowRun.h"
+
+// The main window as the other windows meet it: the value of the run they start, and the few
+// things they hand back. MainWindow() is null while no main window stands (a window on its own).
+class MainWindowLink {
+ public:
+  virtual ~MainWindowLink() = default;
+  // Built at the call, from the open slideshow and the settings as they are now.
+  virtual SlideshowRun Run() const = 0;
+  // Writes the slideshow list to Pictures.ini; false when it could not.
+  virtual bool SaveSlideshow() = 0;
+  // Turns to a page of the main window (1: the slideshow's pictures).
+  virtual void ShowPage(int index) = 0;
+  // A picture of the slideshow was changed on disk: its thumbnail is made again. source names
+  // the picture the editor read when it was not the chosen one.
+  virtual void PictureChanged(const QString& source) = 0;
+  // The print choices of the print-size wizard, kept by the main window for the print; an
+  // empty paper keeps the paper chosen before.
+  virtual void SetPrintSize(int width, const QString& paper) = 0;
+  virtual void SetPrintTexts(bool captions, bool headline) = 0;
+  // The main window's progress bar and status line; percent < 0 hides them.
+  virtual void ShowProgress(int percent, const QString& text) = 0;
+};
+MainWindowLink* MainWindow();
+// The program folder the main window works with; where the program lies when none stands.
+QString MainWindowProgramFolder();
 
 // The audio information window (production): the program's probe of an audio file's sample
 // rate and channels, and the non-modal window that shows a file's technical data.

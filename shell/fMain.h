@@ -40,9 +40,18 @@ namespace shellwin {
 class RefusedPictures;
 }
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public MainWindowLink {
   Q_OBJECT
  public:
+  // What the other windows take from and hand back to the main window (fMainRun.cpp).
+  SlideshowRun Run() const override;
+  bool SaveSlideshow() override;
+  void ShowPage(int index) override;
+  void PictureChanged(const QString& source) override;
+  void SetPrintSize(int width, const QString& paper) override;
+  void SetPrintTexts(bool captions, bool headline) override;
+  void ShowProgress(int percent, const QString& text) override;
+
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
 

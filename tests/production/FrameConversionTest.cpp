@@ -390,3 +390,59 @@ TEST_F(FrameConversionTest, TheVideoWindowConvertsThroughItsFrames) {
   EXPECT_TRUE(isRed(frame.pixelColor(176, 144)));
   EXPECT_EQ(frame.pixelColor(10, 144), QColor(Qt::black));
 }
+
+// The run the main window hands over sets the look and reaches every transition: an effect
+// chosen at random or the numbered one, and the frames a transition takes (its own 12 when the
+// run gives none).
+TEST_F(FrameConversionTest, TheHandedOverRunReachesEachTransition) {
+  struct Case {
+    bool random;
+    int frames, effect;
+    int wantFrames;
+  };
+  for (const Case& c : {Case{false, 0, 3, 12}, Case{true, 1, 1, 1}, Case{false, 30, 2, 30}}) {
+    SCOPED_TRACE(c.frames);
+    pictureList(2);
+    SlideshowRun run;
+    run.archiveRoot = root;
+    run.archiveFolder = "Archive_0001";
+    run.encoderFolder = enc;
+    run.programFolder = app;
+    run.backgroundColor = Qt::blue;
+    run.textColor = Qt::yellow;
+    run.textOffset = 9;
+    run.secondsPerPicture = "3";
+    run.captions = false;
+    run.randomEffect = c.random;
+    run.effectNumber = c.effect;
+    run.transitionFrames = c.frames;
+    TPictureConverter fresh;
+    fresh.TakeRun(run);
+    EXPECT_EQ(fresh.FArchiveRoot, root);
+    EXPECT_EQ(fresh.FArchiveFolder, "Archive_0001");
+    EXPECT_EQ(fresh.FEncoderFolder, enc);
+    EXPECT_EQ(fresh.FAppDir, app);
+    EXPECT_EQ(fresh.FBackgroundColor, QColor(Qt::blue));
+    EXPECT_EQ(fresh.FTextColor, QColor(Qt::yellow));
+    EXPECT_EQ(fresh.FTextOffset, 9);
+    EXPECT_EQ(fresh.FSecondsPerPicture, "3");
+    EXPECT_FALSE(fresh.Captions);
+    EXPECT_FALSE(fresh.TransitionsOff);
+    fresh.HighQuality = true;
+    fresh.SetFrameSize(true, "VCD");
+    fresh.TessaroImage = conv.TessaroImage;
+    std::vector<TCaptureJob> seen;
+    fresh.RunCapture = [&seen](const TCaptureJob& job) {
+      seen.push_back(job);
+      return 0;
+    };
+    fresh.ConvertPictures();
+    ASSERT_EQ(seen.size(), 2u);  // two pictures, then the closing slide
+    for (const TCaptureJob& job : seen) {
+      EXPECT_EQ(job.RandomEffect, c.random);
+      EXPECT_EQ(job.EffectNumber, c.effect);
+      EXPECT_EQ(job.TransitionFrames, c.wantFrames);
+      EXPECT_EQ(job.EffectsFile, app + "Effects.ini");
+    }
+  }
+}

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "AsUser.h"
 #include "EveryPercent.h"
 #include "IniFile.h"
 #include "Language.h"
@@ -410,6 +411,69 @@ TEST_F(ProductionRunTest, AFailedCopyOfTheSilentSoundTrackIsReported) {
   EXPECT_FALSE(readLog(form->LogFile()).contains("END"));
   EXPECT_FALSE(QFileInfo::exists(video + "urlaub_koeln_2004__VCD.mpg"));
   EXPECT_FALSE(form->VideoBitBtn->isEnabled());
+}
+
+// A work folder whose old files cannot be deleted (the user may not write the folder), or a
+// folder of the run that cannot be made (a file in its place, a parent the user may not write),
+// ends the run with the folder, the names and the reason, in the window and in the log; the log
+// never says deleted what is still there.
+TEST_F(ProductionRunTest, AWorkFolderThatCannotBeClearedOrMadeIsReported) {
+  struct Case {
+    const char* what;
+    QString encoder, video;           // the run's folders
+    QString file;                     // a file made at that path first
+    QString locked;                   // a folder made read-only, the run as an ordinary user
+    QString said, named, reason;
+  };
+  const QString cleared = QString::fromUtf8("Alte Dateien im Arbeitsordner konnten nicht gelöscht werden:");
+  const QString notMade = QString::fromUtf8("Der Ordner konnte nicht angelegt werden:");
+  const QString denied = QString::fromUtf8("keine Berechtigung zum Schreiben");
+  const std::vector<Case> cases{
+      {"old frames in a read-only work folder", enc, video, QString(), enc, cleared, "inp0001.bmp", denied},
+      {"a file where the work folder goes", base + "Ablage/encoder/", video, base + "Ablage", QString(), notMade,
+       base + "Ablage/", QString::fromUtf8("an seiner Stelle steht eine Datei")},
+      {"a video folder below a read-only folder", enc, base + "gesperrt/Videos/", QString(), base + "gesperrt", notMade,
+       base + "gesperrt/Videos/", denied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(base + "Ablage").removeRecursively();
+    QFile::remove(base + "Ablage");
+    form->Run.EncoderFolder = c.encoder;
+    form->Run.VideoFolder = c.video;
+    form->Mode = "VCD";
+    form->HighQuality = true;
+    form->Frames.TransitionsOff = true;
+    form->Run.AudioFiles.clear();
+    ASSERT_TRUE(videotest::writeFile(enc + "inp0001.bmp", "alt"));
+    if (!c.file.isEmpty()) {
+      ASSERT_TRUE(videotest::writeFile(c.file, "kein Ordner"));
+    }
+    if (!c.locked.isEmpty()) {
+      ASSERT_TRUE(QDir().mkpath(c.locked));
+      ASSERT_TRUE(testsupport::GiveToOrdinaryUser(tmp.path()));
+      ASSERT_TRUE(QFile::setPermissions(c.locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                      QFileDevice::ReadOther | QFileDevice::ExeOther));
+    }
+    {
+      std::unique_ptr<testsupport::AsOrdinaryUser> user;
+      if (!c.locked.isEmpty()) user = std::make_unique<testsupport::AsOrdinaryUser>();
+      form->MakeVideo();
+    }
+    if (!c.locked.isEmpty())
+      QFile::setPermissions(c.locked, QFile::permissions(c.locked) | QFileDevice::WriteOwner);
+    EXPECT_TRUE(form->Failed());
+    const QString memo = form->Memo1->toPlainText();
+    EXPECT_TRUE(memo.contains(c.said)) << memo.toStdString();
+    EXPECT_TRUE(memo.contains(c.named)) << memo.toStdString();
+    EXPECT_TRUE(memo.contains(c.reason)) << memo.toStdString();
+    const QStringList log = readLog(form->LogFile());
+    EXPECT_TRUE(log.join('\n').contains(c.said)) << log.join('\n').toStdString();
+    for (const QString& line : log) EXPECT_FALSE(line.contains(QString::fromUtf8("wurden gelöscht"))) << line.toStdString();
+    EXPECT_FALSE(log.contains("END"));
+    EXPECT_TRUE(QFileInfo::exists(enc + "inp0001.bmp") || c.locked != enc);
+    form->CloseBitBtn->click();
+  }
 }
 
 // A new run shows itself from its start: behind the question whether an existing video may be

@@ -149,6 +149,7 @@ TEST_F(PrintSelectTest, SizeWizardChoicesAndTheFreeWidth) {
       EXPECT_TRUE(prompter.messageTexts().last().startsWith(QString::fromUtf8("Keine gültige Zahl!"))) << t.text;
     }
   }
+  EXPECT_EQ(mf->FPaperFormat, "A5");  // a typed width keeps the paper too
   EXPECT_EQ(ParsePrintWidthCm("7.5", true).value_or(0), 7.5);  // English reads the point
   EXPECT_FALSE(ParsePrintWidthCm("7,5", true).has_value());
 

@@ -76,6 +76,20 @@ inline void writeJpeg(const QString& path, int w = 40, int h = 30, QColor c = Qt
   ASSERT_TRUE(img.save(path, "JPG")) << path.toStdString();
 }
 
+// A picture with a gradient of its own, so no frame of it is a flat colour.
+inline QImage gradientPicture(int w, int h, int n) {
+  QImage img(w, h, QImage::Format_RGB888);
+  for (int y = 0; y < h; ++y) {
+    uchar* row = img.scanLine(y);
+    for (int x = 0; x < w; ++x) {
+      row[3 * x] = uchar(40 + x * 150 / w + n * 30);
+      row[3 * x + 1] = uchar(60 + y * 150 / h);
+      row[3 * x + 2] = uchar(200 - n * 40);
+    }
+  }
+  return img;
+}
+
 // A RIFF WAVE file of PCM silence.
 inline QByteArray waveBytes(int rate, int channels, int frames = 100, int bits = 16) {
   QByteArray data(frames * channels * bits / 8, '\0');

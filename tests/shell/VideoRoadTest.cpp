@@ -30,25 +30,12 @@
 #include "fNew.h"
 #include "fWizardDVD.h"
 
+using prodtest::gradientPicture;
 using prodtest::ModalDriver;
 using prodtest::ProductionTest;
 
 namespace {
 
-
-// A picture with a gradient of its own, so no frame of it is a flat colour.
-QImage gradientPicture(int w, int h, int n) {
-  QImage img(w, h, QImage::Format_RGB888);
-  for (int y = 0; y < h; ++y) {
-    uchar* row = img.scanLine(y);
-    for (int x = 0; x < w; ++x) {
-      row[3 * x] = uchar(40 + x * 150 / w + n * 30);
-      row[3 * x + 1] = uchar(60 + y * 150 / h);
-      row[3 * x + 2] = uchar(200 - n * 40);
-    }
-  }
-  return img;
-}
 
 // Mean absolute difference of two pictures over a rectangle, all three channels.
 double meanDifference(const QImage& a, const QImage& b, const QRect& r) {
