@@ -9,15 +9,21 @@
 
 namespace shellwin {
 
-QString PictureReadReason(const QString& path, int status) {
+QString ReadFailureReason(kalvora::ReadFailure failure, qint64 limit) {
   using kalvora::ReadFailure;
-  switch (kalvora::CheckRegularFile(path, kalvora::kPictureFileLimit)) {
+  switch (failure) {
     case ReadFailure::Missing: return Text(14044, "fehlt");
     case ReadFailure::NotAFile: return Text(14040, "keine gewöhnliche Datei");
-    case ReadFailure::TooLarge: return Text(14041, "größer als %1 MB").arg(kalvora::kPictureFileLimit >> 20);
+    case ReadFailure::TooLarge: return Text(14041, "größer als %1 MB").arg(limit >> 20);
     case ReadFailure::ReadError: return Text(14045, "kann nicht gelesen werden");
     case ReadFailure::None: break;
   }
+  return QString();
+}
+
+QString PictureReadReason(const QString& path, int status) {
+  const QString refused = ReadFailureReason(kalvora::CheckRegularFile(path, kalvora::kPictureFileLimit));
+  if (!refused.isEmpty()) return refused;
   if (status == px::kNoMemory) return Text(14042, "nicht genug Arbeitsspeicher");
   return Text(14043, "kein lesbares Bild");
 }
@@ -27,10 +33,13 @@ QString RefusedPicture(const QString& path, int status) {
 }
 
 void RefusedPictures::add(const QString& path, int status) {
-  const QString name = QFileInfo(path).fileName();
+  if (!names_.contains(QFileInfo(path).fileName())) addNamed(QFileInfo(path).fileName(), PictureReadReason(path, status));
+}
+
+void RefusedPictures::addNamed(const QString& name, const QString& reason) {
   if (names_.contains(name)) return;
   names_.insert(name);
-  lines_ << RefusedPicture(path, status);
+  lines_ << name + " (" + reason + ")";
 }
 
 QString RefusedPictures::lines() const { return NameLines(lines_); }

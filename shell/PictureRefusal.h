@@ -6,7 +6,13 @@
 #include <QSet>
 #include <QStringList>
 
+#include "BoundedRead.h"
+
 namespace shellwin {
+
+// Why a file was not read, in the user's language: "fehlt", "keine gewöhnliche Datei", "größer
+// als 256 MB", ...; empty for ReadFailure::None.
+QString ReadFailureReason(kalvora::ReadFailure failure, qint64 limit = kalvora::kPictureFileLimit);
 
 // Why the picture at path cannot be read, told by the file itself and by the reader's status
 // (px status codes; 0 when unknown): "keine gewöhnliche Datei", "größer als 256 MB", ...
@@ -19,6 +25,8 @@ QString RefusedPicture(const QString& path, int status = 0);
 class RefusedPictures {
  public:
   void add(const QString& path, int status = 0);
+  // A name shown as it stands, with the reason given.
+  void addNamed(const QString& name, const QString& reason);
   bool isEmpty() const { return names_.isEmpty(); }
   // One "name (reason)" line per picture, the first ones only, then how many more.
   QString lines() const;

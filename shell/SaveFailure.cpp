@@ -1,6 +1,7 @@
 #include "SaveFailure.h"
 
 #include "NameLines.h"
+#include "PictureRefusal.h"
 
 #include "ProgramWindows.h"
 
@@ -37,6 +38,16 @@ void ReportSettingsNotSaved(const QString& file, kalvora::WriteFailure why) {
 void ReportCopyFailures(const QStringList& failed) {
   if (failed.isEmpty()) return;
   Inform(Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + NameLines(failed));
+}
+
+QString CopyFailureReason(kalvora::ReadFailure refused, kalvora::WriteFailure why) {
+  if (refused != kalvora::ReadFailure::None) return ReadFailureReason(refused);
+  return WriteFailureReason(why == kalvora::WriteFailure::None ? kalvora::WriteFailure::WriteError : why);
+}
+
+void ReportPicturesNotCopied(const QStringList& lines) {
+  if (lines.isEmpty()) return;
+  Inform(Text(14100, "Folgende Bilder konnten nicht in die Diashow kopiert werden:") + "\n" + NameLines(lines));
 }
 
 }  // namespace shellwin

@@ -502,9 +502,9 @@ void TMainForm::MakeThumb(const QString& path, int height, bool toCache, bool ov
   // A thumbnail a worker wrote is made again when its picture changed since.
   const bool madeAhead = decoded && decoded->thumbnailWritten;
   if (!madeAhead && QFileInfo::exists(thumb) && !overwrite) return;
-  // A picture of the list that has the thumbnail's name is never written over (without
-  // overwrite only a thumbnail a worker has just made in a free place is replaced).
-  if (!toCache && overwrite && QFileInfo::exists(thumb) && ListNamesFile(FileNamePart(thumb))) return;
+  // A name the list gives a picture is never a thumbnail's, also while that picture is missing:
+  // a file made there would be listed as the picture when the slideshow opens again.
+  if (!toCache && ListNamesFile(FileNamePart(thumb))) return;
   const int percent = FFileCount == 0 ? 0 : kalvora::RoundHalfEven(double(FFilesDone) / FFileCount * 100);
   StatusBar1->showMessage(GetLanguageText(14000) + " " + QString::number(percent) + " " + GetLanguageText(14001));
   PicProgressBar->setValue(std::clamp(percent, 0, 100));
