@@ -274,10 +274,12 @@ TEST_F(SlideshowChangesTest, APictureMissingForAWhileKeepsItsLineAndCaption) {
 
 TEST_F(SlideshowChangesTest, AThumbnailNeverTakesANameTheListKeepsForAMissingPicture) {
   const QString folder = root + "Archive_0005/";
-  makeSlideshow("Archive_0005", "Fünf", {"Meer.jpg"});
-  writeText(folder + "Pictures.ini", "Meer.jpg | See\r\n_THUMB_1Meer.jpg\r\n_THUMB_Sand.jpg\r\n");
+  makeSlideshow("Archive_0005", "Fünf", {"Meer.jpg", "Welle.jpg"});
+  writeText(folder + "Pictures.ini",
+            "Meer.jpg | See\r\n_THUMB_1Meer.jpg\r\n_THUMB_Sand.jpg\r\nWelle.jpg | Wind\r\n_THUMB_Welle.jpg\r\n");
   openWithButton("Archive_0005");
-  ASSERT_EQ(names(), (QStringList{"Meer.jpg"}));
+  ASSERT_EQ(names(), (QStringList{"Meer.jpg", "Welle.jpg"}));
+  EXPECT_FALSE(QFileInfo::exists(folder + "_THUMB_Welle.jpg"));
   clickItem(0);
   mf->SpeedButton5->click();  // "Bild nach rechts drehen"
   writeJpeg(home() + "Fotos/Sand.jpg");
@@ -290,14 +292,17 @@ TEST_F(SlideshowChangesTest, AThumbnailNeverTakesANameTheListKeepsForAMissingPic
   EXPECT_FALSE(QFileInfo::exists(folder + "_THUMB_1Meer.jpg"));
   EXPECT_FALSE(QFileInfo::exists(folder + "_THUMB_Sand.jpg"));
   EXPECT_EQ(thumbnailOf(0), "_THUMB_2Meer.jpg");
-  EXPECT_EQ(names(), (QStringList{"Meer.jpg", "Sand_1.jpg"}));
-  EXPECT_EQ(pictureList("Archive_0005"), "Meer.jpg | See\r\n_THUMB_1Meer.jpg\r\n_THUMB_Sand.jpg\r\nSand_1.jpg\r\n");
+  EXPECT_EQ(names(), (QStringList{"Meer.jpg", "Welle.jpg", "Sand_1.jpg"}));
+  EXPECT_EQ(pictureList("Archive_0005"),
+            "Meer.jpg | See\r\n_THUMB_1Meer.jpg\r\n_THUMB_Sand.jpg\r\nWelle.jpg | Wind\r\n_THUMB_Welle.jpg\r\nSand_1.jpg\r\n");
 
   // Opened again, the kept lines are still missing pictures, no thumbnail is listed.
   openWithButton("Archive_0004");
   openWithButton("Archive_0005");
-  EXPECT_EQ(names(), (QStringList{"Meer.jpg", "Sand_1.jpg"}));
-  EXPECT_TRUE(prompter.messageTexts().contains(GetLanguageText(10351) + "\n_THUMB_1Meer.jpg\n_THUMB_Sand.jpg"))
+  EXPECT_EQ(names(), (QStringList{"Meer.jpg", "Welle.jpg", "Sand_1.jpg"}));
+  EXPECT_FALSE(QFileInfo::exists(folder + "_THUMB_Welle.jpg"));
+  EXPECT_TRUE(prompter.messageTexts().contains(GetLanguageText(10351) +
+                                               "\n_THUMB_1Meer.jpg\n_THUMB_Sand.jpg\n_THUMB_Welle.jpg"))
       << prompter.messageTexts().join("|").toStdString();
 }
 
