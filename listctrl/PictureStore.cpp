@@ -62,6 +62,13 @@ QByteArray ReadPictureFile(const QString& fileName) {
     throw std::runtime_error("Could not read image file");
   return bytes;
 }
+
+// What is left of the stream, when it is no more than a picture may hold; nothing otherwise.
+QByteArray ReadPictureStream(QIODevice& stream) {
+  QByteArray bytes;
+  if (ReadDevice(stream, bytes, kPictureFileLimit) != ReadFailure::None) bytes.clear();
+  return bytes;
+}
 }  // namespace
 
 void THTMLPicture::LoadFromFile(const QString& fileName) {
@@ -83,11 +90,11 @@ void THTMLPicture::LoadFromData(const QByteArray& data) {
 }
 
 void THTMLPicture::LoadFromStream(QIODevice& stream) {
-  LoadFromData(stream.readAll());
+  LoadFromData(ReadPictureStream(stream));
 }
 
 void THTMLPicture::ReadData(QIODevice& stream) {
-  setData(stream.readAll());
+  setData(ReadPictureStream(stream));
   decode();
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "RegularFile.h"
@@ -30,20 +31,25 @@ ReadFailure ReadRegularFile(const QString& path, QByteArray& out, qint64 limit) 
   QFile file;
   const ReadFailure opened = OpenRegularFile(file, path);
   if (opened != ReadFailure::None) return opened;
-  const qint64 size = file.size();
+  return ReadDevice(file, out, limit);
+}
+
+ReadFailure ReadDevice(QIODevice& in, QByteArray& out, qint64 limit) {
+  out = QByteArray();
+  const qint64 size = in.isSequential() ? 0 : std::max<qint64>(0, in.size() - in.pos());
   if (size > limit) return ReadFailure::TooLarge;
   QByteArray data(qsizetype(size), Qt::Uninitialized);
   qint64 got = 0;
   while (got < size) {
-    const qint64 n = file.read(data.data() + got, size - got);
+    const qint64 n = in.read(data.data() + got, size - got);
     if (n < 0) return ReadFailure::ReadError;
     if (n == 0) break;
     got += n;
   }
   if (got < size) data.truncate(qsizetype(got));  // it shrank while it was read
-  // It grew while it was read: what it holds now, still within the limit.
+  // It grew while it was read, or a stream tells no size: what it holds, still within the limit.
   char more[1 << 12];
-  for (qint64 n; got == size && (n = file.read(more, sizeof more)) != 0;) {
+  for (qint64 n; got == size && (n = in.read(more, sizeof more)) != 0;) {
     if (n < 0) return ReadFailure::ReadError;
     if (data.size() + n > limit) return ReadFailure::TooLarge;
     data.append(more, qsizetype(n));

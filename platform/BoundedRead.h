@@ -32,6 +32,10 @@ ReadFailure OpenRegularFile(QFile& file, const QString& path);
 // counts as too large.
 ReadFailure ReadRegularFile(const QString& path, QByteArray& out, qint64 limit = kListFileLimit);
 
+// Reads what is left of an open device, as ReadRegularFile reads a file: at most limit bytes,
+// and a device that holds more is refused with TooLarge as soon as the limit is passed.
+ReadFailure ReadDevice(QIODevice& in, QByteArray& out, qint64 limit);
+
 // What ReadRegularFile would say of path short of reading it: whether it opens as a regular file
 // of at most limit bytes.
 ReadFailure CheckRegularFile(const QString& path, qint64 limit);

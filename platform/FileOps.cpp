@@ -5,10 +5,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BoundedRead.h"
 #include "Wildcard.h"
 
 namespace kalvora {
@@ -29,6 +32,45 @@ QStringList FindFiles(const QString& folder, const QString& mask, FindKind kind)
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
   });
+  return out;
+}
+
+namespace {
+// name with each byte that starts no valid UTF-8 sequence written as "\xHH".
+QString escapedName(const QByteArray& name) {
+  QString out;
+  for (qsizetype i = 0; i < name.size();) {
+    qsizetype length = 0;
+    for (qsizetype n = 1; n <= 4 && i + n <= name.size() && length == 0; ++n) {
+      const QByteArray piece = name.mid(i, n);
+      const QString decoded = QString::fromUtf8(piece);
+      if (decoded.toUtf8() == piece && !decoded.contains(QChar::ReplacementCharacter)) length = n;
+    }
+    if (length == 0) {
+      out += QStringLiteral("\\x") + QString::number(uchar(name[i]), 16).toUpper().rightJustified(2, '0');
+      ++i;
+    } else {
+      out += QString::fromUtf8(name.mid(i, length));
+      i += length;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+QStringList UndecodableNames(const QString& folder) {
+  QStringList out;
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return out;
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    if (QFile::encodeName(QFile::decodeName(name)) == name) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
+    out << escapedName(name);
+  }
+  ::closedir(dir);
+  out.sort();
   return out;
 }
 
@@ -126,16 +168,20 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, WriteFailure* 
 }
 
 namespace {
-// Writes the bytes of src into out and commits it.
-WriteFailure copyInto(const QString& src, SaveFile& out) {
-  QFile in(src);
-  if (!QFileInfo(src).isFile() || !in.open(QIODevice::ReadOnly)) return WriteFailure::WriteError;
+// Writes the bytes of src into out and commits it. src is opened without waiting and read only
+// as a regular file: a pipe swapped in for a picture never stops the copy.
+WriteFailure copyInto(const QString& src, SaveFile& out, ReadFailure* refused) {
+  QFile in;
+  const ReadFailure opened = OpenRegularFile(in, src);
+  if (refused) *refused = opened;
+  if (opened != ReadFailure::None) return WriteFailure::WriteError;
   if (!out.open()) return out.failure();
   char buf[1 << 16];
   for (;;) {
     const qint64 n = in.read(buf, sizeof buf);
     if (n < 0) {
       out.cancelWriting();
+      if (refused) *refused = ReadFailure::ReadError;
       return WriteFailure::WriteError;
     }
     if (n == 0) break;
@@ -145,9 +191,10 @@ WriteFailure copyInto(const QString& src, SaveFile& out) {
 }
 }  // namespace
 
-bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why) {
+bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why, ReadFailure* refused) {
   SaveFile out(dst);
-  if (const WriteFailure failure = copyInto(src, out); failure != WriteFailure::None) return report(why, failure);
+  if (const WriteFailure failure = copyInto(src, out, refused); failure != WriteFailure::None)
+    return report(why, failure);
   QFile::setPermissions(dst, QFile::permissions(src) | QFile::WriteOwner);
   QFile touched(dst);
   if (touched.open(QIODevice::ReadWrite))
@@ -155,20 +202,48 @@ bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why) 
   return report(why, WriteFailure::None);
 }
 
-bool CopyFileReplaceLink(const QString& src, const QString& dst, WriteFailure* why) {
+namespace {
+// The folder of a file, open for the *at calls that reach the file without following a link.
+struct Folder {
+  explicit Folder(const QString& file)
+      : fd(::open(nativePath(QFileInfo(file).path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        error(fd < 0 ? errno : 0) {}
+  ~Folder() {
+    if (fd >= 0) ::close(fd);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const int fd;
+  const int error;
+};
+}  // namespace
+
+bool WriteFileReplaceLink(const QString& path, const QByteArray& data, WriteFailure* why) {
+  const Folder folder(path);
+  if (folder.fd < 0) return report(why, atomicfile::FailureOfErrno(folder.error));
+  SaveFile out(folder.fd, QFileInfo(path).fileName());
+  if (!out.open()) return report(why, out.failure());
+  if (out.write(data) != data.size()) return report(why, out.failure());
+  return report(why, out.commit() ? WriteFailure::None : out.failure());
+}
+
+bool MakeOwnFolder(const QString& folder) {
+  const std::string path = nativePath(QDir::cleanPath(folder));
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path.c_str()) != 0) return false;
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CopyFileReplaceLink(const QString& src, const QString& dst, WriteFailure* why, ReadFailure* refused) {
   const QFileInfo target(dst);
-  struct Folder {
-    int fd;
-    ~Folder() {
-      if (fd >= 0) ::close(fd);
-    }
-  } folder{::open(nativePath(target.path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (folder.fd < 0) return report(why, atomicfile::FailureOfErrno(errno));
+  const Folder folder(dst);
+  if (folder.fd < 0) return report(why, atomicfile::FailureOfErrno(folder.error));
   const int dirFd = folder.fd;
   WriteFailure failure = WriteFailure::None;
   {
     SaveFile out(dirFd, target.fileName());
-    failure = copyInto(src, out);
+    failure = copyInto(src, out, refused);
   }
   if (failure != WriteFailure::None) return report(why, failure);
   // Mode and time go to the file just made, reached without following a link.

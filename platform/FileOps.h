@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "AtomicFile.h"
+#include "BoundedRead.h"
 
 namespace kalvora {
 
@@ -20,6 +21,11 @@ bool MatchesMask(const QString& name, const QString& mask);
 enum class FindKind { Files, Folders, Both };
 // Names (not paths) of the entries of folder that match mask, sorted without case.
 QStringList FindFiles(const QString& folder, const QString& mask, FindKind kind = FindKind::Files);
+
+// The entries of folder other than folders whose names are no valid UTF-8: no QString names
+// them, so they cannot be opened by name here. Each is shown with those bytes escaped as
+// "\xFF". Sorted.
+QStringList UndecodableNames(const QString& folder);
 
 // The path as it exists on disk: each component that does not exist as written is looked
 // up again without case and in composed Unicode form (NFC), so "Mädchen" finds a file whose
@@ -80,11 +86,23 @@ class SaveFile : public QIODevice {
 bool WriteFileAtomic(const QString& path, const QByteArray& data, WriteFailure* why = nullptr, unsigned flags = 0);
 
 // Copies src over dst (through a temporary file in dst's folder), keeping the modification
-// time and permissions. False when src is missing or dst cannot be written.
-bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why = nullptr);
+// time and permissions. src is opened without waiting and copied only as a regular file (also
+// behind a link). False when src is refused (refused, when given, says why; None when only the
+// write failed) or dst cannot be written.
+bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why = nullptr,
+                     ReadFailure* refused = nullptr);
 // The same, but a link at dst is itself replaced by the copy, never the file it names: for the
 // files the program puts into folders of the user's at every start.
-bool CopyFileReplaceLink(const QString& src, const QString& dst, WriteFailure* why = nullptr);
+bool CopyFileReplaceLink(const QString& src, const QString& dst, WriteFailure* why = nullptr,
+                         ReadFailure* refused = nullptr);
+
+// Writes data to path as WriteFileAtomic does, but a link at path is itself replaced, never the
+// file it names: for the files the program puts into folders of the user's.
+bool WriteFileReplaceLink(const QString& path, const QByteArray& data, WriteFailure* why = nullptr);
+
+// A folder the program makes and fills for itself: a link in its place is removed (what it names
+// stays untouched) and a real folder made. False when no folder can stand there.
+bool MakeOwnFolder(const QString& folder);
 
 // Moves a finished file (a video from the work folder) over dst: renamed on one file system,
 // else copied beside dst first; dst is replaced only whole.

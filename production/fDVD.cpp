@@ -22,6 +22,7 @@
 #include <cstring>
 #include <exception>
 
+#include "BoundedRead.h"
 #include "FormButtons.h"
 #include "Language.h"
 #include "MpegEncoder.h"
@@ -341,9 +342,11 @@ QString TDVDForm::ResultFile() const {
 void TDVDForm::EstimateSize() {
   FProgressCount = 0;
   QStringList list;
-  QFile f(WithSlash(Run.ArchiveRoot) + Run.ArchiveFolder + "/Pictures.ini");
-  if (f.open(QIODevice::ReadOnly))
-    for (const QByteArray& l : f.readAll().split('\n'))
+  // Only an estimate: a list refused here counts no slide, and the pictures' own read tells why.
+  QByteArray bytes;
+  if (kalvora::ReadRegularFile(WithSlash(Run.ArchiveRoot) + Run.ArchiveFolder + "/Pictures.ini", bytes) ==
+      kalvora::ReadFailure::None)
+    for (const QByteArray& l : bytes.split('\n'))
       if (!l.trimmed().isEmpty()) list << QString::fromUtf8(l);
   FSlideCount = int(list.size());
   FProgressTotal = std::max<int64_t>(1, Round((HighQuality ? 2.0 : 1.0) * FSlideCount * 1.2));

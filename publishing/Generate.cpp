@@ -1,15 +1,15 @@
 #include "Generate.h"
 
-#include <QFile>
-
+#include "BoundedRead.h"
 #include "FileOps.h"
 #include "GalleryPages.h"
 
 namespace {
+// A template is read as a list file: a pipe or a huge file in its place is refused.
 bool readLines(const QString& path, QStringList& out) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  QString text = QString::fromUtf8(f.readAll());
+  QByteArray bytes;
+  if (kalvora::ReadRegularFile(path, bytes) != kalvora::ReadFailure::None) return false;
+  QString text = QString::fromUtf8(bytes);
   text.replace("\r\n", "\n");
   out = text.split('\n');
   if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();

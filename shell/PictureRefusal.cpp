@@ -46,9 +46,7 @@ QString UnreadablePicture(const QString& path) {
 
 void RefusedPictures::add(const QString& path, int status) {
   const QString name = QFileInfo(path).fileName();
-  if (names_.contains(name)) return;
-  names_.insert(name);
-  lines_ << RefusedPicture(path, status);
+  if (!names_.contains(name)) addWithReason(name, PictureReadReason(path, status));
 }
 
 void RefusedPictures::addWithReason(const QString& name, const QString& reason) {

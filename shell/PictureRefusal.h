@@ -10,9 +10,9 @@
 
 namespace shellwin {
 
-// A read failure in the user's language: "fehlt", "keine gewöhnliche Datei", "größer als %1 MB"
-// (limit in MB), "kann nicht gelesen werden"; empty for None.
-QString ReadFailureReason(kalvora::ReadFailure failure, qint64 limit);
+// Why a file was not read, in the user's language: "fehlt", "keine gewöhnliche Datei", "größer
+// als 256 MB", ...; empty for ReadFailure::None.
+QString ReadFailureReason(kalvora::ReadFailure failure, qint64 limit = kalvora::kPictureFileLimit);
 
 // Why the picture at path cannot be read, told by the file itself and by the reader's status
 // (px status codes; 0 when unknown): "keine gewöhnliche Datei", "größer als 256 MB", ...

@@ -1,6 +1,7 @@
 #include "SaveFailure.h"
 
 #include "NameLines.h"
+#include "PictureRefusal.h"
 
 #include "ProgramWindows.h"
 
@@ -39,6 +40,16 @@ void ReportCopyFailures(const QStringList& failed, const QString& restIn) {
   QString text = Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + NameLines(failed);
   if (!restIn.isEmpty()) text += "\n\n" + Text(14201, "Alle anderen Dateien stehen im Ordner:") + "\n" + restIn;
   Inform(text);
+}
+
+QString CopyFailureReason(kalvora::ReadFailure refused, kalvora::WriteFailure why) {
+  if (refused != kalvora::ReadFailure::None) return ReadFailureReason(refused);
+  return WriteFailureReason(why == kalvora::WriteFailure::None ? kalvora::WriteFailure::WriteError : why);
+}
+
+void ReportPicturesNotCopied(const QStringList& lines) {
+  if (lines.isEmpty()) return;
+  Inform(Text(14100, "Folgende Bilder konnten nicht in die Diashow kopiert werden:") + "\n" + NameLines(lines));
 }
 
 }  // namespace shellwin

@@ -22,4 +22,12 @@ void ReportSettingsNotSaved(const QString& file, kalvora::WriteFailure why);
 // list is empty.
 void ReportCopyFailures(const QStringList& failed, const QString& restIn = QString());
 
+// Why a copy failed: what its source was refused for ("keine gewöhnliche Datei", ...), else
+// what the write reported.
+QString CopyFailureReason(kalvora::ReadFailure refused, kalvora::WriteFailure why);
+
+// Pictures that could not be copied into the slideshow, one "name (reason)" line each: one
+// message, the first lines only, then how many more; nothing when the list is empty.
+void ReportPicturesNotCopied(const QStringList& lines);
+
 }  // namespace shellwin

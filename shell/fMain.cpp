@@ -522,7 +522,8 @@ bool TMainForm::CreateShellLink(const QString& target, const QString& linkFile, 
   text += "Exec=" + desktopValue(execArgument(target)) + "\n";
   text += "Path=" + desktopValue(QFileInfo(target).path()) + "\n";
   text += "Terminal=false\n";
-  if (!kalvora::WriteFileAtomic(linkFile, text.toUtf8())) return false;
+  // A link in its place is replaced: the file it names is not the program's.
+  if (!kalvora::WriteFileReplaceLink(linkFile, text.toUtf8())) return false;
   // A desktop starts a launcher only when it may be run.
   return QFile::setPermissions(linkFile, QFile::permissions(linkFile) | QFile::ExeOwner | QFile::ExeUser);
 }
@@ -700,10 +701,14 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   if (!QFileInfo(FArchiveRoot).isDir()) return;
   const bool english = LanguageIsEnglish();
   const QString source = FAppDir + "diashow/";
-  // The placeholder slideshow is refilled at every start; its folder may have been removed.
-  if (!QFileInfo(FArchiveRoot + "del").isDir()) QDir().mkdir(FArchiveRoot + "del");
-  copyFolderFiles(source + "del/", FArchiveRoot + "del/", copyFailures);
-  copyFolderFiles(FAppDir + "encoder/", FEncoderFolder, copyFailures);
+  // The placeholder slideshow is refilled at every start; its folder may have been removed, or
+  // a link put in its place, which is replaced: nothing is written into the folder it names.
+  auto refill = [&](const QString& from, const QString& to) {
+    if (kalvora::MakeOwnFolder(to)) copyFolderFiles(from, to, copyFailures);
+    else FStartupProblems << problemText(10100, "Ordner konnte nicht angelegt werden:") + " " + to;
+  };
+  refill(source + "del/", FArchiveRoot + "del/");
+  if (!kalvora::FindFiles(FAppDir + "encoder/", "*.*").isEmpty()) refill(FAppDir + "encoder/", FEncoderFolder);
 
   const QString player = english ? QStringLiteral("Rondivo") : QStringLiteral("Slidoplay");
   auto link = [&](const QString& linkFile) {
@@ -726,6 +731,11 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
     copyFile(FAppDir + "recom/" + picture, FArchiveRoot + picture, copyFailures);
   copyFile(source + (english ? "Slideshow-Autorun.inf" : "Autorun.inf"), FArchiveRoot + "Autorun.inf", copyFailures);
   copyFile(source + "Slidoplay", FArchiveRoot + player, copyFailures);
+  // Said now, not first when a slideshow is to be played.
+  if (!QFileInfo(source + "Slidoplay").isFile() && !QFileInfo(FArchiveRoot + player).isFile())
+    FStartupProblems << problemText(14102, "Das Abspielprogramm fehlt im Programmordner, Diashows können nicht "
+                                           "abgespielt werden:") +
+                            " " + source + "Slidoplay";
   for (const char* file : {"play.ply", "intro.ply", "Settings.ini"})
     copyFile(source + file, FArchiveRoot + file, copyFailures);
   // The player needs no library files beside it, only the transition list.

@@ -303,7 +303,10 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   // The first n for which the numbered thumbnail of the picture fileName is free: no file has
   // its name, and no picture (on disk or in a kept line) would take it as its own thumbnail.
   int FreeThumbnailNumber(const QString& fileName) const;
-  void AddPictureToDiashow(const QString& source, int index);
+  // Copies the picture into the open slideshow and lists it at index (-1: at the end). A picture
+  // that cannot be copied is told at once, or, with notCopied, added there as "name (reason)"
+  // for one message after several.
+  bool AddPictureToDiashow(const QString& source, int index, QStringList* notCopied = nullptr);
   void SetCurrentPicturePath();
   // source: the picture to draw the thumbnail from while the editor has the edit in its working copy.
   void RefreshSelectedThumbnail(const QString& source = QString());

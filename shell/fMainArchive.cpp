@@ -95,6 +95,9 @@ struct PictureLine {
   QString caption;
   // Present lines only: the file it names, its name as it lies there, and its thumbnail.
   QString picture, stored, thumbnail;
+  // The thumbnail's name is one the list names (a picture, also one missing for now): no
+  // thumbnail is made there.
+  bool thumbnailListed = false;
   Kind kind = Kind::Blank;
 };
 
@@ -125,6 +128,10 @@ QList<PictureLine> readPictureLines(const kalvora::StringList& lines, const QStr
     }
     out.append(entry);
   }
+  QSet<QString> listed;
+  for (const PictureLine& entry : out) listed.insert(entry.name.toLower());
+  for (PictureLine& entry : out)
+    entry.thumbnailListed = !entry.thumbnail.isEmpty() && listed.contains(FileNamePart(entry.thumbnail).toLower());
   return out;
 }
 
@@ -192,7 +199,7 @@ bool TMainForm::OpenArchive(const QString& folder) {
       const QList<PictureLine> entries = readPictureLines(lines, path);
       std::vector<AheadItem> ahead;
       for (const PictureLine& entry : entries)
-        if (entry.kind == PictureLine::Kind::Present)
+        if (entry.kind == PictureLine::Kind::Present && !entry.thumbnailListed)
           ahead.push_back(AheadItem::ListEntry(entry.picture, entry.thumbnail));
       // This thread only takes the results in order.
       DecodeAhead reading(std::move(ahead), ThumbnailFrameOf(PicImage3), 70);
@@ -217,7 +224,7 @@ bool TMainForm::OpenArchive(const QString& folder) {
         before.prepend(lower + "/" + QString::number(seen[lower]++));
         std::optional<DecodedPicture> decoded = reading.takeIfNext(picture, read.pump());
         if (read.overtaken()) return true;
-        MakeThumb(picture, 70, false, false, decoded && decoded->decoded ? &*decoded : nullptr);
+        if (!entry.thumbnailListed) MakeThumb(picture, 70, false, false, decoded && decoded->decoded ? &*decoded : nullptr);
         AdoptListPicture(DiashowListBox->PictureCache(), decoded);
         DiashowListBox->Add(MakeListItem(entry.thumbnail, entry.stored, entry.caption));
         DiashowListBox->repaint();
@@ -502,9 +509,9 @@ void TMainForm::MakeThumb(const QString& path, int height, bool toCache, bool ov
   // A thumbnail a worker wrote is made again when its picture changed since.
   const bool madeAhead = decoded && decoded->thumbnailWritten;
   if (!madeAhead && QFileInfo::exists(thumb) && !overwrite) return;
-  // A picture of the list that has the thumbnail's name is never written over (without
-  // overwrite only a thumbnail a worker has just made in a free place is replaced).
-  if (!toCache && overwrite && QFileInfo::exists(thumb) && ListNamesFile(FileNamePart(thumb))) return;
+  // A name the list gives a picture is never a thumbnail's, also while that picture is missing:
+  // a file made there would be listed as the picture when the slideshow opens again.
+  if (!toCache && ListNamesFile(FileNamePart(thumb))) return;
   const int percent = FFileCount == 0 ? 0 : kalvora::RoundHalfEven(double(FFilesDone) / FFileCount * 100);
   StatusBar1->showMessage(GetLanguageText(14000) + " " + QString::number(percent) + " " + GetLanguageText(14001));
   PicProgressBar->setValue(std::clamp(percent, 0, 100));

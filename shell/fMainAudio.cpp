@@ -95,12 +95,15 @@ void TMainForm::OpenAudioBitBtnClick() {
     }
   }
   bool copied = true;
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  kalvora::ReadFailure refused = kalvora::ReadFailure::None;
   if (QFileInfo(file).canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
     BusyCursor busy;
-    copied = kalvora::CopyFileReplace(file, target);
+    copied = kalvora::CopyFileReplace(file, target, &why, &refused);
   }
   if (!copied) {
-    Inform(Text(10206, "Die Audiodatei konnte nicht in die Diashow kopiert werden:") + " " + file);
+    Inform(Text(10206, "Die Audiodatei konnte nicht in die Diashow kopiert werden:") + " " + file + "\n" +
+           Text(10205, "Grund:") + " " + shellwin::CopyFailureReason(refused, why));
     return;
   }
   if (addToList) AudioListBox->addItem(target);

@@ -1,6 +1,7 @@
 // Editing the slideshow list: adding from the source list, removing, drag and drop, captions,
 // rotating and mirroring the selected picture; and the bindings of the picture selection page.
 #include <QApplication>
+#include <algorithm>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include "Prompter.h"
 #include "StringHelpers.h"
 #include "Screenshots.h"
+#include "SaveFailure.h"
 #include "fMain.h"
 
 namespace {
@@ -146,11 +148,13 @@ void TMainForm::SpeedButton1Click() {
   PicProgressBar->show();
   FFileCount = int(names.size());
   FFilesDone = 0;
+  QStringList notCopied;
   for (const QString& name : names) {
-    AddPictureToDiashow(AddTrailingBackslash(FSourceFolder) + name, -1);
+    AddPictureToDiashow(AddTrailingBackslash(FSourceFolder) + name, -1, &notCopied);
     ++FFilesDone;
   }
   PicProgressBar->hide();
+  shellwin::ReportPicturesNotCopied(notCopied);
 }
 
 void TMainForm::SpeedButton2Click() {
@@ -162,11 +166,13 @@ void TMainForm::SpeedButton2Click() {
   FFileCount = FileListBox->Count();
   FFilesDone = 0;
   const QStringList items = FileListBox->Items();
+  QStringList notCopied;
   for (const QString& item : items) {
-    AddPictureToDiashow(AddTrailingBackslash(FSourceFolder) + ItemFileName(item), -1);
+    AddPictureToDiashow(AddTrailingBackslash(FSourceFolder) + ItemFileName(item), -1, &notCopied);
     ++FFilesDone;
   }
   PicProgressBar->hide();
+  shellwin::ReportPicturesNotCopied(notCopied);
 }
 
 void TMainForm::SpeedButton3Click() {
@@ -242,12 +248,15 @@ void TMainForm::DiashowListBoxDragDrop(QObject* source, int x, int y) {
     FFileCount = int(FDropList.size());
     FFilesDone = 0;
     // Inserting from the last to the first at one index keeps the source order.
+    QStringList notCopied;
     for (qsizetype i = FDropList.size() - 1; i >= 0; --i) {
-      AddPictureToDiashow(AddTrailingBackslash(FSourceFolder) + FDropList[i], FDragIndex);
+      AddPictureToDiashow(AddTrailingBackslash(FSourceFolder) + FDropList[i], FDragIndex, &notCopied);
       SelectOnlyItem(FDragIndex);
       ++FFilesDone;
     }
     PicProgressBar->hide();
+    std::reverse(notCopied.begin(), notCopied.end());  // told in the source order
+    shellwin::ReportPicturesNotCopied(notCopied);
     if (DiashowListBox->Count() > 0) DiashowListBoxClick();
     FDragFromSourceList = false;
     return;

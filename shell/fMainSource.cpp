@@ -201,8 +201,11 @@ void TMainForm::BilderEinlesen(const QString& folderIn) {
   for (const QString& name : names)
     if (IsSourcePictureName(name) && !ConvertedCopyNames(name).isEmpty()) needsConversion = true;
 
-  // One broken picture is reported, by name and reason, and the others are still read.
+  // One broken picture is reported, by name and reason, and the others are still read. A
+  // picture whose name is no valid UTF-8 cannot be opened under any name here: it is named too.
   shellwin::RefusedPictures failed;
+  for (const QString& shown : kalvora::UndecodableNames(folder))
+    if (IsSourcePictureName(shown)) failed.addWithReason(shown, shellwin::Text(14101, "der Name ist kein gültiges UTF-8"));
   if (needsConversion && !readingTemp) {
     if (!CopySourcePictures(folder, names, failed)) return;
     folder = FTempPicFolder;
@@ -249,11 +252,15 @@ bool TMainForm::CopySourcePictures(const QString& folder, const QStringList& nam
       // A source that vanished meanwhile is simply missing afterwards; a copy that failed or
       // could not be made private is reported and left out.
       const QFile::Permissions mode = QFile::permissions(folder + name);
-      if (kalvora::CopyFileReplace(folder + name, copy) && QFile::setPermissions(copy, kOwnerOnly)) {
+      kalvora::WriteFailure why = kalvora::WriteFailure::None;
+      kalvora::ReadFailure refused = kalvora::ReadFailure::None;
+      const bool copied = kalvora::CopyFileReplace(folder + name, copy, &why, &refused);
+      if (copied && QFile::setPermissions(copy, kOwnerOnly)) {
         FTempCopyModes_.insert(copy, mode);
-      } else if (QFileInfo(folder + name).isFile()) {
+      } else if (QFileInfo::exists(folder + name)) {
         QFile::remove(copy);
-        copyFailed << folder + name;
+        copyFailed << (copied ? folder + name
+                              : folder + name + " (" + shellwin::CopyFailureReason(refused, why) + ")");
       }
     }
     ++FFilesDone;

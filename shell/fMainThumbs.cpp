@@ -13,6 +13,7 @@
 #include "ListItems.h"
 #include "Markup.h"
 #include "Prompter.h"
+#include "SaveFailure.h"
 #include "StringHelpers.h"
 #include "Thumbnails.h"
 #include "fMain.h"
@@ -33,7 +34,7 @@ QString TMainForm::UniqueCopyName(const QString& path, const std::function<bool(
   }
 }
 
-void TMainForm::AddPictureToDiashow(const QString& source, int index) {
+bool TMainForm::AddPictureToDiashow(const QString& source, int index, QStringList* notCopied) {
   BusyCursor busy;
   if (FArchiveFolder.isEmpty()) FArchiveFolder = NewArchiveFolder();
   const QString folder = SlideshowFolder();
@@ -46,11 +47,9 @@ void TMainForm::AddPictureToDiashow(const QString& source, int index) {
     if (ini.updateFile()) MarkSlideshowSaved(false, true);
   }
   // A picture missing for now keeps its name: its line waits in Pictures.ini for it. A name
-  // whose thumbnail name is a picture of the list is taken too: that picture stays.
-  const auto kept = [this, &folder](const QString& path) {
-    const QString thumbnail = SlideshowThumbnailName(FileNamePart(path));
-    return KeptLineNames(FileNamePart(path)) ||
-           (QFileInfo::exists(folder + thumbnail) && ListNamesFile(thumbnail));
+  // whose thumbnail name the list names is taken too, also while that picture is missing.
+  const auto kept = [this](const QString& path) {
+    return KeptLineNames(FileNamePart(path)) || ListNamesFile(SlideshowThumbnailName(FileNamePart(path)));
   };
   QString target = folder + SlideshowPictureName(FileNamePart(source));
   if (QFileInfo::exists(target) || kept(target)) target = UniqueCopyName(target, kept);
@@ -67,10 +66,15 @@ void TMainForm::AddPictureToDiashow(const QString& source, int index) {
     DiashowListBox->SetItem(i, ItemHasCaptionField(item) ? MakeListItem(aside, other, ItemCaption(item))
                                                          : MakeListItem(aside, other));
   }
-  const bool copied = QFileInfo(source).isFile() && kalvora::CopyFileReplace(source, target);
-  if (!copied || !QFileInfo(target).isFile()) {
-    kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString(), GetLanguageText(10000), kalvora::mbOk);
-    return;
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  kalvora::ReadFailure refused = kalvora::ReadFailure::None;
+  if (!kalvora::CopyFileReplace(source, target, &why, &refused) || !QFileInfo(target).isFile()) {
+    const QString line = FileNamePart(source) + " (" + shellwin::CopyFailureReason(refused, why) + ")";
+    if (notCopied) *notCopied << line;
+    else
+      kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString(), GetLanguageText(10000) + "\n" + line,
+                                         kalvora::mbOk);
+    return false;
   }
   // The copy is as private as the user's picture (also one read through a copy in the
   // temporary folder); the user may write it, and a picture is no program.
@@ -82,6 +86,7 @@ void TMainForm::AddPictureToDiashow(const QString& source, int index) {
   DiashowListBox->Insert(index, MakeListItem(folder + SlideshowThumbnailName(name), name));
   SavePictureList();
   UpdateDiashowLabel();
+  return true;
 }
 
 int TMainForm::FreeThumbnailNumber(const QString& fileName) const {
@@ -95,8 +100,9 @@ int TMainForm::FreeThumbnailNumber(const QString& fileName) const {
     // list would show that old thumbnail again.
     const bool loaded = DiashowListBox && DiashowListBox->PictureCache().FindPicture(
                                               kalvora::ThumbnailItemPictureURL(folder + numbered));
+    // A name the list keeps for a picture missing for now is that picture's.
     if (!QFileInfo::exists(folder + numbered) && !QFileInfo::exists(folder + owner) && !KeptLineNames(owner) &&
-        !loaded)
+        !ListNamesFile(numbered) && !loaded)
       return n;
   }
 }
@@ -117,7 +123,7 @@ void TMainForm::RefreshSelectedThumbnail(const QString& source) {
   const int n = FreeThumbnailNumber(name);
   const QString plain = folder + SlideshowThumbnailName(name);
   const QString numbered = folder + NumberedThumbnailName(n, name);
-  if (QFileInfo::exists(plain) && ListNamesFile(FileNamePart(plain))) {
+  if (ListNamesFile(FileNamePart(plain))) {
     // The plain thumbnail's name is a picture of the list: only the numbered one is made.
     MakeThumbnailFile(PicImage3, source.isEmpty() ? folder + name : source, numbered, 70);
   } else {

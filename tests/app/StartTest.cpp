@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -28,6 +29,9 @@ TEST(Program, StartsOnATemporaryProgramFolder) {
   testsupport::TempFolder app;
   for (const char* f : {"Generator.ini", "Language.ini", "Effects.ini"})
     ASSERT_TRUE(QFile::copy(QString(KALVORA_SOURCE_DIR) + "/data/" + f, app.path() + "/" + f));
+  // The player the build puts into the program folder: without it the start says it is missing.
+  ASSERT_TRUE(QDir().mkpath(app.path() + "/diashow"));
+  ASSERT_TRUE(testsupport::writeBytes(app.path() + "/diashow/Slidoplay", "#!/bin/sh\n"));
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");

@@ -28,6 +28,9 @@ TEST(Windows, EveryWindowIsCreatedOnceInTheStartUpOrder) {
   testsupport::TempFolder app;
   for (const char* f : {"Generator.ini", "Language.ini", "Effects.ini"})
     QFile::copy(QString(KALVORA_SOURCE_DIR) + "/data/" + f, app.path() + "/" + f);
+  // The player the build puts into the program folder: without it the start says it is missing.
+  ASSERT_TRUE(QDir().mkpath(app.path() + "/diashow"));
+  ASSERT_TRUE(testsupport::writeBytes(app.path() + "/diashow/Slidoplay", "#!/bin/sh\n"));
   qputenv("KALVORA_APPDIR", app.path().toUtf8());
   ResetWindowsInfo();
   kalvora::ScriptedPrompter prompter;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include "BoundedRead.h"
+#include "CountingStream.h"
 #include "GifScan.h"
 #include "ListCtrlTestUtil.h"
 #include "OutsideTool.h"
@@ -225,6 +227,19 @@ TEST(HTMLPicture, FailuresAndTheirMessages) {
   // A PNG cut short is recognised but cannot be decoded.
   const QByteArray png = lctest::MakePng(40, 40, Qt::green);
   EXPECT_THROW(pic.LoadFromData(png.left(60)), std::runtime_error);
+}
+
+// A stream is read like a picture file: up to the picture cap and no further.
+TEST(HTMLPicture, AStreamPastThePictureCapIsNotReadOn) {
+  THTMLPicture pic;
+  testsupport::CountingStream stream(kalvora::kPictureFileLimit + (qint64(64) << 20));
+  EXPECT_THROW(pic.LoadFromStream(stream), std::runtime_error);
+  EXPECT_LE(stream.given(), kalvora::kPictureFileLimit + 65536);
+  QByteArray png = lctest::MakePng(40, 30, Qt::green);
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+  pic.LoadFromStream(buffer);
+  EXPECT_EQ(pic.Width(), 40);
 }
 
 TEST(HTMLPicture, NetworkSourcesStayEmpty) {

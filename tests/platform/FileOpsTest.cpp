@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "FileOps.h"
 #include "TestSupport.h"
@@ -86,6 +89,92 @@ TEST(FileOps, CopyReplacesAndKeepsTime) {
   EXPECT_FALSE(CopyFileReplace(dir.file("missing"), dir.file("dst")));
   EXPECT_EQ(readBytes(dir.file("dst")), "new content");
   EXPECT_FALSE(CopyFileReplace(dir.file("src"), dir.file("no/such/folder/dst")));
+}
+
+// The source is opened without waiting and copied only as a regular file; a refused source says
+// why, apart from a target that could not be written.
+TEST(FileOps, ACopyRefusesWhatIsNoRegularFileAndSaysWhy) {
+  TempFolder dir;
+  writeBytes(dir.file("bild.jpg"), "picture");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.jpg")).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(dir.file("pipe.jpg"), dir.file("link.jpg")));
+  ASSERT_TRUE(QFile::link(dir.file("bild.jpg"), dir.file("gut.jpg")));
+  QDir(dir.path()).mkdir("ordner.jpg");
+  struct Case {
+    const char* source;
+    ReadFailure refused;
+    bool copied;
+  } const cases[] = {{"pipe.jpg", ReadFailure::NotAFile, false}, {"link.jpg", ReadFailure::NotAFile, false},
+                     {"ordner.jpg", ReadFailure::NotAFile, false}, {"fehlt.jpg", ReadFailure::Missing, false},
+                     {"gut.jpg", ReadFailure::None, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    ReadFailure refused = ReadFailure::ReadError;
+    WriteFailure why = WriteFailure::None;
+    const QString target = dir.file(QString("kopie-") + c.source);
+    EXPECT_EQ(CopyFileReplace(dir.file(c.source), target, &why, &refused), c.copied);
+    EXPECT_EQ(refused, c.refused);
+    EXPECT_EQ(QFileInfo::exists(target), c.copied);
+    refused = ReadFailure::ReadError;
+    EXPECT_EQ(CopyFileReplaceLink(dir.file(c.source), target + "2", &why, &refused), c.copied);
+    EXPECT_EQ(refused, c.refused);
+  }
+  EXPECT_EQ(readBytes(dir.file("kopie-gut.jpg")), "picture");
+  // Only the write failed: the source was not refused.
+  ReadFailure refused = ReadFailure::ReadError;
+  WriteFailure why = WriteFailure::None;
+  EXPECT_FALSE(CopyFileReplace(dir.file("bild.jpg"), dir.file("kein/ordner/x.jpg"), &why, &refused));
+  EXPECT_EQ(refused, ReadFailure::None);
+  EXPECT_EQ(why, WriteFailure::NoFolder);
+}
+
+// A link in the place of a file or folder the program keeps for itself is replaced; what it
+// names stays as it was.
+TEST(FileOps, OwnFilesAndFoldersReplaceALinkInTheirPlace) {
+  TempFolder dir, outside;
+  writeBytes(outside.file("privat.txt"), "private");
+  ASSERT_TRUE(QFile::link(outside.file("privat.txt"), dir.file("a.desktop")));
+  ASSERT_TRUE(WriteFileReplaceLink(dir.file("a.desktop"), "[Desktop Entry]\n"));
+  EXPECT_FALSE(QFileInfo(dir.file("a.desktop")).isSymLink());
+  EXPECT_EQ(readBytes(dir.file("a.desktop")), "[Desktop Entry]\n");
+  EXPECT_EQ(readBytes(outside.file("privat.txt")), "private");
+  WriteFailure why = WriteFailure::None;
+  EXPECT_FALSE(WriteFileReplaceLink(dir.file("kein/a.desktop"), "x", &why));
+  EXPECT_EQ(why, WriteFailure::NoFolder);
+
+  ASSERT_TRUE(QFile::link(outside.path(), dir.file("verlinkt")));
+  QDir(dir.path()).mkpath("da");
+  writeBytes(dir.file("da/drin.ini"), "kept");
+  writeBytes(dir.file("datei"), "a file");
+  struct Case {
+    const char* folder;
+    bool made;
+  } const cases[] = {{"verlinkt", true}, {"neu", true}, {"da", true}, {"datei", false}, {"kein/neu", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(MakeOwnFolder(dir.file(c.folder)), c.made);
+    EXPECT_FALSE(QFileInfo(dir.file(c.folder)).isSymLink());
+    EXPECT_EQ(QFileInfo(dir.file(c.folder)).isDir(), c.made);
+  }
+  EXPECT_EQ(readBytes(dir.file("da/drin.ini")), "kept");
+  EXPECT_EQ(readBytes(dir.file("datei")), "a file");
+  EXPECT_EQ(readBytes(outside.file("privat.txt")), "private");
+}
+
+// Names that are no valid UTF-8 are shown with those bytes escaped; folders are not named.
+TEST(FileOps, NamesThatAreNoValidUtf8AreShownEscaped) {
+  TempFolder dir;
+  const QByteArray folder = QFile::encodeName(dir.path()) + "/";
+  for (const QByteArray& name : {QByteArray("bad\xff.jpg"), QByteArray("\xc3(x.jpg"), QByteArray("\xc3\xa4\xfe\xc3\xb6.jpg"),
+                                QByteArray("gut.jpg"), QByteArray("\xc3\xa4.jpg")}) {
+    const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << name.toStdString();
+    ::close(fd);
+  }
+  ASSERT_EQ(::mkdir((folder + "ordner\xfe").constData(), 0700), 0);
+  EXPECT_EQ(UndecodableNames(dir.path()),
+            (QStringList{"\\xC3(x.jpg", "bad\\xFF.jpg", QString::fromUtf8("ä\\xFEö.jpg")}));
+  EXPECT_TRUE(UndecodableNames(dir.file("fehlt")).isEmpty());
 }
 
 TEST(FileOps, AtomicWriteLeavesNoTemporaryFiles) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "BoundedRead.h"
+#include "CountingStream.h"
 #include "LimitedChild.h"
 
 using namespace kalvora;
@@ -77,4 +79,24 @@ TEST(BoundedReadWhole, AllocatesForTheFileNotForTheCap) {
       vmMb + 128);
   ASSERT_TRUE(run.exited) << "child ended by signal " << run.signal << run.log.toStdString();
   EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
+}
+
+
+// A stream is read to its end within the limit, and refused as soon as it passes the limit.
+TEST(BoundedReadWhole, AStreamIsReadUpToTheLimitAndNoFurther) {
+  struct Case {
+    qint64 length;
+    ReadFailure result;
+  } const cases[] = {{0, ReadFailure::None}, {100000, ReadFailure::None}, {100001, ReadFailure::TooLarge},
+                     {qint64(1) << 30, ReadFailure::TooLarge}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    testsupport::CountingStream stream(c.length);
+    QByteArray out("left over");
+    EXPECT_EQ(ReadDevice(stream, out, 100000), c.result);
+    EXPECT_EQ(out.size(), c.result == ReadFailure::None ? c.length : 0);
+    EXPECT_EQ(out.count('x'), out.size());
+    // Past the limit by no more than one read's worth (QIODevice reads ahead 16 KiB).
+    EXPECT_LE(stream.given(), 100000 + 65536);
+  }
 }

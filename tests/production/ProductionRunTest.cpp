@@ -18,10 +18,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <sys/stat.h>
 
 #include "AsUser.h"
 #include "EveryPercent.h"
 #include "IniFile.h"
+#include "LimitedChild.h"
 #include "Language.h"
 #include "MpegEncoder.h"
 #include "Prompter.h"
@@ -151,6 +153,22 @@ TEST_F(ProductionRunTest, ClearingTakesFrameNamesOfAnyLength) {
   form->ClearWorkFolder();
   EXPECT_EQ(runFilesLeft(), QStringList{"Test_Urlaub.jpg"});
   expectUserFilesKept();
+}
+
+// The slide count that sizes the progress reads the picture list as a list file: a pipe in its
+// place is not waited on. In a child, which a read that waits would keep until its deadline.
+TEST_F(ProductionRunTest, TheSlideCountWaitsOnNoPipeInPlaceOfThePictureList) {
+  const QString list = root + "Archive_0001/Pictures.ini";
+  ASSERT_TRUE(QFile::remove(list));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
+  const testsupport::ChildRun run = testsupport::RunInChild(
+      [&] {
+        form->EstimateSize();
+        return 0;
+      },
+      0, 30);
+  ASSERT_TRUE(run.exited) << "child ended by signal " << run.signal << (run.killedAtDeadline ? " at its deadline" : "");
+  EXPECT_EQ(run.exitCode, 0);
 }
 
 TEST_F(ProductionRunTest, PalVcdHighQualityIsAVcdProgramStream) {

@@ -4,9 +4,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
+#include "BoundedRead.h"
 #include "GalleryPages.h"
+#include "Generate.h"
 #include "IniFile.h"
+#include "LimitedChild.h"
 #include "TestSupport.h"
 
 using namespace gallery;
@@ -282,4 +286,30 @@ TEST(GallerySettings, SavedOwnerOnlyAndReadBack) {
   EXPECT_TRUE(r.filenameVisible);
   EXPECT_EQ(kalvora::IniFile(ini).readString("FTP", "password"), "geheim");
   EXPECT_EQ(kalvora::IniFile(ini).readString("SETTINGS", "ShapeVisible"), "TRUE");
+}
+
+// The page templates are read as list files: a pipe or a file past the list cap in the place of
+// one leaves the builder unusable at once. In a child, which a read that waits would keep until
+// its deadline.
+TEST(GalleryTemplates, APipeOrAHugeFileInPlaceOfATemplateIsRefused) {
+  testsupport::TempFolder dir;
+  const QString folder = dir.path() + "/";
+  for (const char* name : {"gut.ht1", "gut.ht2", "pipe.ht2", "gross.ht1"})
+    ASSERT_TRUE(testsupport::writeBytes(folder + name, "<P>\r\n"));
+  ASSERT_TRUE(QFile::remove(folder + "pipe.ht2"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "pipe.ht2").constData(), 0600), 0);
+  ASSERT_TRUE(QFile::copy(folder + "gut.ht1", folder + "pipe.ht1"));
+  ASSERT_TRUE(QFile::copy(folder + "gut.ht2", folder + "gross.ht2"));
+  ASSERT_TRUE(QFile(folder + "gross.ht1").resize(kalvora::kListFileLimit + 1));
+  const testsupport::ChildRun run = testsupport::RunInChild(
+      [&] {
+        int code = 0;
+        if (!TMake(folder + "gut", folder + "gut.html").Ok()) code |= 1;
+        if (TMake(folder + "pipe", folder + "pipe.html").Ok()) code |= 2;
+        if (TMake(folder + "gross", folder + "gross.html").Ok()) code |= 4;
+        return code;
+      },
+      0, 30);
+  ASSERT_TRUE(run.exited) << "child ended by signal " << run.signal << (run.killedAtDeadline ? " at its deadline" : "");
+  EXPECT_EQ(run.exitCode, 0);
 }

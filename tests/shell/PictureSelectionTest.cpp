@@ -1,5 +1,7 @@
 // Thumbnails, reading a source folder, the preview and editing the slideshow list.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QTest>
 
@@ -169,6 +171,23 @@ TEST_F(PictureSelectionTest, BadPicturesAreReportedAndSkipped) {
   EXPECT_TRUE(QFileInfo::exists(source + "leer.jpg"));
 }
 
+// A picture whose name is no valid UTF-8 cannot be opened under any name here: the read names it,
+// its bytes escaped, with the reason; a file that is no picture is not named.
+TEST_F(PictureSelectionTest, NamesThatAreNoValidUtf8AreNamedWithTheirBytesEscaped) {
+  ASSERT_TRUE(writePicture(source + "gut.jpg", 200, 150, 23));
+  for (const char* raw : {"bad\xff.jpg", "notiz\xff.txt"}) {
+    const int fd = ::open((QFile::encodeName(source) + raw).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << raw;
+    ::close(fd);
+  }
+  prompter.answerFile(source + "gut.jpg");
+  form->OpenBitBtn->click();
+  EXPECT_EQ(names(form->FileListBox), QStringList{"gut.jpg"});
+  ASSERT_EQ(prompter.messageTexts().size(), 1u) << prompter.messageTexts().join("|").toStdString();
+  EXPECT_EQ(prompter.messageTexts()[0],
+            shelltest::shippedText(14002) + "\nbad\\xFF.jpg (" + shelltest::shippedText(14101) + ")");
+}
+
 namespace {
 // The owner, group and other bits of a file's permissions.
 constexpr QFile::Permissions kModeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
@@ -268,10 +287,11 @@ TEST_F(PictureSelectionTest, AddingCopiesWithFreeNamesAndRemoving) {
   EXPECT_FALSE(QFileInfo::exists(slideshow() + "a.b_2.jpg"));
   EXPECT_FALSE(QFileInfo::exists(slideshow() + "_THUMB_a.b_2.jpg"));
   EXPECT_TRUE(QFileInfo::exists(source + "a.b.jpg"));
-  // A copy that fails is reported and adds nothing.
+  // A copy that fails is reported, by name and reason, and adds nothing.
   form->AddPictureToDiashow(source + "gibt-es-nicht.jpg", -1);
   EXPECT_EQ(form->DiashowListBox->Count(), 1);
-  EXPECT_EQ(prompter.messageTexts().last(), GetLanguageText(10000));
+  EXPECT_EQ(prompter.messageTexts().last(),
+            GetLanguageText(10000) + "\ngibt-es-nicht.jpg (" + shelltest::shippedText(14044) + ")");
 }
 
 TEST_F(PictureSelectionTest, DragAndDropInsertsInSourceOrderAndMovesItems) {

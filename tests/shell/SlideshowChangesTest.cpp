@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <iostream>
+#include <sys/stat.h>
 
 #include "AsUser.h"
 #include "ListItems.h"
@@ -269,6 +270,85 @@ TEST_F(SlideshowChangesTest, APictureMissingForAWhileKeepsItsLineAndCaption) {
   EXPECT_EQ(names(), (QStringList{"weg.jpg", "b.jpg", "weg_1.jpg"}));
   EXPECT_EQ(ItemCaption(mf->DiashowListBox->Item(0)), "Text weg.jpg");
   EXPECT_EQ(prompter.messageTexts().size(), messages);
+}
+
+TEST_F(SlideshowChangesTest, AThumbnailNeverTakesANameTheListKeepsForAMissingPicture) {
+  const QString folder = root + "Archive_0005/";
+  makeSlideshow("Archive_0005", "Fünf", {"Meer.jpg", "Welle.jpg"});
+  writeText(folder + "Pictures.ini",
+            "Meer.jpg | See\r\n_THUMB_1Meer.jpg\r\n_THUMB_Sand.jpg\r\nWelle.jpg | Wind\r\n_THUMB_Welle.jpg\r\n");
+  openWithButton("Archive_0005");
+  ASSERT_EQ(names(), (QStringList{"Meer.jpg", "Welle.jpg"}));
+  EXPECT_FALSE(QFileInfo::exists(folder + "_THUMB_Welle.jpg"));
+  clickItem(0);
+  mf->SpeedButton5->click();  // "Bild nach rechts drehen"
+  writeJpeg(home() + "Fotos/Sand.jpg");
+  prompter.answerFile(home() + "Fotos/Sand.jpg");
+  mf->OpenBitBtn->click();
+  ASSERT_EQ(mf->FileListBox->Count(), 1);
+  mf->SpeedButton2->click();  // ">>"
+  // The kept names stay free: the turned picture's thumbnail takes number 2, "Sand.jpg" the
+  // copy name "Sand_1.jpg" (its own thumbnail name is kept).
+  EXPECT_FALSE(QFileInfo::exists(folder + "_THUMB_1Meer.jpg"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "_THUMB_Sand.jpg"));
+  EXPECT_EQ(thumbnailOf(0), "_THUMB_2Meer.jpg");
+  EXPECT_EQ(names(), (QStringList{"Meer.jpg", "Welle.jpg", "Sand_1.jpg"}));
+  EXPECT_EQ(pictureList("Archive_0005"),
+            "Meer.jpg | See\r\n_THUMB_1Meer.jpg\r\n_THUMB_Sand.jpg\r\nWelle.jpg | Wind\r\n_THUMB_Welle.jpg\r\nSand_1.jpg\r\n");
+
+  // Opened again, the kept lines are still missing pictures, no thumbnail is listed.
+  openWithButton("Archive_0004");
+  openWithButton("Archive_0005");
+  EXPECT_EQ(names(), (QStringList{"Meer.jpg", "Welle.jpg", "Sand_1.jpg"}));
+  EXPECT_FALSE(QFileInfo::exists(folder + "_THUMB_Welle.jpg"));
+  EXPECT_TRUE(prompter.messageTexts().contains(GetLanguageText(10351) +
+                                               "\n_THUMB_1Meer.jpg\n_THUMB_Sand.jpg\n_THUMB_Welle.jpg"))
+      << prompter.messageTexts().join("|").toStdString();
+}
+
+// Pictures that cannot be copied into the slideshow are told in one message, each by name and
+// reason, the first 20 and then how many more: a picture swapped for a pipe after the folder was
+// read, and then 22 pictures for a slideshow folder the user may not write.
+TEST_F(SlideshowChangesTest, PicturesThatCannotBeCopiedInAreToldOnceByNameAndReason) {
+  const QString folder = root + "Archive_0005/";
+  const QString pics = home() + "Fotos/";
+  makeSlideshow("Archive_0005", "Fünf", {"a.jpg"});
+  openWithButton("Archive_0005");
+  const auto readSource = [&](const QStringList& files) {
+    for (const QString& f : files) writeJpeg(pics + f);
+    prompter.answerFile(pics + files.first());
+    mf->OpenBitBtn->click();
+    ASSERT_EQ(mf->FileListBox->Count(), files.size());
+  };
+  readSource({"Sand.jpg"});
+  ASSERT_TRUE(QFile::remove(pics + "Sand.jpg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pics + "Sand.jpg").constData(), 0600), 0);
+  qsizetype before = prompter.messageTexts().size();
+  mf->SpeedButton2->click();  // ">>"
+  EXPECT_EQ(prompter.messageTexts().mid(before),
+            QStringList{shelltest::shippedText(14100) + "\nSand.jpg (" + shelltest::shippedText(14040) + ")"});
+  EXPECT_EQ(names(), QStringList{"a.jpg"});
+
+  ASSERT_TRUE(QFile::remove(pics + "Sand.jpg"));
+  QStringList files;
+  for (int i = 1; i <= 22; ++i) files << QString("f%1.jpg").arg(i, 2, 10, QChar('0'));
+  readSource(files);
+  ASSERT_TRUE(testsupport::OpenWayTo(fakeHome.path(), folder));
+  ASSERT_TRUE(testsupport::OpenWayTo(fakeHome.path(), pics));
+  const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::ExeOther;
+  QFile::setPermissions(folder, testsupport::RunsAsRoot() ? readable | QFile::WriteOwner : readable);
+  before = prompter.messageTexts().size();
+  {
+    testsupport::AsOrdinaryUser user;
+    mf->SpeedButton2->click();
+  }
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QString expected = shelltest::shippedText(14100);
+  for (int i = 0; i < 20; ++i) expected += "\n" + files[i] + " (" + shelltest::shippedText(10233) + ")";
+  expected += "\n" + shelltest::shippedText(10461).arg(2);
+  EXPECT_EQ(prompter.messageTexts().mid(before), QStringList{expected});
+  EXPECT_EQ(names(), QStringList{"a.jpg"});
 }
 
 TEST_F(SlideshowChangesTest, APictureTwoItemsShowStaysUntilTheLastOneGoes) {

@@ -14,6 +14,7 @@
 #include "ShellFixture.h"
 
 using shelltest::ShellTest;
+using shelltest::writeText;
 
 TEST_F(ShellTest, FirstStartCreatesTheArchiveRootWithSamplesAndThePlayerFiles) {
   TMainForm& f = start();
@@ -133,6 +134,74 @@ TEST_F(ShellTest, StartUpReplacesLinksInTheArchiveRootNotTheFilesTheyName) {
   EXPECT_EQ(testsupport::readBytes(root + "Settings.ini"), testsupport::readBytes(appDir + "diashow/Settings.ini"));
   EXPECT_TRUE(QFileInfo(root + "Slidoplay").isExecutable());
   EXPECT_EQ(kalvora::IniFile(root + "Language.ini").readString("PLAYER", "100003"), "Ende der Diashow");
+}
+
+// The folders and launchers the start fills are the program's own: a link put in the place of
+// one is replaced, and what it names stays as it was.
+TEST_F(ShellTest, StartUpWritesNothingThroughALinkInThePlaceOfItsFoldersOrLaunchers) {
+  writeText(appDir + "encoder/codec.cfg", "encoder");
+  start();
+  form.reset();
+  const QString root = home() + "Kalvora/";
+  const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+  testsupport::TempFolder elsewhere;
+  const QString outside = elsewhere.path() + "/";
+  struct Linked {
+    QString place, target;
+    bool folder;
+  } const linked[] = {{root + "del", outside + "ordner", true},
+                      {home() + "DVD-Diashow/encoder", outside + "encoder", true},
+                      {home() + "Desktop/Slidoplay.desktop", outside + "desk.txt", false},
+                      {menu + "/kalvora-slidoplay.desktop", outside + "menu.txt", false}};
+  for (const Linked& l : linked) {
+    if (l.folder) {
+      ASSERT_TRUE(QDir().mkpath(l.target));
+      ASSERT_TRUE(QDir(l.place).removeRecursively());
+    } else {
+      writeText(l.target, "private");
+      ASSERT_TRUE(QFile::remove(l.place));
+    }
+    ASSERT_TRUE(QFile::link(l.target, l.place)) << l.place.toStdString();
+  }
+  start();
+  for (const Linked& l : linked) {
+    SCOPED_TRACE(l.place.toStdString());
+    EXPECT_FALSE(QFileInfo(l.place).isSymLink());
+    if (l.folder) {
+      EXPECT_TRUE(QFileInfo(l.place).isDir());
+      EXPECT_EQ(QDir(l.target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    } else {
+      EXPECT_TRUE(QFileInfo(l.place).isFile());
+      EXPECT_EQ(testsupport::readBytes(l.target), "private");
+    }
+  }
+  EXPECT_TRUE(QFileInfo(root + "del/Diashow.ini").isFile());
+  EXPECT_EQ(testsupport::readBytes(home() + "DVD-Diashow/encoder/codec.cfg"), "encoder");
+  EXPECT_TRUE(testsupport::readBytes(home() + "Desktop/Slidoplay.desktop").startsWith("[Desktop Entry]"));
+  EXPECT_TRUE(QFileInfo(menu + "/kalvora-slidoplay.desktop").isExecutable());
+  const QString told = prompter.messageTexts().join("|");
+  for (int id : {10100, 10103, 10201}) EXPECT_FALSE(told.contains(shelltest::shippedText(id))) << told.toStdString();
+}
+
+// A player program missing from the program folder is told at start when there is none in the
+// archive root either; one copied there before still plays.
+TEST_F(ShellTest, AMissingPlayerProgramIsToldAtStart) {
+  const QString root = home() + "Kalvora/";
+  const QString told = shelltest::shippedText(14102) + " " + appDir + "diashow/Slidoplay";
+  struct Step {
+    bool inProgramFolder, inRoot, toldNow;
+  } const steps[] = {{true, true, false}, {false, true, false}, {false, false, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.inProgramFolder) + std::to_string(step.inRoot));
+    if (!step.inProgramFolder) QFile::remove(appDir + "diashow/Slidoplay");
+    if (!step.inRoot) QFile::remove(root + "Slidoplay");
+    const qsizetype before = prompter.messageTexts().size();
+    start();
+    form.reset();
+    const QString messages = prompter.messageTexts().mid(before).join("|");
+    EXPECT_EQ(messages.contains(told), step.toldNow) << messages.toStdString();
+    EXPECT_EQ(QFileInfo(root + "Slidoplay").isFile(), step.inRoot);
+  }
 }
 
 TEST_F(ShellTest, AnUnknownLanguageFallsBackToGerman) {
