@@ -75,7 +75,7 @@ TEST(PlayerPlaceTest, FullScreenCoversTheScreenAndAWindowTakesThreeQuartersInThe
     ASSERT_TRUE(p.waitForStarted(30000));
     QString box;
     KV_WAIT_FOR((box = BackgroundBox(), box == c.box || p.state() == QProcess::NotRunning), 30000)
-        << "the show's background covers " << box.toStdString() << ", not " << c.box.toStdString();
+        << "; the show's background covers " << box.toStdString() << ", not " << c.box.toStdString();
     EXPECT_EQ(box.toStdString(), c.box.toStdString());
     p.kill();
     p.waitForFinished();
