@@ -1,11 +1,16 @@
 #include "Engine.h"
 
+#include <BoundedRead.h>
+
+#include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kalvora::player {
 
@@ -20,9 +25,18 @@ quint32 Mix(quint32 a, quint32 b) {
   return x;
 }
 
-// Reads a picture already scaled to fit into size, keeping its proportions.
+// Reads a picture already scaled to fit into size, keeping its proportions. The file is read
+// bounded and without blocking: it may have become a pipe or a huge file since the show was read.
 QImage LoadFitted(const QString& path, QSize size) {
-  QImageReader reader(path);
+  QByteArray bytes;
+  if (const ReadFailure why = ReadRegularFile(path, bytes, kPictureFileLimit); why != ReadFailure::None) {
+    std::fprintf(stderr, "Picture not read: %s (%s)\n", qPrintable(path),
+                 qPrintable(ReadFailureText(why, kPictureFileLimit)));
+    return QImage();
+  }
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   reader.setAutoTransform(true);
   QSize source = reader.size();
   if (reader.transformation() & QImageIOHandler::TransformationRotate90) source.transpose();
@@ -47,13 +61,23 @@ bool LoadSetup(const QString& rootIn, const QString& showFolder, PlayerSetup& se
   setup.texts = ReadPlayerTexts(root);
   // The main program names the slideshow it saved (or, on a CD, those chosen); the newest
   // Diashow.ini stands in for an older main program's Settings.ini that names none.
+  // A name of the list that finds no slideshow is said (an empty entry names none); the single
+  // Diashow of the main program falls back to the slideshow saved last.
+  auto named = [&](const QString& name, bool ofTheList) {
+    const QString f = FindNamedShow(root, name);
+    if (!f.isEmpty()) {
+      setup.folders << f;
+    } else if (ofTheList && !name.isEmpty()) {
+      const bool safe = IsSafePictureName(name);
+      setup.notes.add(QString("Slideshow of the list %1: %2").arg(safe ? "missing" : "refused", name),
+                      QString(safe ? setup.texts.listShowMissing : setup.texts.listShowRefused).arg(name));
+    }
+  };
   if (!showFolder.isEmpty()) {
     setup.folders << showFolder;
   } else {
-    for (const QString& name : setup.settings.shows)
-      if (const QString f = FindNamedShow(root, name); !f.isEmpty()) setup.folders << f;
-    if (setup.folders.isEmpty())
-      if (const QString f = FindNamedShow(root, setup.settings.show); !f.isEmpty()) setup.folders << f;
+    for (const QString& name : setup.settings.shows) named(name, true);
+    if (setup.folders.isEmpty()) named(setup.settings.show, false);
     if (setup.folders.isEmpty())
       if (const QString f = FindLastSavedShow(root); !f.isEmpty()) setup.folders << f;
   }
@@ -61,11 +85,41 @@ bool LoadSetup(const QString& rootIn, const QString& showFolder, PlayerSetup& se
     if (error) *error = root;
     return false;
   }
-  // A slideshow that cannot be read is left out of the round.
+  // A slideshow that cannot be read is left out of the round, and said at the start: the last
+  // of a round played once would be found only as the window closes.
+  for (qsizetype i = 1; i < setup.folders.size();) {
+    Show checked;
+    if (CheckShowFiles(setup.folders[i], checked)) {
+      ++i;
+    } else {
+      NoteUnread(checked, setup.texts, setup.notes);
+      setup.folders.removeAt(i);
+    }
+  }
   while (!setup.folders.isEmpty()) {
-    if (ReadShow(setup.folders.first(), setup.show, error)) return true;
+    if (ReadShowNoted(setup.folders.first(), setup.texts, setup.show, setup.notes, error)) return true;
     setup.folders.removeFirst();
   }
+  return false;
+}
+
+void PlayerNotes::add(const QString& logLine, const QString& text) {
+  if (window.contains(text)) return;
+  window << text;
+  log << logLine;
+}
+
+void NoteUnread(const Show& show, const PlayerTexts& texts, PlayerNotes& notes) {
+  if (show.unreadFile.isEmpty()) return;
+  // Named from the archive root: the slideshow's folder and the file.
+  const QString file = QDir(show.folder).dirName() + '/' + QFileInfo(show.unreadFile).fileName();
+  notes.add(show.refused.isEmpty() ? show.unreadFile + ": " + ReadFailureText(show.unreadWhy) : show.refused,
+            QString(texts.unreadFile).arg(file, ReasonText(texts, show.unreadWhy)));
+}
+
+bool ReadShowNoted(const QString& folder, const PlayerTexts& texts, Show& show, PlayerNotes& notes, QString* error) {
+  if (ReadShow(folder, show, error)) return true;
+  NoteUnread(show, texts, notes);
   return false;
 }
 

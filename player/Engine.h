@@ -13,6 +13,14 @@
 
 namespace kalvora::player {
 
+// What kept a slideshow from playing: in the user's language for the window, in English for
+// the log. Each is said once.
+struct PlayerNotes {
+  QStringList window;
+  QStringList log;
+  void add(const QString& logLine, const QString& text);
+};
+
 // Everything the player needs from the archive root, read once at start.
 struct PlayerSetup {
   Show show;            // the first of folders that could be read
@@ -20,12 +28,20 @@ struct PlayerSetup {
   PlayerSettings settings;
   QList<EffectLine> effects;
   PlayerTexts texts;
+  PlayerNotes notes;    // slideshows named or found that cannot play
 };
 
 // Reads the root's files and the show in showFolder (empty: those Settings.ini names, else the
 // one saved last). False when no show was found or none could be read; *error names what is
-// missing.
+// missing. A slideshow of the list that is missing or refused, and one that cannot be read, goes
+// into setup.notes.
 bool LoadSetup(const QString& root, const QString& showFolder, PlayerSetup& setup, QString* error);
+
+// When show could not be read (ReadShow, CheckShowFiles), notes say which file and why.
+void NoteUnread(const Show& show, const PlayerTexts& texts, PlayerNotes& notes);
+// Reads the show in folder; when it cannot be read, notes say which file and why.
+bool ReadShowNoted(const QString& folder, const PlayerTexts& texts, Show& show, PlayerNotes& notes,
+                   QString* error = nullptr);
 
 class Engine {
  public:

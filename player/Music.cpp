@@ -54,6 +54,7 @@ void Music::playTitle(int index) {
     // The show goes on without music; what was wrong goes to the log.
     std::fprintf(stderr, "Music: ffplay could not be started: %s\n", std::strerror(error));
     stop();
+    emit cannotStart(error);
   }
 }
 

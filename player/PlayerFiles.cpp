@@ -94,7 +94,33 @@ PlayerTexts ReadPlayerTexts(const QString& root) {
   t.noShow = text("100002", QStringLiteral("Es wurde keine gespeicherte Diashow gefunden."));
   t.end = text("100003", QStringLiteral("Ende der Diashow"));
   t.escapeHint = text("100004", QStringLiteral("Esc beendet die Diashow"));
+  t.unreadFile = text("14150", QStringLiteral("Die Datei „%1“ der Diashow kann nicht gelesen werden: %2."));
+  t.listShowMissing = text("14151", QStringLiteral("Die Diashow „%1“ der Liste fehlt."));
+  t.listShowRefused =
+      text("14152", QStringLiteral("Die Diashow „%1“ der Liste wird nicht abgespielt: ihr Name ist kein Ordner "
+                                   "neben dem Abspielprogramm."));
+  t.noMusicProgram =
+      text("14153", QStringLiteral("Die Musik kann nicht abgespielt werden: das Programm ffplay (Paket ffmpeg) ist "
+                                   "nicht installiert."));
+  t.musicNotStarted =
+      text("14154", QStringLiteral("Die Musik kann nicht abgespielt werden: das Programm ffplay ließ sich nicht "
+                                   "starten."));
+  t.missing = text("14044", QStringLiteral("fehlt"));
+  t.notAFile = text("14040", QStringLiteral("keine gewöhnliche Datei"));
+  t.tooLarge = text("14041", QStringLiteral("größer als %1 MB"));
+  t.readError = text("14045", QStringLiteral("kann nicht gelesen werden"));
   return t;
+}
+
+QString ReasonText(const PlayerTexts& texts, ReadFailure failure, qint64 limit) {
+  switch (failure) {
+    case ReadFailure::None: return QString();
+    case ReadFailure::Missing: return texts.missing;
+    case ReadFailure::NotAFile: return texts.notAFile;
+    case ReadFailure::TooLarge: return QString(texts.tooLarge).arg(limit >> 20);
+    case ReadFailure::ReadError: return texts.readError;
+  }
+  return QString();
 }
 
 }  // namespace kalvora::player

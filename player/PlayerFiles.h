@@ -21,6 +21,8 @@
 // Section DIASHOWS, written only into a CD or screensaver folder: Count and the keys 1..Count,
 // the folder names of the slideshows to play one after the other. Its first entry is also the
 // Diashow above, so a Diashow written later by a main program that knows no list wins.
+#include <BoundedRead.h>
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -78,7 +80,20 @@ struct PlayerTexts {
   QString noShow;        // 100002: nothing to play
   QString end;           // 100003: shown after the last picture of a show played once
   QString escapeHint;    // 100004: shown briefly at the start
+  // What the window tells when a slideshow or its music cannot play (the main program writes
+  // these from its own texts, in the user's language).
+  QString unreadFile;      // 14150: a list or settings file of a show, %1 the file, %2 why
+  QString listShowMissing; // 14151: a slideshow of the list that is not there, %1 its name
+  QString listShowRefused; // 14152: a list name that is no folder beside the player
+  QString noMusicProgram;  // 14153: ffplay is not installed
+  QString musicNotStarted; // 14154: ffplay is there but could not be started
+  // Why a file could not be read: 14044 missing, 14040 no regular file, 14041 too large (%1 MB),
+  // 14045 a read error.
+  QString missing, notAFile, tooLarge, readError;
 };
 PlayerTexts ReadPlayerTexts(const QString& root);
+
+// failure as the texts say it; limit is the bound that a file too large went past.
+QString ReasonText(const PlayerTexts& texts, ReadFailure failure, qint64 limit = kListFileLimit);
 
 }  // namespace kalvora::player

@@ -1,20 +1,62 @@
 #include "PlayerWindow.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
 namespace kalvora::player {
 
+namespace {
+// Long enough to read a few lines twice.
+constexpr int kNoticeMs = 15000;
+}  // namespace
+
 PlayerWindow::PlayerWindow(Engine* engine, const QString& message, int framesPerSecond)
-    : engine_(engine), message_(message), timer_(new QTimer(this)) {
+    : engine_(engine),
+      message_(message),
+      timer_(new QTimer(this)),
+      notice_(new QLabel(this)),
+      noticeTimer_(new QTimer(this)) {
   setObjectName("PlayerWindow");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   timer_->setInterval(1000 / std::max(1, framesPerSecond));
   connect(timer_, &QTimer::timeout, this, &PlayerWindow::tick);
   if (engine_) timer_->start();
+  // Names in a notice come from the slideshow's files: never mark-up.
+  notice_->setObjectName("Notice");
+  notice_->setTextFormat(Qt::PlainText);
+  notice_->setWordWrap(true);
+  notice_->setMargin(10);
+  notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  notice_->setStyleSheet("QLabel { color: white; background-color: rgba(0, 0, 0, 190); }");
+  notice_->hide();
+  noticeTimer_->setObjectName("NoticeTime");
+  noticeTimer_->setSingleShot(true);
+  noticeTimer_->setInterval(kNoticeMs);
+  connect(noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
+}
+
+void PlayerWindow::addNotice(const QString& text) {
+  if (text.isEmpty() || notices_.contains(text)) return;
+  notices_ << text;
+  notice_->setText(!notice_->isHidden() ? notice_->text() + '\n' + text : text);
+  placeNotice();
+  notice_->show();
+  noticeTimer_->start();
+}
+
+void PlayerWindow::placeNotice() {
+  const int width = std::max(1, this->width() - 40);
+  const int height = std::min(notice_->heightForWidth(width), std::max(1, this->height() / 2));
+  notice_->setGeometry(20, this->height() - height - 20, width, height);
+}
+
+void PlayerWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeNotice();
 }
 
 void PlayerWindow::setEndOnAnyInput(bool on) {

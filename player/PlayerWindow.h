@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QLabel;
 class QTimer;
 
 namespace kalvora::player {
@@ -23,6 +24,12 @@ class PlayerWindow : public QWidget {
   void setFollowUp(std::function<Engine*()> next) { next_ = std::move(next); }
   // As a screensaver: any key, click or move of the mouse ends the show.
   void setEndOnAnyInput(bool on);
+  const QString& message() const { return message_; }
+  // Shows text along the lower edge over the show for a while (a text already said is not said
+  // again): what keeps a slideshow of the round or the music from playing.
+  void addNotice(const QString& text);
+  // Every notice said, in order.
+  const QStringList& notices() const { return notices_; }
 
  signals:
   // A picture of the show in folder came on screen (each time it comes again, too).
@@ -35,14 +42,19 @@ class PlayerWindow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void tick();
   void notePicture();
+  void placeNotice();
 
   Engine* engine_;
   QString message_;
   QTimer* timer_;
+  QStringList notices_;
+  QLabel* notice_;
+  QTimer* noticeTimer_;
   std::function<Engine*()> next_;
   bool endOnAnyInput_ = false;
   bool pointerSeen_ = false;

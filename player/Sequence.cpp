@@ -41,7 +41,7 @@ Engine* Sequence::next() {
     }
     position_ = pos;
     Show show;
-    if (ReadShow(base_.folders[pos], show) && !show.slides.isEmpty()) {
+    if (ReadShowNoted(base_.folders[pos], base_.texts, show, base_.notes) && !show.slides.isEmpty()) {
       start(std::move(show));
       return engine_.get();
     }

@@ -24,6 +24,8 @@ class Sequence {
   // Starts the next slideshow that has pictures; null after the last of a round played once,
   // or when none has pictures any more.
   Engine* next();
+  // LoadSetup's notes and those of slideshows that could not be read since.
+  const PlayerNotes& notes() const { return base_.notes; }
 
  private:
   class ShowClock : public Clock {

@@ -45,6 +45,27 @@ QStringList AudioTitles(const QString& folderIn) {
   return paths;
 }
 
+namespace {
+void Unread(Show& show, const QString& file, ReadFailure why) {
+  show.unreadFile = file;
+  show.unreadWhy = why;
+  if (why != ReadFailure::Missing) show.refused = file + ": " + ReadFailureText(why);
+}
+}  // namespace
+
+bool CheckShowFiles(const QString& folderIn, Show& show) {
+  show = Show{};
+  show.folder = WithSlash(folderIn);
+  const FolderNames names(show.folder);
+  const QString diashow = names.resolve("Diashow.ini"), list = names.resolve("Pictures.ini");
+  if (const ReadFailure why = CheckRegularFile(diashow, kListFileLimit);
+      why != ReadFailure::None && why != ReadFailure::Missing)
+    Unread(show, diashow, why);
+  else if (const ReadFailure why = CheckRegularFile(list, kListFileLimit); why != ReadFailure::None)
+    Unread(show, list, why);
+  return show.unreadFile.isEmpty();
+}
+
 bool ReadShow(const QString& folderIn, Show& show, QString* error) {
   show = Show{};
   show.folder = WithSlash(folderIn);
@@ -52,7 +73,7 @@ bool ReadShow(const QString& folderIn, Show& show, QString* error) {
   const FolderNames names(show.folder);
   const IniFile diashow(names.resolve("Diashow.ini"));
   if (diashow.readFailure() != ReadFailure::None && diashow.readFailure() != ReadFailure::Missing)
-    show.refused = diashow.fileName() + ": " + ReadFailureText(diashow.readFailure());
+    Unread(show, diashow.fileName(), diashow.readFailure());
   show.title = diashow.readString("DIASHOW", "Titel").trimmed();
   if (IsPlaceholder(show.title)) show.title.clear();
   show.secondsPerPicture = SecondsFromText(diashow.readString("DIASHOW", "Time"));
@@ -60,9 +81,8 @@ bool ReadShow(const QString& folderIn, Show& show, QString* error) {
   StringList lines;
   ReadFailure why = ReadFailure::None;
   const QString list = names.resolve("Pictures.ini");
-  if (!lines.loadFromFile(list, &why) && why != ReadFailure::Missing && show.refused.isEmpty())
-    show.refused = list + ": " + ReadFailureText(why);
-  if (!show.refused.isEmpty() || why != ReadFailure::None) {
+  if (!lines.loadFromFile(list, &why) && show.unreadFile.isEmpty()) Unread(show, list, why);
+  if (!show.unreadFile.isEmpty()) {
     if (error) *error = show.refused.isEmpty() ? show.folder + "Pictures.ini" : show.refused;
     return false;
   }
@@ -79,9 +99,12 @@ bool ReadShow(const QString& folderIn, Show& show, QString* error) {
       continue;
     }
     const QString path = names.resolve(name);
-    const QFileInfo fi(path);
-    if (!fi.isFile()) {
-      show.skipped << QString("%1: missing %2").arg(i + 1).arg(name);
+    // Checked here, so a pipe or a huge file is no slide: reading it would stall the show.
+    if (const ReadFailure bad = CheckRegularFile(path, kPictureFileLimit); bad != ReadFailure::None) {
+      if (bad == ReadFailure::Missing)
+        show.skipped << QString("%1: missing %2").arg(i + 1).arg(name);
+      else
+        show.skipped << QString("%1: refused %2 (%3)").arg(i + 1).arg(name, ReadFailureText(bad, kPictureFileLimit));
       continue;
     }
     show.slides.append(Slide{name, path, entry.caption});

@@ -1,6 +1,8 @@
 #pragma once
 // A slideshow folder as the main program saves it: Diashow.ini ([DIASHOW] Titel, Time) and
 // Pictures.ini (one picture per line: file name, optionally " | " and the caption).
+#include <BoundedRead.h>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,17 +24,25 @@ struct Show {
   // Lines that named no usable picture, and why; for the log.
   QStringList skipped;
   // The list or settings file of the show that was refused (no regular file, too large), and
-  // why; the player logs it and ends.
+  // why, for the log.
   QString refused;
+  // The file that kept the show from playing (Pictures.ini missing too) and why, for the window.
+  QString unreadFile;
+  ReadFailure unreadWhy = ReadFailure::None;
 };
 
 // A picture name from a stored list may only name a file in the slideshow folder itself.
 bool IsSafePictureName(const QString& name);
 
-// Reads the show in folder. Lines whose picture is missing, unsafe or empty are skipped;
+// Reads the show in folder. Lines whose picture is missing, unsafe or empty are skipped, and so
+// are pictures that are no regular file or larger than kPictureFileLimit;
 // false (with a reason in *error) when the folder has no Pictures.ini, or when its Pictures.ini
 // or Diashow.ini is refused (show.refused says why).
 bool ReadShow(const QString& folder, Show& show, QString* error = nullptr);
+
+// Whether the show's Pictures.ini and Diashow.ini (which may be missing) would be read, short of
+// reading them; when not, show.unreadFile, unreadWhy and refused say which file and why.
+bool CheckShowFiles(const QString& folder, Show& show);
 
 // The slideshow saved last under the archive root: the folder whose Diashow.ini was written
 // most recently (the main program writes it with every save, right before it starts us).

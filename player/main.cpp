@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 
 using namespace kalvora::player;
@@ -95,7 +96,7 @@ void CloseAfterTestTime(PlayerWindow& window) {
 }
 
 // KALVORA_PLAYER_REPORT: what was played, for the tests.
-void WriteReport(const FirstShow& first, const PlayerWindow& window, const PlayerSettings& settings) {
+void WriteReport(const FirstShow& first, const PlayerWindow& window, const PlayerSettings& settings, bool playable) {
   const QString report = qEnvironmentVariable("KALVORA_PLAYER_REPORT");
   if (report.isEmpty()) return;
   QFile f(report);
@@ -112,6 +113,10 @@ void WriteReport(const FirstShow& first, const PlayerWindow& window, const Playe
   text += QString("Endless=%1\n").arg(settings.endless ? "TRUE" : "FALSE");
   text += QString("Frames=%1\n").arg(window.framesShown());
   text += QString("PlayedToTheEnd=%1\n").arg(window.playedToTheEnd() ? "TRUE" : "FALSE");
+  // What the window said, one line of the report each.
+  if (!playable) text += "Message=" + QString(window.message()).replace('\n', " / ") + "\n";
+  for (qsizetype i = 0; i < window.notices().size(); ++i)
+    text += QString("Notice%1=%2\n").arg(i + 1).arg(window.notices()[i]);
   f.write(text.toUtf8());
 }
 
@@ -124,16 +129,12 @@ int main(int argc, char* argv[]) {
   PlayerSetup setup;
   QString error;
   const bool loaded = LoadSetup(root, ShowFolderFromArguments(app.arguments()), setup, &error);
-  if (!setup.show.refused.isEmpty()) {
-    // A list that is no regular file or far too large is nothing a show could be made of.
-    std::fprintf(stderr, "Not read: %s\n", qPrintable(setup.show.refused));
-    return 2;
-  }
   for (const QString& s : setup.show.skipped)
     std::fprintf(stderr, "Pictures.ini line %s\n", qPrintable(s));
   const FirstShow first = FirstShowOf(setup);
   const PlayerSettings settings = setup.settings;
   const PlayerTexts texts = setup.texts;
+  const PlayerNotes notes = setup.notes;
 
   SteadyClock clock;
   std::unique_ptr<Sequence> sequence;
@@ -143,7 +144,17 @@ int main(int argc, char* argv[]) {
   if (!playable)
     std::fprintf(stderr, "Nothing to play: %s\n", qPrintable(error.isEmpty() ? first.folder : error));
 
-  PlayerWindow window(firstEngine, texts.noShow, settings.framesPerSecond);
+  // With nothing to play the window says why; else what was left out shows over the show.
+  PlayerWindow window(firstEngine, playable || notes.window.isEmpty() ? texts.noShow : notes.window.join('\n'),
+                      settings.framesPerSecond);
+  qsizetype notesSaid = 0;
+  auto tell = [&](const PlayerNotes& n) {
+    for (; notesSaid < n.log.size(); ++notesSaid) {
+      std::fprintf(stderr, "Not read: %s\n", qPrintable(n.log[notesSaid]));
+      if (playable) window.addNotice(n.window[notesSaid]);
+    }
+  };
+  tell(notes);
   auto titleFor = [&](const Engine* e) {
     const QString title = e ? e->setup().show.title : QString();
     return title.isEmpty() ? texts.windowTitle : texts.windowTitle + " - " + title;
@@ -153,15 +164,22 @@ int main(int argc, char* argv[]) {
   PlaceWindow(window, app.primaryScreen(), playable && settings.fullscreen);
 
   // Each slideshow brings its own music.
-  auto music = std::make_unique<Music>(firstEngine ? firstEngine->setup().show.audio : QStringList());
-  music->start();
+  std::unique_ptr<Music> music;
+  auto startMusic = [&](const Engine* e) {
+    music = std::make_unique<Music>(e ? e->setup().show.audio : QStringList());
+    QObject::connect(music.get(), &Music::cannotStart, &window, [&](int error) {
+      window.addNotice(error == ENOENT ? texts.noMusicProgram : texts.musicNotStarted);
+    });
+    music->start();
+  };
+  startMusic(firstEngine);
   window.setFollowUp([&]() -> Engine* {
     music->stop();
     Engine* e = sequence ? sequence->next() : nullptr;
+    if (sequence) tell(sequence->notes());
     if (e) {
       window.setWindowTitle(titleFor(e));
-      music = std::make_unique<Music>(e->setup().show.audio);
-      music->start();
+      startMusic(e);
     }
     return e;
   });
@@ -173,6 +191,6 @@ int main(int argc, char* argv[]) {
 
   const int rc = app.exec();
   music->stop();
-  WriteReport(first, window, settings);
+  WriteReport(first, window, settings, playable);
   return playable ? rc : 2;
 }

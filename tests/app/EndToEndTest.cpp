@@ -108,6 +108,9 @@ TEST(EndToEnd, NewSlideshowIsSavedPlayedAndReopened) {
                         "Slidoplay", "Settings.ini", "play.ply", "Effects.ini", "Language.ini", "del"})
     EXPECT_TRUE(QFileInfo::exists(root + f)) << f;
   EXPECT_EQ(kalvora::IniFile(root + "Language.ini").readString("PLAYER", "100004"), "Esc beendet die Diashow");
+  // And what the player says in its window when something cannot play.
+  EXPECT_EQ(kalvora::IniFile(root + "Language.ini").readString("PLAYER", "14151"), "Die Diashow „%1“ der Liste fehlt.");
+  EXPECT_EQ(kalvora::IniFile(root + "Language.ini").readString("PLAYER", "14044"), "fehlt");
 
   // The user's pictures.
   const QString pictures = home.path() + "/Bilder/";

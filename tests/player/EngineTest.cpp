@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFontMetrics>
 
+#include <LimitedChild.h>
 #include <TestSupport.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace kalvora::player;
 
@@ -189,6 +192,30 @@ TEST(EngineTest, UnreadablePictureStillShowsItsSlot) {
   const QImage img = engine.render(QSize(200, 100));
   EXPECT_EQ(img.size(), QSize(200, 100));
   EXPECT_EQ(engine.frame().slide, 0);
+}
+
+// A picture swapped for a pipe after the show was read: drawing its slide does not wait on the
+// pipe (in a process of its own, ended at a deadline if it does), and the slot still shows.
+TEST(EngineTest, APictureSwappedForAPipeDoesNotStopTheShow) {
+  Root r("");
+  PlayerSetup setup;
+  ASSERT_TRUE(LoadSetup(r.root(), QString(), setup, nullptr));
+  ASSERT_EQ(setup.show.slides.size(), 2);
+  const QString red = setup.show.slides[0].path;
+  ASSERT_TRUE(QFile::remove(red));
+  ASSERT_EQ(mkfifo(QFile::encodeName(red).constData(), 0644), 0);
+  const testsupport::ChildRun run = testsupport::RunInChild(
+      [&] {
+        TestClock clock;
+        Engine engine(std::move(setup), clock);
+        return engine.slideImage(0, QSize(80, 60)).size() == QSize(80, 60) ? 0 : 1;
+      },
+      0, 30);
+  EXPECT_FALSE(run.killedAtDeadline) << "still reading the pipe after 30 s";
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.log.contains("Picture not read: " + QFile::encodeName(red) + " (not a regular file)"))
+      << run.log.constData();
 }
 
 TEST(EngineTest, NothingToPlay) {

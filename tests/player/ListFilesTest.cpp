@@ -1,6 +1,7 @@
 // The player started on slideshows whose list files are hostile or huge, as a child process of
 // its own under an address-space limit: a list that is no regular file or far too large is
-// logged and ends the player; a list of 100,000 pictures in a full folder plays.
+// logged and said in the player's window, and nothing plays; a picture that is no regular file or
+// far too large is logged and left out; a list of 100,000 pictures in a full folder plays.
 #include "PlayerTestUtil.h"
 
 #include <sys/stat.h>
@@ -49,18 +50,20 @@ class ListFilesTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ListFilesTest, APictureListThatIsNoFileOrFarTooLargeIsLoggedAndEndsThePlayer) {
+TEST_F(ListFilesTest, APictureListThatIsNoFileOrFarTooLargeIsLoggedAndSaidInTheWindow) {
   struct Case {
     const char* name;
     std::function<bool(const QString&)> make;
     const char* reason;
+    const char* said;  // the German texts of the program, as the window has them without a Language.ini
   };
   const Case cases[] = {
       {"FIFO", [](const QString& p) { return mkfifo(QFile::encodeName(p).constData(), 0644) == 0; },
-       "not a regular file"},
-      {"link to /dev/zero", [](const QString& p) { return QFile::link("/dev/zero", p); }, "not a regular file"},
+       "not a regular file", "keine gewöhnliche Datei"},
+      {"link to /dev/zero", [](const QString& p) { return QFile::link("/dev/zero", p); }, "not a regular file",
+       "keine gewöhnliche Datei"},
       {"512 MB", [](const QString& p) { return truncate(QFile::encodeName(p).constData(), 512 << 20) == 0; },
-       "larger than 16 MB"},
+       "larger than 16 MB", "größer als 16 MB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,8 +76,32 @@ TEST_F(ListFilesTest, APictureListThatIsNoFileOrFarTooLargeIsLoggedAndEndsThePla
     ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.killedAtDeadline ? ", still running at the deadline" : "");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.log.contains(("Not read: " + show + "Pictures.ini: " + c.reason).toUtf8())) << r.log.constData();
+    EXPECT_EQ(report("Message").toStdString(),
+              QString("Die Datei „Archive_0001/Pictures.ini“ der Diashow kann nicht gelesen werden: %1.")
+                  .arg(QString::fromUtf8(c.said))
+                  .toStdString());
+    EXPECT_EQ(report("Pictures"), "0");
     EXPECT_LT(r.peakMb, 400);
   }
+}
+
+// Pictures the list names that are a pipe, a link to a device or a sparse 3 GB file: each is left
+// out before the show starts, with its reason in the log; the real picture plays.
+TEST_F(ListFilesTest, APictureThatIsNoFileOrFarTooLargeIsLeftOutWithItsReason) {
+  playertest::WriteShow(show, "Feindlich", "1", {"a.jpg", "gross.jpg", "rohr.jpg", "null.jpg"}, {"a.jpg"});
+  ASSERT_TRUE(testsupport::writeBytes(show + "gross.jpg", ""));
+  ASSERT_EQ(truncate(QFile::encodeName(show + "gross.jpg").constData(), off_t(3) << 30), 0);
+  ASSERT_EQ(mkfifo(QFile::encodeName(show + "rohr.jpg").constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", show + "null.jpg"));
+  const testsupport::ChildRun r = play("pictures: 3 GB, FIFO, /dev/zero");
+  ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.killedAtDeadline ? ", still running at the deadline" : "");
+  EXPECT_EQ(r.exitCode, 0) << r.log.constData();
+  EXPECT_EQ(report("Pictures"), "1");
+  EXPECT_EQ(report("Skipped"), "3");
+  for (const char* line : {"Pictures.ini line 2: refused gross.jpg (larger than 256 MB)",
+                           "Pictures.ini line 3: refused rohr.jpg (not a regular file)",
+                           "Pictures.ini line 4: refused null.jpg (not a regular file)"})
+    EXPECT_TRUE(r.log.contains(line)) << line << "\n" << r.log.constData();
 }
 
 // 100,000 lines as the main program writes them (camera names, captions), in a folder of 3,000

@@ -15,6 +15,7 @@
 #include <TestSupport.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +119,7 @@ TEST(ProgramTest, NothingSavedYetIsReportedNotPlayed) {
   ASSERT_TRUE(run.normalExit);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.report("Pictures"), "0");
+  EXPECT_EQ(run.report("Message").toStdString(), "Es wurde keine gespeicherte Diashow gefunden.");
 }
 
 TEST(ProgramTest, AShowPlayedOnceEndsByItself) {
@@ -199,23 +201,155 @@ TEST(ProgramTest, AKilledPlayerTakesItsMusicWithIt) {
   if (!Ended(music[0])) ::kill(pid_t(music[0]), SIGKILL);
 }
 
-// An ffplay that cannot be started (a file that is no program) leaves the show silent and says
-// so in the log, with the reason.
-TEST(ProgramTest, MusicThatCannotStartIsLogged) {
+// An ffplay that cannot be started (a file that is no program, or none installed) leaves the show
+// silent, says so in the log with the reason, and in the window in the user's language.
+TEST(ProgramTest, MusicThatCannotStartIsLoggedAndSaidInTheWindow) {
+  struct Case {
+    bool installed;
+    const char* logged;
+    const char* said;
+  } const cases[] = {
+      {true, "Music: ffplay could not be started: Exec format error",
+       "Die Musik kann nicht abgespielt werden: das Programm ffplay ließ sich nicht starten."},
+      {false, "Music: ffplay could not be started: No such file or directory",
+       "Die Musik kann nicht abgespielt werden: das Programm ffplay (Paket ffmpeg) ist nicht installiert."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    testsupport::FakeHome home;
+    const QString root = RootWithMusic();
+    testsupport::TempFolder bin;
+    QProcessEnvironment env = PlayerEnvironment();
+    if (c.installed) {
+      testsupport::writeBytes(bin.file("ffplay"), "kein Programm");
+      QFile::setPermissions(bin.file("ffplay"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ExeOther | QFile::ReadOther | QFile::ExeGroup |
+                                                    QFile::ReadGroup);
+      env.insert("PATH", bin.path() + ":" + env.value("PATH"));
+    } else {
+      env.insert("PATH", bin.path());  // an empty folder: no ffplay anywhere
+    }
+    env.insert("KALVORA_PLAYER_EXIT_AFTER_MS", "1500");
+    env.insert("KALVORA_PLAYER_REPORT", root + "report.txt");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(root + "Slidoplay", {"TEST"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString log = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+    PlayerRun run;
+    run.reportText = testsupport::readBytes(root + "report.txt");
+    EXPECT_EQ(run.report("Notice1").toStdString(), c.said);
+    EXPECT_EQ(run.report("Pictures"), "1");
+  }
+}
+
+// One title among good ones that ffplay cannot play (it ends at once) does not stop the music:
+// a stand-in ffplay logs each start, plays the good title for a while and fails the bad one at
+// once; over several rounds the good title keeps starting.
+TEST(ProgramTest, OneBrokenTitleDoesNotStopTheOthers) {
   testsupport::FakeHome home;
   const QString root = RootWithMusic();
+  testsupport::writeBytes(root + "Archive_0001/Audio002.wav", "kein Ton");
   testsupport::TempFolder bin;
-  testsupport::writeBytes(bin.file("ffplay"), "kein Programm");
-  QFile::setPermissions(bin.file("ffplay"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther |
-                                                QFile::ReadOther | QFile::ExeGroup | QFile::ReadGroup);
+  const QString starts = bin.file("starts.log");
+  testsupport::writeBytes(bin.file("ffplay"), ("#!/bin/sh\n"
+                                               "for a; do title=$a; done\n"
+                                               "echo \"$title\" >> '" + starts + "'\n"
+                                               "case \"$title\" in *Audio002.wav) exit 1;; esac\n"
+                                               "sleep 1.5\n").toUtf8());
+  QFile::setPermissions(bin.file("ffplay"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   QProcessEnvironment env = PlayerEnvironment();
   env.insert("PATH", bin.path() + ":" + env.value("PATH"));
-  env.insert("KALVORA_PLAYER_EXIT_AFTER_MS", "1500");
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(root + "Slidoplay", {"TEST"});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  const QString log = QString::fromUtf8(p.readAllStandardError());
-  EXPECT_TRUE(log.contains("Music: ffplay could not be started: Exec format error")) << log.toStdString();
-  EXPECT_EQ(p.exitCode(), 0);
+  ASSERT_TRUE(p.waitForStarted(30000));
+  auto started = [&](const char* title) {
+    return QString::fromUtf8(testsupport::readBytes(starts)).count(QString(title) + "\n");
+  };
+  QByteArray log;
+  // Four rounds, or the music given up (it gives up when every title failed in a row).
+  KV_WAIT_FOR((log += p.readAllStandardError(), started("Audio001.wav") >= 4 || log.contains("no title could be played") ||
+               p.state() == QProcess::NotRunning),
+              120000);
+  p.kill();
+  p.waitForFinished();
+  EXPECT_GE(started("Audio001.wav"), 4) << log.constData();
+  EXPECT_GE(started("Audio002.wav"), 3);
+  EXPECT_FALSE(log.contains("no title could be played")) << log.constData();
+}
+
+namespace {
+
+// A CD's Settings.ini naming its slideshows; each is played once.
+void WriteList(const QString& root, const QStringList& names) {
+  QByteArray text = "[SETTINGS]\r\nStopDiashowAtEnd=TRUE\r\nFullscreen=TRUE\r\nDiashow=" + names.first().toUtf8() +
+                    "\r\n[DIASHOWS]\r\nCount=" + QByteArray::number(names.size()) + "\r\n";
+  for (int i = 0; i < names.size(); ++i) text += QByteArray::number(i + 1) + "=" + names[i].toUtf8() + "\r\n";
+  testsupport::writeBytes(root + "Settings.ini", text);
+}
+
+}  // namespace
+
+// Slideshows of a CD's list that are missing, named outside the player's folder or whose list
+// cannot be read: said in the window when the player starts, and the others play.
+TEST(ProgramTest, SlideshowsOfTheListThatCannotPlayAreSaidInTheWindow) {
+  testsupport::FakeHome home;
+  const QString root = MakeRoot("Slidoplay");
+  playertest::WriteShow(root + "Archive_0001", "Eins", "1", {"a.jpg"}, {"a.jpg"});
+  playertest::WriteShow(root + "Archive_0002", "Zwei", "1", {"b.jpg"}, {"b.jpg"});
+  playertest::WriteShow(root + "Archive_0003", "Drei", "1", {"c.jpg"}, {"c.jpg"});
+  ASSERT_TRUE(QFile::remove(root + "Archive_0003/Pictures.ini"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(root + "Archive_0003/Pictures.ini").constData(), 0644), 0);
+  playertest::WriteShow(root + "Archive_0004", "Vier", "1", {"d.jpg"}, {"d.jpg"});
+  ASSERT_TRUE(QFile::remove(root + "Archive_0004/Pictures.ini"));
+  testsupport::TempFolder outside;
+  playertest::WriteShow(outside.file("Fremd"), "Fremd", "1", {"e.jpg"}, {"e.jpg"});
+  WriteList(root, {"Archive_0001", "../Kalvora/Archive_0002", "Archive_0009", outside.file("Fremd"), "",
+                   "Archive_0003", "Archive_0004", "Archive_0002"});
+  QProcess p;
+  QProcessEnvironment env = PlayerEnvironment();
+  env.insert("KALVORA_PLAYER_REPORT", root + "report.txt");
+  env.insert("KALVORA_PLAYER_EXIT_AFTER_MS", "60000");
+  env.insert("KALVORA_PLAYER_LOG", root + "shown.log");
+  p.setProcessEnvironment(env);
+  p.start(root + "Slidoplay", {});
+  ASSERT_TRUE(p.waitForFinished(90000));
+  PlayerRun run;
+  run.reportText = testsupport::readBytes(root + "report.txt");
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+  EXPECT_EQ(run.report("Shows"), "2");
+  EXPECT_EQ(run.report("PlayedToTheEnd"), "TRUE");
+  EXPECT_EQ(testsupport::readBytes(root + "shown.log"), "Archive_0001/a.jpg\nArchive_0002/b.jpg\n");
+  const QStringList said{
+      "Die Diashow „../Kalvora/Archive_0002“ der Liste wird nicht abgespielt: ihr Name ist kein Ordner neben dem "
+      "Abspielprogramm.",
+      "Die Diashow „Archive_0009“ der Liste fehlt.",
+      "Die Diashow „" + outside.file("Fremd") +
+          "“ der Liste wird nicht abgespielt: ihr Name ist kein Ordner neben dem Abspielprogramm.",
+      "Die Datei „Archive_0003/Pictures.ini“ der Diashow kann nicht gelesen werden: keine gewöhnliche Datei.",
+      "Die Datei „Archive_0004/Pictures.ini“ der Diashow kann nicht gelesen werden: fehlt.",
+  };
+  for (int i = 0; i < said.size(); ++i)
+    EXPECT_EQ(run.report(QString("Notice%1").arg(i + 1).toLatin1().constData()).toStdString(), said[i].toStdString());
+  EXPECT_EQ(run.report("Notice6"), "");
+}
+
+// In English the window says it in English: the texts the main program writes into Language.ini.
+// A single slideshow named by the main program that is gone is no list: the one saved last plays.
+TEST(ProgramTest, WhatCannotPlayIsSaidInTheUsersLanguage) {
+  testsupport::FakeHome home;
+  const QString root = MakeRoot("Rondivo");
+  playertest::WriteShow(root + "Archive_0001", "One", "1", {"a.jpg"}, {"a.jpg"});
+  ASSERT_TRUE(QFile::remove(root + "Archive_0001/Pictures.ini"));
+  testsupport::writeBytes(root + "Settings.ini", "[SETTINGS]\r\nFullscreen=TRUE\r\nDiashow=Archive_0007\r\n");
+  testsupport::writeBytes(root + "Language.ini",
+                          "[PLAYER]\r\n14150=The slideshow's file \"%1\" cannot be read: %2.\r\n14044=missing\r\n");
+  const PlayerRun run = Start(root, "Rondivo", {"TEST"}, 500);
+  ASSERT_TRUE(run.normalExit);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.report("Message").toStdString(), "The slideshow's file \"Archive_0001/Pictures.ini\" cannot be read: missing.");
+  EXPECT_EQ(run.report("Notice1"), "");
 }

@@ -3,7 +3,9 @@
 #include "Sequence.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <TestSupport.h>
 #include <gtest/gtest.h>
@@ -156,4 +158,39 @@ TEST(WindowTest, SeveralSlideshowsShowTheEndCardOnceAfterTheLast) {
   ASSERT_GE(endCard, 0) << "no end card after the last slideshow";
   // The card came on within a step of the last picture's end and stayed its 3 s.
   EXPECT_NEAR(double(closed - endCard), 3000.0, 3.0 * step);
+}
+
+// What keeps a slideshow or its music from playing shows over the show as plain text along the
+// lower edge, each text once, and goes after a while.
+TEST(WindowTest, NoticesShowOverTheShowOnceEachAndGo) {
+  testsupport::TempFolder tmp;
+  playertest::WriteShow(tmp.file("Archive_0001"), "T", "60", {"a.jpg"}, {"a.jpg"});
+  PlayerSetup setup;
+  ASSERT_TRUE(LoadSetup(tmp.path(), QString(), setup, nullptr));
+  TestClock clock;
+  Engine engine(std::move(setup), clock);
+  PlayerWindow window(&engine, QString(), 25);
+  window.resize(400, 300);
+  window.show();
+  auto* notice = window.findChild<QLabel*>("Notice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->isVisible());
+  window.addNotice("<b>Eins</b>");
+  window.addNotice("Zwei");
+  window.addNotice("<b>Eins</b>");
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->text(), "<b>Eins</b>\nZwei");
+  EXPECT_EQ(notice->textFormat(), Qt::PlainText);
+  EXPECT_EQ(window.notices(), QStringList({"<b>Eins</b>", "Zwei"}));
+  // Inside the window, along its lower edge.
+  EXPECT_TRUE(window.rect().contains(notice->geometry())) << notice->geometry().y() << "+" << notice->height();
+  EXPECT_EQ(notice->geometry().bottom(), 300 - 20 - 1);
+  // Shortened: the notice goes as its time runs out, and a new one stands alone.
+  auto* timer = window.findChild<QTimer*>("NoticeTime");
+  ASSERT_NE(timer, nullptr);
+  timer->setInterval(10);
+  window.addNotice("Drei");
+  KV_WAIT_FOR(!notice->isVisible(), 10000);
+  window.addNotice("Vier");
+  EXPECT_EQ(notice->text(), "Vier");
 }
