@@ -51,7 +51,7 @@ TEST(Windows, EveryWindowIsCreatedOnceInTheStartUpOrder) {
   EXPECT_EQ(QString(MainForm->metaObject()->className()), classes[0]);
   QStringList instances;
   for (const QString& c : classes.mid(1)) instances << (c == "TPainterEffectsF" ? "PainterEffectsF" : c.mid(1));
-  EXPECT_EQ(CreatedFormNames(), instances);
+  EXPECT_EQ(CreatedFormNames().join(' ').toStdString(), instances.join(' ').toStdString());
   // Each window is a top-level window named by its instance.
   QHash<QString, QWidget*> byName;
   for (QWidget* w : QApplication::topLevelWidgets())

@@ -52,7 +52,7 @@ std::string output(const std::string& cmd) {
   do {                                                                            \
     KV_NEED_TOOL("tar");                                                          \
     const std::string version = output("tar --version 2>&1");                     \
-    ASSERT_EQ(version.rfind("tar (GNU tar) ", 0), 0u) << "not GNU tar: " << version; \
+    ASSERT_TRUE(version.rfind("tar (GNU tar) ", 0) == 0) << "not GNU tar: " << version; \
   } while (0)
 
 // GNU tar's verbose listing: "mode owner size date time name" (names here hold no spaces).
