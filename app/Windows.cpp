@@ -113,7 +113,3 @@ void DestroyWindows() {
   delete MainForm;
   MainForm = nullptr;
 }
-
-QStringList WindowCreationOrder() {
-  return {"TMainForm", "TAboutBox", "TOpenForm", "TNewForm", "TNoDriverForm", "TMakeWizzard", "TDVDForm", "TDVDWizardForm", "TQRThumbnailForm", "TTipForm", "THTMLForm", "TWaveForm", "TCheckAudioForm", "TWerbungForm", "TExportForm", "TAnweisungForm", "TPrintSizeWizard", "TBildbeaerbeitungForm", "TPicEffectsForm", "TPainterEffectsF", "TSizeForm", "TZuschneidenTipForm2", "TBetrachterForm", "TPrintSelectForm", "TZuschneidenTipForm", "TVerschiebenTipForm", "TQRListA5Form", "TQRListForm", "TOnlineFotoForm", "TTextForm", "TRahmenForm"};
-}

@@ -4,5 +4,3 @@
 void CreateWindows();
 // Frees them again, in the reverse order.
 void DestroyWindows();
-// The window classes in creation order.
-QStringList WindowCreationOrder();

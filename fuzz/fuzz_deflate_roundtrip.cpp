@@ -43,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ih.SetOptions(0x0F | (d64 ? kv::dfoDeflate64 : 0));
   kv::Inflate(&back, &plain, &ih);
   if (plain.Data() != in) std::abort();
-  if (!in.empty()) FuzzReached(d64 ? "deflate64-round-trip" : "round-trip-checked-by-zlib");
+  // The block type the deflater chose where it had a choice (the first header's BTYPE bits).
+  const int btype = packed.Data().empty() ? -1 : (packed.Data()[0] >> 1) & 3;
+  if (!d64 && (modes & (kv::dfoStored | kv::dfoStatic)) && btype == 2) FuzzReached("dynamic-block-chosen-checked-by-zlib");
+  if (d64 && (modes & kv::dfoStored) && (btype == 1 || btype == 2)) FuzzReached("deflate64-compressed-block-chosen");
   return 0;
 }

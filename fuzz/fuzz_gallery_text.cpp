@@ -41,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString url = gallery::UrlPart(names.first());
   for (const QChar c : url)
     if (!(c.isLetterOrNumber() || QStringLiteral("%._~-").contains(c)) || c.unicode() >= 0x80) std::abort();
-  FuzzReached("pages-written");
+  // A name whose web name was taken already (by an earlier name or the gallery's own files) was
+  // numbered on: it differs from what it gets alone.
+  for (int i = 0; i < web.size(); ++i) {
+    const QString alone = gallery::WebNames({names[i]}).first();
+    if (!alone.startsWith("bild") && web[i] != alone) FuzzReached("taken-name-numbered");
+  }
   return 0;
 }

@@ -60,23 +60,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QRegion rgn(r.small(-80, 80), r.small(-80, 80), r.small(-10, 90), r.small(-10, 90));
   px::Bitmap other = b;
   px::DetachBitmap(other);
+  int status = -1;  // of the calls on b
   switch (r.u8() % 12) {
-    case 0: px::SizeBitmap(b, r.small(-5, 300), r.small(-5, 300), r.small(0, 5)); break;
-    case 1: px::RotateBitmap(b, r.i32(), r.small(0, 3), uint32_t(r.i32())); break;
-    case 2: px::FlipBitmap(b), px::ReverseBitmap(b); break;
-    case 3: px::GrayScaleBitmap(b, r.small(0, 40)); break;
-    case 4: px::SharpenBitmap(b, r.small(-10, 1100)); break;
-    case 5: px::GaussianFilterBitmap(b, r.small(-10, 220)); break;
+    case 0: status = px::SizeBitmap(b, r.small(-5, 300), r.small(-5, 300), r.small(0, 5)); break;
+    case 1: status = px::RotateBitmap(b, r.i32(), r.small(0, 3), uint32_t(r.i32())); break;
+    case 2: status = px::FlipBitmap(b) == px::kOk ? px::ReverseBitmap(b) : px::kInvalidBitmap; break;
+    case 3: status = px::GrayScaleBitmap(b, r.small(0, 40)); break;
+    case 4: status = px::SharpenBitmap(b, r.small(-10, 1100)); break;
+    case 5: status = px::GaussianFilterBitmap(b, r.small(-10, 220)); break;
     case 6: {
       double m[9];
       for (double& v : m) v = r.i32() / 65536.0;
-      px::BalanceColors(b, m, m + 3, m + 6);
+      status = px::BalanceColors(b, m, m + 3, m + 6);
       break;
     }
-    case 7: px::RemoveRedeyeBitmap(b, uint32_t(r.i32()), r.small(-5, 300), r.small(-5, 300), &rgn); break;
-    case 8: px::FillBitmap(b, uint32_t(r.i32()), &rgn); break;
+    case 7: status = px::RemoveRedeyeBitmap(b, uint32_t(r.i32()), r.small(-5, 300), r.small(-5, 300), &rgn); break;
+    case 8: status = px::FillBitmap(b, uint32_t(r.i32()), &rgn); break;
     case 9:
-      px::CombineBitmap(b, r.i32() % 200, r.i32() % 200, r.i32() % 200, r.i32() % 200, other, r.i32() % 200,
+      status = px::CombineBitmap(b, r.i32() % 200, r.i32() % 200, r.i32() % 200, r.i32() % 200, other, r.i32() % 200,
                         r.i32() % 200, r.small(799, 801));
       break;
     case 10: {
@@ -112,7 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
   }
-  FuzzReached("bitmap-processed");
+  // The call took its arguments and changed the picture (its size or its pixels).
+  if (status == px::kOk && b.allocated() &&
+      (b.width != other.width || b.height != other.height || b.bits != other.bits ||
+       std::memcmp(b.pixels.get(), other.pixels.get(), size_t(b.stride) * size_t(b.height)) != 0))
+    FuzzReached("bitmap-changed");
   if (b.allocated()) {
     volatile uint8_t v = b.scanLine(b.height - 1)[b.rowBytes() - 1];
     (void)v;

@@ -50,10 +50,11 @@ TEST(Windows, EveryWindowIsCreatedOnceInTheStartUpOrder) {
       "TPicEffectsForm", "TPainterEffectsF", "TSizeForm", "TZuschneidenTipForm2", "TBetrachterForm",
       "TPrintSelectForm", "TZuschneidenTipForm", "TVerschiebenTipForm", "TQRListA5Form", "TQRListForm",
       "TOnlineFotoForm", "TTextForm", "TRahmenForm"};
-  EXPECT_EQ(WindowCreationOrder(), classes);
+  // The order as it happened: every window but the main one is a TForm and noted as it is made.
+  EXPECT_EQ(QString(MainForm->metaObject()->className()), classes[0]);
   QStringList instances;
   for (const QString& c : classes.mid(1)) instances << (c == "TPainterEffectsF" ? "PainterEffectsF" : c.mid(1));
-  EXPECT_EQ(CreatedFormNames(), instances);
+  EXPECT_EQ(CreatedFormNames().join(' ').toStdString(), instances.join(' ').toStdString());
   // Each window is a top-level window named by its instance.
   QHash<QString, QWidget*> byName;
   for (QWidget* w : QApplication::topLevelWidgets())

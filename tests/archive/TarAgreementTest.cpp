@@ -46,6 +46,15 @@ std::string output(const std::string& cmd) {
   return out;
 }
 
+// The tar on the path is the referee only when it is GNU tar: another tar (bsdtar, BusyBox) lists
+// in other columns and decides pax and sparse entries otherwise.
+#define KV_NEED_GNU_TAR()                                                         \
+  do {                                                                            \
+    KV_NEED_TOOL("tar");                                                          \
+    const std::string version = output("tar --version 2>&1");                     \
+    ASSERT_TRUE(version.rfind("tar (GNU tar) ", 0) == 0) << "not GNU tar: " << version; \
+  } while (0)
+
 // GNU tar's verbose listing: "mode owner size date time name" (names here hold no spaces).
 std::vector<Listed> gnuListing(const std::string& tar) {
   std::vector<Listed> r;
@@ -129,7 +138,7 @@ struct PaxCase {
 };
 
 TEST(TarAgreement, PaxSizeIsTheEntrysSize) {
-  KV_NEED_TOOL("tar");
+  KV_NEED_GNU_TAR();
   TempDir d;
   std::vector<PaxCase> cases;
 
@@ -213,7 +222,7 @@ TEST(TarAgreement, PaxSizeIsTheEntrysSize) {
 // lister give every entry the same name, kind, size and data place, and each entry's data
 // ends where GNU tar finds the next header.
 TEST(TarAgreement, OldGnuSparseMapBlocksPlaceTheDataAlike) {
-  KV_NEED_TOOL("tar");
+  KV_NEED_GNU_TAR();
   TempDir d;
   fs::create_directories(d / "src");
   writeFile(d / "src/a.txt", bytes("vor dem Loch\n"));

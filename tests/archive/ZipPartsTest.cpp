@@ -5,9 +5,7 @@
 // in a child process where a hang is possible (its deadline is a safety net, not the check).
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "KvErrors.h"
+#include "LimitedChild.h"
 #include "RecordingUnzipper.h"
 #include "TestFiles.h"
 
@@ -54,25 +53,6 @@ void makeSources(const TempDir& d) {
   writeFile(d / "src/klein.txt", bytes("klein\n"));
 }
 
-// Runs work in a child; answers its exit code, or -signal when it was ended by one (the
-// deadline's SIGALRM for a hang).
-int inChild(const std::function<int()>& work, unsigned deadline = 60) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(deadline);
-    int code = 99;
-    try {
-      code = work();
-    } catch (...) {
-      code = 98;
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
 // Opens the archive through the unzipper and extracts everything: 0 when the unzipper refused the
 // archive or reported its items' failures, 1 when everything was extracted.
 int openAndExtract(const std::string& zip, const std::string& out) {
@@ -107,13 +87,16 @@ TEST(ZipParts, FifoOrDevicePartsAreRefusedWithoutBlocking) {
     if (c.fifo) ASSERT_EQ(::mkfifo(victim.c_str(), 0644), 0);
     else fs::create_symlink("/dev/zero", victim);
     const std::string zip = partOf(d / c.name, 0);
-    const int code = inChild([&] {
-      const int64_t before = bytesRead();
-      const int r = openAndExtract(zip, d / (std::string("out-") + c.name));
-      // Refused, and not by reading a device endlessly.
-      return r == 0 && bytesRead() - before < (int64_t(64) << 20) ? 0 : 2;
-    });
-    EXPECT_EQ(code, 0) << (code == -SIGALRM ? "the open hung" : "not refused, or read too much");
+    const testsupport::ChildRun run = testsupport::RunInChild(
+        [&] {
+          const int64_t before = bytesRead();
+          const int r = openAndExtract(zip, d / (std::string("out-") + c.name));
+          // Refused, and not by reading a device endlessly.
+          return r == 0 && bytesRead() - before < (int64_t(64) << 20) ? 0 : 2;
+        },
+        0, 60);
+    ASSERT_TRUE(run.exited) << (run.killedAtDeadline ? "the open hung" : "ended by a signal");
+    EXPECT_EQ(run.exitCode, 0) << "not refused, or read too much";
   }
 }
 

@@ -268,3 +268,32 @@ TEST_F(SizeDialogTest, APixelFieldTakesWholeNumbersOnlyAndSaysSo) {
   click(editor->Image10);
   EXPECT_EQ(QSize(view()->BitmapWidth(), view()->BitmapHeight()), QSize(800, 600));
 }
+
+// With the ratio kept, a typed width gives the height rounded half to even: on a 1600 x 1200
+// picture 1001, 1002 and 1003 pixels are 750.75, 751.5 and 752.25 high (by hand). OK resizes the
+// picture to the sides shown.
+TEST_F(SizeDialogTest, TheKeptRatioRoundsTheOtherSideHalfToEven) {
+  struct Case {
+    int width, height;
+  };
+  for (const Case& c : {Case{1001, 751}, Case{1002, 752}, Case{1003, 752}}) {
+    SCOPED_TRACE(c.width);
+    open(QString("b%1.png").arg(c.width), makeImage(1600, 1200), px::kFormatPng);
+    int shown = 0;
+    QTimer::singleShot(0, [&] {
+      TSizeForm& f = *SizeForm;
+      ASSERT_TRUE(f.isVisible());
+      f.ComboBox2->setCurrentIndex(0);
+      ASSERT_TRUE(f.SeitenCheckBox->isChecked());
+      type(f.SpinEdit1, QString::number(c.width));
+      shown = f.SpinEdit2->value();
+      click(f.SaveBitBtn);
+      if (f.isVisible()) f.AbortBitBtn->click();
+    });
+    click(editor->Image10);
+    EXPECT_EQ(shown, c.height);
+    EXPECT_EQ(QSize(view()->BitmapWidth(), view()->BitmapHeight()), QSize(c.width, c.height));
+    prompter.answerMessage(kalvora::mrNo);
+    editor->close();
+  }
+}

@@ -221,7 +221,7 @@ TEST_F(TextDialogTest, CancelLeavesThePicture) {
 }
 
 // Without memory for a copy of the whole picture, OK says so and leaves the picture as it was:
-// the reduced copy shown while typing never takes its place.
+// the reduced copy shown while typing, still in the dialog, never takes its place.
 // The sanitizer's shadow memory does not live under an address-space limit: only the normal
 // build runs it.
 #if defined(__SANITIZE_ADDRESS__)
@@ -230,11 +230,14 @@ TEST_F(TextDialogTest, CancelLeavesThePicture) {
 #define KV_NO_MEMORY_TEST NoMemoryForTheWholePictureIsToldAndChangesNothing
 #endif
 TEST_F(TextDialogTest, KV_NO_MEMORY_TEST) {
-  open("gross.png", makeImage(4000, 3000), px::kFormatPng);
+  // 72 MB: more than the 64 MB each of the allocator's arenas keeps in reserve, so the copy
+  // cannot come from space the process holds already.
+  open("gross.png", makeImage(6000, 4000), px::kFormatPng);
   const QImage before = viewImage(view());
+  bool previewKept = false;
   runDialog([&] {
     paste(form->TextEdit, "Gross");
-    // Room for the handlers of the click, none for a second whole picture (36 MB).
+    // Room for the handlers of the click, none for a second whole picture.
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
     long pages = 0;
@@ -246,7 +249,11 @@ TEST_F(TextDialogTest, KV_NO_MEMORY_TEST) {
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
     click(form->SaveBitBtn);
     ::setrlimit(RLIMIT_AS, &old);
+    previewKept = form->ViewPicImage->IsAllocated() && form->ViewPicImage->BitmapWidth() == TTextForm::PreviewSide;
   });
+  ASSERT_TRUE(previewKept) << "the copy did not fail alone";
+  EXPECT_EQ(view()->BitmapWidth(), 6000);
+  EXPECT_EQ(view()->BitmapHeight(), 4000);
   EXPECT_EQ(viewImage(view()), before);
   EXPECT_EQ(editor->FUndoIndex(), 0);
   EXPECT_TRUE(prompter.messageTexts().contains(QString::fromUtf8(

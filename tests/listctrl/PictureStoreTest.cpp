@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 
 #include "BoundedRead.h"
@@ -138,6 +139,30 @@ TEST(HTMLPicture, ImageMagickAnimationsHaveAllTheirFrames) {
   pic.LoadFromData(testsupport::readBytes(file));
   ASSERT_EQ(pic.FrameCount(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(pic.FrameDelay(i + 1), delays[i].toInt()) << "frame " << i + 1;
+}
+
+// A control block followed at once by another one (an editor that left an empty frame's block
+// behind) belongs to no picture: the frames and their delays are those Qt's own reader finds.
+TEST(HTMLPicture, AControlBlockBeforeAnotherIsNoFrame) {
+  QByteArray gif = lctest::MakeGif(4, 4, {1, 2}, 50);
+  const qsizetype first = gif.indexOf("\x21\xF9\x04");
+  ASSERT_GT(first, 0);
+  gif.insert(first, QByteArray("\x21\xF9\x04\x04\x14\x00\x00\x00", 8));  // 20 hundredths
+  gif.replace(first + 8 + 4, 2, QByteArray("\x23\x00", 2));              // the first picture's: 35
+
+  QBuffer buffer(&gif);
+  QImageReader qt(&buffer, "gif");
+  std::vector<int> qtDelays;
+  while (qt.canRead() && !qt.read().isNull()) qtDelays.push_back(qt.nextImageDelay() / 10);
+  ASSERT_EQ(qtDelays, (std::vector<int>{35, 50}));
+
+  std::vector<int> scanned;
+  for (const auto& f : gifscan::ScanFrames(gif)) scanned.push_back(f.delay);
+  EXPECT_EQ(scanned, qtDelays);
+  THTMLPicture pic;
+  pic.LoadFromData(gif);
+  ASSERT_EQ(pic.FrameCount(), int(qtDelays.size()));
+  for (int n = 1; n <= pic.FrameCount(); ++n) EXPECT_EQ(pic.FrameDelay(n), qtDelays[size_t(n - 1)]) << "frame " << n;
 }
 
 TEST(HTMLPicture, ThreeFrameGifSetsFrameAndSteps) {

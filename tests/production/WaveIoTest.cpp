@@ -67,7 +67,7 @@ TEST(WaveIo, WrittenFilesReadBackExactly) {
       out.Close();
     }
     // RIFF, a "fmt " of 18 bytes (extra size 0), data; an odd data chunk gets its pad byte.
-    QByteArray expected = chunk("fmt ", f.bytes()) + chunk("data", pcm);
+    QByteArray expected = chunk("fmt ", fmtBody(1, c.channels, c.rate, c.bits, -1, {}, true)) + chunk("data", pcm);
     expected = riff(expected);
     const QByteArray written = testsupport::readBytes(path);
     EXPECT_EQ(written, expected) << c.bits;

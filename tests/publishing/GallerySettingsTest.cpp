@@ -4,10 +4,10 @@
 #include <QPointer>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "AsUser.h"
+#include "LimitedChild.h"
 #include "PublishingFixture.h"
 #include "SmallDisk.h"
 #include "fFTP.h"
@@ -243,18 +243,16 @@ TEST_F(GallerySettingsTest, AGalleryIniThatCannotBeKeptPrivateIsNotWrittenAndThe
   ftp->Edit3->setText("geheim");
   const QString told = "Die Zugangsdaten konnten nicht gespeichert werden:\n" + ini +
                        "\nAuf diesem Datenträger kann die Datei nicht nur für Sie lesbar gespeichert werden.";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(60);
-    if (!testsupport::RefusePermissionChanges(true)) ::_exit(3);
-    ::umask(0);
-    QTest::mouseClick(ftp->BitBtn1, Qt::LeftButton);
-    ::_exit(prompter.messageTexts().contains(told) ? 0 : 2);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2 ? "not told" : "no filter");
+  const testsupport::ChildRun run = testsupport::RunInChild(
+      [&] {
+        if (!testsupport::RefusePermissionChanges(true)) return 3;
+        ::umask(0);
+        QTest::mouseClick(ftp->BitBtn1, Qt::LeftButton);
+        return prompter.messageTexts().contains(told) ? 0 : 2;
+      },
+      0, 60);
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << (run.killedAtDeadline ? " at the deadline" : "");
+  EXPECT_EQ(run.exitCode, 0) << (run.exitCode == 2 ? "not told" : "no filter");
   EXPECT_EQ(testsupport::readBytes(ini), old);
   EXPECT_EQ(statOf(ini).st_mode & 07777, 0644u);
 }

@@ -169,13 +169,31 @@ TEST(Transfer, ThinBitmapsThroughEveryResampler) {
         thin.SetSize(s[0], s[1]);
         big.DrawTo(&thin, thin.BoundsRect());
         ASSERT_EQ(thin.Pixel(s[0] - 1, s[1] - 1), 0xFF808080u) << name;
-        // samples at and beyond the edges
+        // Samples at and beyond the edges: far out they only must not fail; on the first and the
+        // last pixel they are the source's colour, a pixel or more outside it the outer colour.
+        constexpr TColor32 kOuter = 0xFF102030u;
+        src.SetOuterColor(kOuter);
         auto* r = src.Resampler();
         r->PrepareSampling();
-        for (float p : {-2.0f, -0.5f, 0.0f, 0.49f, 6.5f, 8.0f, 1e12f}) {
+        for (float p : {-0.5f, 0.49f, 6.5f, 8.0f, 1e12f}) {
           (void)r->GetSampleFloat(p, p);
           (void)r->GetSampleFixed(Fixed(p), Fixed(-p));
           (void)r->GetSampleInt(static_cast<int>(p > 1e6f ? 1e6f : p), 0);
+        }
+        const struct {
+          int x, y;
+          TColor32 expected;
+        } points[] = {{0, 0, 0xFF808080u},
+                      {s[0] - 1, s[1] - 1, 0xFF808080u},
+                      {-2, -2, kOuter},
+                      {s[0] + 1, 0, kOuter},
+                      {0, s[1] + 1, kOuter}};
+        for (const auto& p : points) {
+          const std::string at = std::string(name) + " " + std::to_string(s[0]) + "x" + std::to_string(s[1]) +
+                                 " at " + std::to_string(p.x) + "," + std::to_string(p.y);
+          EXPECT_EQ(r->GetSampleFloat(float(p.x), float(p.y)), p.expected) << at;
+          EXPECT_EQ(r->GetSampleFixed(Fixed(p.x), Fixed(p.y)), p.expected) << at;
+          EXPECT_EQ(r->GetSampleInt(p.x, p.y), p.expected) << at;
         }
         r->FinalizeSampling();
       }

@@ -231,8 +231,8 @@ TEST_P(PlayerStartTest, AFailedStartIsToldWithItsReasonAndNotFollowedByTheStartN
   if (c.player == Player::Runs) {
     EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join("\n").toStdString();
     EXPECT_EQ(modal.shown, (QStringList{"MakeWizzard", "AnweisungForm"}));
-    KV_WAIT_FOR(QFileInfo::exists(marker), 30000);
-    EXPECT_EQ(testsupport::readBytes(marker), "TEST\n");
+    // The shell makes the file before it writes the line: wait for the line itself.
+    KV_WAIT_FOR(testsupport::readBytes(marker) == "TEST\n", 30000) << testsupport::readBytes(marker).toStdString();
     return;
   }
   const QStringList lines = QString::fromUtf8(c.message).split('|');

@@ -114,8 +114,13 @@ class HostilePicturesRoad : public ProductionTest {
 
 TEST(HostilePictures, AreRefusedByNameOnEveryRoadWithoutBlockingOrFillingTheMemory) {
   if (qEnvironmentVariableIsSet(kChildMark)) GTEST_SKIP() << "the child runs the road only";
+  // The child's own report says which tests it ran: an exit code of 0 also follows "0 tests".
+  testsupport::TempFolder reportFolder;
+  const QString report = reportFolder.file("child.xml");
+  const QString road = "HostilePicturesRoad.DISABLED_FolderViewerEditorAndVcd";
   const testsupport::ChildRun run = testsupport::RunChild(
-      QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=HostilePicturesRoad.*"},
+      QCoreApplication::applicationFilePath(),
+      {"--gtest_also_run_disabled_tests", "--gtest_filter=" + road, "--gtest_output=xml:" + report},
       {QString(kChildMark) + "=1", "QT_QPA_PLATFORM=offscreen", "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16"},
       kAddressSpaceMb, 600);
   std::printf("[ child ] %lld MB at the peak, %.2f s\n%s\n", static_cast<long long>(run.peakMb), run.seconds,
@@ -123,6 +128,7 @@ TEST(HostilePictures, AreRefusedByNameOnEveryRoadWithoutBlockingOrFillingTheMemo
   RecordProperty("PeakMB", std::to_string(run.peakMb));
   ASSERT_TRUE(run.exited) << "signal " << run.signal << (run.killedAtDeadline ? ", still running at the deadline" : "");
   EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(testsupport::CompletedTests(report), QStringList{road});
   EXPECT_LT(run.peakMb, 300);
 }
 

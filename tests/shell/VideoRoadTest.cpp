@@ -311,15 +311,26 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   // colour on a band of the background colour, centred, its bottom TextOffset above the frame's.
   const TPictureConverter& conv = DVDForm->Frames;
   ASSERT_NE(conv.FTextColor, conv.FBackgroundColor);
+  // Each caption is measured on its own picture: in the middle one of the frames that show that
+  // picture whole (picture n has the blue 200 - 40 n all over, see gradientPicture), never in
+  // whichever frame fits best.
+  const auto shows = [](const QImage& frame, int n) {
+    for (int x : {40, 176, 312})
+      for (int y : {40, 120})
+        if (std::abs(frame.pixelColor(x, y).blue() - (200 - 40 * n)) > 12) return false;
+    return true;
+  };
   for (int c = 0; c < typed.size(); ++c) {
     SCOPED_TRACE(typed[c].toStdString());
     const CaptionLayout want = vcdCaption(typed[c], conv.FTextOffset);
-    CaptionInk best;
-    for (int i = 0; i < decoded.size(); ++i) {
-      const CaptionInk ink = measureCaption(decoded[i], want, conv.FTextColor, conv.FBackgroundColor);
-      if (ink.pixels > 0 && std::abs(ink.box.width() - want.inkWidth) < std::abs(best.box.width() - want.inkWidth))
-        best = ink;
-    }
+    const int n = order[c].mid(4, 1).toInt() - 1;  // "bild<n + 1>.jpg"
+    ASSERT_GE(n, 0) << order[c].toStdString();
+    QList<int> frames;
+    for (int i = 0; i < decoded.size(); ++i)
+      if (shows(decoded[i], n)) frames << i;
+    ASSERT_GE(frames.size(), 12) << "frames of " << order[c].toStdString();
+    const CaptionInk best =
+        measureCaption(decoded[frames[frames.size() / 2]], want, conv.FTextColor, conv.FBackgroundColor);
     ASSERT_GT(best.pixels, 20);
     // Hinting moves a long line's letters by a pixel here and there.
     EXPECT_NEAR(best.box.width(), want.inkWidth, 3 + want.inkWidth / 40);

@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QXmlStreamReader>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -146,12 +147,33 @@ ChildRun RunInChild(const std::function<int()>& body, int64_t addressSpaceMb, in
   });
 }
 
-int64_t VirtualSizeMb() {
+QStringList CompletedTests(const QString& report) {
+  QFile file(report);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QStringList out;
+  QXmlStreamReader xml(&file);
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("testcase")) continue;
+    const QXmlStreamAttributes a = xml.attributes();
+    if (a.value("status") == QLatin1String("run") && a.value("result") == QLatin1String("completed"))
+      out << a.value("classname").toString() + "." + a.value("name").toString();
+  }
+  return out;
+}
+
+namespace {
+// A size line of /proc/self/status ("VmSize:", "VmRSS:") in MB, -1 when unknown.
+int64_t StatusMb(const char* field) {
   QFile status("/proc/self/status");
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').first().toLongLong() / 1024;
+    if (line.startsWith(field)) return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toLongLong() / 1024;
   return -1;
 }
+}  // namespace
+
+int64_t VirtualSizeMb() { return StatusMb("VmSize:"); }
+
+int64_t ResidentSizeMb() { return StatusMb("VmRSS:"); }
 
 }  // namespace testsupport

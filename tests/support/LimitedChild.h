@@ -34,7 +34,15 @@ ChildRun RunChild(const QString& program, const QStringList& args, const QString
 // VirtualSizeMb for a limit above what the test holds. body must not use the test's assertions.
 ChildRun RunInChild(const std::function<int()>& body, int64_t addressSpaceMb = 0, int deadlineSeconds = 180);
 
+// The tests a child test program ran to their end ("Suite.Name"), read from the report it wrote
+// with --gtest_output=xml:<report>: a filter that matches nothing, or a test that skips, is none.
+QStringList CompletedTests(const QString& report);
+
 // This process's virtual size in MB (the kernel's VmSize), -1 when unknown.
 int64_t VirtualSizeMb();
+
+// This process's resident memory in MB (the kernel's VmRSS), -1 when unknown: where a forked
+// child's peak starts.
+int64_t ResidentSizeMb();
 
 }  // namespace testsupport

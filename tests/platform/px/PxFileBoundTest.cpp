@@ -1,7 +1,8 @@
 // Picture files read whole only as regular files within the picture cap: a FIFO, a link to
 // /dev/zero, a folder and a sparse file past the cap are refused at once, in a child process
-// whose address space is held to 128 MB above the test's (it is ended after a minute, should a
-// read wait on the pipe), and the frame facts every copy of a bitmap keeps.
+// (ended after a minute, should a read wait on the pipe) whose address space leaves room to read
+// the big file whole: only the cap refuses it, and the child's peak shows nothing was read. And
+// the frame facts every copy of a bitmap keeps.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -24,7 +25,7 @@ TEST(PxFileBound, FilesThatAreNoRegularFileOrPastTheCapAreRefusedAtOnce) {
   ASSERT_TRUE(QFile::link("/dev/zero", zero));
   ASSERT_TRUE(QDir(tmp.path()).mkdir("ordner.jpg"));
   ASSERT_TRUE(testsupport::writeBytes(big, "\xFF\xD8\xFF"));
-  // One byte past the cap, sparse: reading it would take 256 MB the child does not have.
+  // One byte past the cap, sparse: read whole it would fill 256 MB of the child's memory.
   ASSERT_EQ(::truncate(QFile::encodeName(big).constData(), off_t(kalvora::kPictureFileLimit + 1)), 0);
   struct Case {
     QString path;
@@ -34,6 +35,8 @@ TEST(PxFileBound, FilesThatAreNoRegularFileOrPastTheCapAreRefusedAtOnce) {
                         {big, kNoMemory}, {tmp.file("fehlt.jpg"), kFileNotFound}};
   const int64_t vmMb = testsupport::VirtualSizeMb();
   ASSERT_GT(vmMb, 0);
+  const int64_t residentMb = testsupport::ResidentSizeMb();
+  ASSERT_GT(residentMb, 0);
   const testsupport::ChildRun run = testsupport::RunInChild(
       [&cases] {
         int failed = 0;
@@ -49,9 +52,10 @@ TEST(PxFileBound, FilesThatAreNoRegularFileOrPastTheCapAreRefusedAtOnce) {
         }
         return failed;
       },
-      vmMb + 128, 60);
+      vmMb + (kalvora::kPictureFileLimit >> 20) * 2, 60);
   ASSERT_TRUE(run.exited) << "child ended by signal " << run.signal
                           << (run.killedAtDeadline ? " at the deadline (it waited on the pipe)" : "");
+  EXPECT_LT(run.peakMb, residentMb + 64) << "the file past the cap was read";
   const int failed = run.exitCode;
   for (int i = 0; i < int(std::size(cases)); ++i)
     EXPECT_EQ(failed & (1 << i), 0) << cases[i].path.toStdString() << " not refused with " << cases[i].status;
