@@ -154,13 +154,6 @@ QString ReplaceUmlauts(const QString& text) {
   return r.left(200);
 }
 
-QString DotToComma(const QString& text) {
-  QString s = text;
-  const int dot = s.indexOf('.');
-  if (dot >= 0) s[dot] = ',';
-  return s;
-}
-
 TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
   setWindowTitle(QString::fromUtf8("Diashow erzeugen"));
   auto* layout = new QVBoxLayout(this);
@@ -223,9 +216,7 @@ TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
 }
 
 QString TDVDForm::Text(int id, const char* german, const char* english) const {
-  const QString t = GetLanguageText(id);
-  if (!t.isEmpty()) return t;
-  return QString::fromUtf8(CurrentLanguage() == "GERMAN" || CurrentLanguage().isEmpty() ? german : english);
+  return LanguageText(id, german, english);
 }
 
 void TDVDForm::ConvertPicture(const QString& sourceFile, const QString& targetBase) {
