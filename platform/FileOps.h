@@ -80,7 +80,9 @@ class SaveFile : public QIODevice {
 bool WriteFileAtomic(const QString& path, const QByteArray& data, WriteFailure* why = nullptr, unsigned flags = 0);
 
 // Copies src over dst (through a temporary file in dst's folder), keeping the modification
-// time and permissions. False when src is missing or dst cannot be written.
+// time and permissions. False when src is missing or dst cannot be written, and (ModeNotKept, the
+// copy removed) when the disk will not take the permissions and the copy would be open to others
+// where src is not, or would lack a right src gives its owner.
 bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why = nullptr);
 // The same, but a link at dst is itself replaced by the copy, never the file it names: for the
 // files the program puts into folders of the user's at every start.
