@@ -309,7 +309,10 @@ TKvDfOutputWindow::TKvDfOutputWindow(KvStream* stream, TKvLogger*, bool testOnly
   recompute();
 }
 
+// The decoder's end (FinalChecksum, FlushAll) writes the rest and lets a failure reach the caller.
+// Here only what an error elsewhere left behind is written, and never again after a failed write.
 TKvDfOutputWindow::~TKvDfOutputWindow() {
+  if (writeFailed_) return;
   try {
     flushPending();
   } catch (...) {
@@ -328,8 +331,16 @@ void TKvDfOutputWindow::flushPending() {
   const uint8_t* p = buf_ + flushed_;
   size_t n = pos_ - flushed_;
   check_ = crc32_ ? KvCrc32Raw(check_, p, n) : KvAdler32(check_, p, n);
-  if (testOnly_) counted_ += int64_t(n);
-  else stream_->WriteBuffer(p, int64_t(n));
+  if (testOnly_) {
+    counted_ += int64_t(n);
+  } else {
+    try {
+      stream_->WriteBuffer(p, int64_t(n));
+    } catch (...) {
+      writeFailed_ = true;
+      throw;
+    }
+  }
   flushed_ = pos_;
 }
 

@@ -185,6 +185,7 @@ class TKvDfOutputWindow {
   int64_t counted_ = 0;
   uint32_t check_;
   bool stale_ = false;
+  bool writeFailed_ = false;
   std::unique_ptr<uint8_t[]> storage_;
 };
 

@@ -23,7 +23,7 @@ class TPainterEffectsF : public TForm {
   QSlider* cxbar = nullptr;
   QSlider* cybar = nullptr;
   QLabel* Image = nullptr;
-  PicImageControl* PicImage1 = nullptr;  // PLACEHOLDER
+  PicImageControl* PicImage1 = nullptr;  // the picture the effect is shown on
   QPushButton* SaveBitBtn = nullptr;
   QPushButton* AbortBitBtn = nullptr;
 

@@ -402,12 +402,12 @@ void TFxDrawImage::Skew(Bitmap24* bitmap, int amount) {
   // Row by row: each row lands in a black row of its own (the last pixel on a column wins).
   std::vector<std::uint8_t> row(std::size_t(w) * 3);
   for (int y = 0; y < h; ++y) {
-    const double shift = fx::RoundEven(s * y);
+    const double shift = fx::RoundHalfEvenWhole(s * y);
     std::uint8_t* line = bitmap->scanLine(y);
     std::memcpy(row.data(), line, row.size());
     std::memset(line, 0, row.size());
     for (int x = 0; x < w; ++x) {
-      const double col = fx::RoundEven((shift + x) * w / denominator);
+      const double col = fx::RoundHalfEvenWhole((shift + x) * w / denominator);
       // Columns outside the picture (column W included) are dropped.
       if (col < 0 || col >= w) continue;
       std::memcpy(line + 3 * int(col), row.data() + 3 * x, 3);

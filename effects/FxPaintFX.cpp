@@ -15,7 +15,7 @@ namespace kalvora {
 namespace {
 
 using Lut = fx::ByteTable;
-using fx::RoundEven;
+using fx::RoundHalfEvenWhole;
 
 using fx::PrepareTarget;
 using fx::Usable;
@@ -105,7 +105,7 @@ inline void sampleTap(const Tap& t, std::uint8_t* out) {
       for (int k = 0; k < 3; ++k) sum[k] = sum[k] + p[k] * weight;
     }
   }
-  for (int k = 0; k < 3; ++k) out[k] = TFxPaintFX::IntToByte(int(RoundEven(sum[k])));
+  for (int k = 0; k < 3; ++k) out[k] = TFxPaintFX::IntToByte(int(RoundHalfEvenWhole(sum[k])));
 }
 
 // One destination row from the sample points fx, fy. The points are all placed first and the
@@ -324,7 +324,8 @@ void TFxPaintFX::MakeSeamless(Bitmap24* bitmap, int amount) {
     const std::uint8_t* rb = bitmap->scanLine(hb);
     for (int y = 1; y < hb; ++y) {
       std::uint8_t* p = bitmap->scanLine(y);
-      for (int i = 0; i < 3 * w; ++i) p[i] = IntToByte(int(RoundEven(q[std::size_t(rb[i] - r0[i] + 255)] * y + r0[i])));
+      for (int i = 0; i < 3 * w; ++i)
+        p[i] = IntToByte(int(RoundHalfEvenWhole(q[std::size_t(rb[i] - r0[i] + 255)] * y + r0[i])));
     }
   }
   const auto qc = quotients(wb > 0 ? wb : 1);
@@ -336,7 +337,8 @@ void TFxPaintFX::MakeSeamless(Bitmap24* bitmap, int amount) {
     for (int i = 1; i < wb; ++i) {
       const std::uint8_t* far = p + 3 * (w - wb);
       std::uint8_t* t = p + 3 * (w - 1 - i);
-      for (int k = 0; k < 3; ++k) t[k] = IntToByte(int(RoundEven(qc[std::size_t(far[k] - last[k] + 255)] * i + last[k])));
+      for (int k = 0; k < 3; ++k)
+        t[k] = IntToByte(int(RoundHalfEvenWhole(qc[std::size_t(far[k] - last[k] + 255)] * i + last[k])));
     }
   }
 }
@@ -457,7 +459,7 @@ void TFxPaintFX::Plasma(Bitmap24* source, Bitmap24* map, double scale, double am
   if (scale < 10) scale = 10;
   if (amplitude < 5) amplitude = 5;
   // Offsets beyond any picture side are all the same to the bounds test below.
-  auto offset = [](double v) { return int(std::clamp(RoundEven(v), -1e9, 1e9)); };
+  auto offset = [](double v) { return int(std::clamp(RoundHalfEvenWhole(v), -1e9, 1e9)); };
   int dxt[256], dyt[256];
   for (int i = 0; i < 256; ++i) {
     dxt[i] = offset(-amplitude * std::sin(i / scale));
@@ -532,7 +534,7 @@ void TFxPaintFX::Posterize(Bitmap24* source, Bitmap24* dest, int level) {
   if (level == 0 || !PrepareTarget(source, dest)) return;
   Lut lut;
   for (int c = 0; c < 256; ++c) {
-    const double v = RoundEven(double(c) / level) * level;
+    const double v = RoundHalfEvenWhole(double(c) / level) * level;
     lut[c] = v >= 255 ? 255 : v <= 0 ? 0 : std::uint8_t(v);
   }
   if (dest != source)

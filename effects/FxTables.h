@@ -8,19 +8,14 @@
 #include <cstdint>
 
 #include "Bitmap24.h"
+#include "Rounding.h"
 
 namespace kalvora::fx {
 
 using ByteTable = std::array<std::uint8_t, 256>;
 
-// Round to the nearest integer, ties to even: std::nearbyint under the default rounding mode,
-// without the library call (adding and subtracting 2^52 rounds in the FPU's own mode).
-inline double RoundEven(double v) {
-  constexpr double big = 4503599627370496.0;  // 2^52
-  const double a = std::fabs(v);
-  if (!(a < big)) return v;  // already whole, infinite or NaN
-  return std::copysign((a + big) - big, v);
-}
+// Round to the nearest integer, ties to even, in any rounding mode of the FPU.
+using kalvora::RoundHalfEvenWhole;
 
 // Every pixel byte (row padding excluded) through the table.
 void ApplyTable(Bitmap24& bitmap, const ByteTable& table);

@@ -13,12 +13,11 @@
 #include "PxFile.h"
 #include "PxPaint.h"
 #include "PxProcess.h"
+#include "Rounding.h"
 
 namespace {
 
 uint32_t Rgb(const QColor& c) { return uint32_t(c.red()) << 16 | uint32_t(c.green()) << 8 | uint32_t(c.blue()); }
-
-int RoundEven(double v) { return int(std::nearbyint(v)); }
 
 // The status callback is asked before and after a processing call, so an abort requested
 // before or during the call (from event processing) takes effect.
@@ -215,17 +214,17 @@ px::ShapeStyle TPicImage::ShapeStyleOf(const px::Bitmap* target, QImage& backgro
   s.patternStyle = int(PatternStyle());
   s.borderColor = ColorToQColor(ShapeBorderColor(), pal);
   s.borderStyle = int(ShapeBorderStyle());
-  s.borderThickness = RoundEven(ShapeBorderThickness() / scale);
+  s.borderThickness = kalvora::RoundHalfEven(ShapeBorderThickness() / scale);
   s.innerHilite = ColorToQColor(ShapeInnerBandHiliteColor(), pal);
   s.innerShadow = ColorToQColor(ShapeInnerBandShadowColor(), pal);
   s.innerStyle = int(ShapeInnerBandStyle());
-  s.innerThickness = RoundEven(ShapeInnerBandThickness() / scale);
+  s.innerThickness = kalvora::RoundHalfEven(ShapeInnerBandThickness() / scale);
   s.outerHilite = ColorToQColor(ShapeOuterBandHiliteColor(), pal);
   s.outerShadow = ColorToQColor(ShapeOuterBandShadowColor(), pal);
   s.outerStyle = int(ShapeOuterBandStyle());
-  s.outerThickness = RoundEven(ShapeOuterBandThickness() / scale);
-  s.shadowX = RoundEven(ShadowXDepth() / scale);
-  s.shadowY = RoundEven(ShadowYDepth() / scale);
+  s.outerThickness = kalvora::RoundHalfEven(ShapeOuterBandThickness() / scale);
+  s.shadowX = kalvora::RoundHalfEven(ShadowXDepth() / scale);
+  s.shadowY = kalvora::RoundHalfEven(ShadowYDepth() / scale);
   s.shadowColor = ColorToQColor(ShadowColor(), pal);
   return s;
 }

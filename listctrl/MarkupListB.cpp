@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCollator>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDrag>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -12,7 +11,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
-#include <QUrl>
 #include <algorithm>
 
 #include "ScrollBarStyle.h"
@@ -562,8 +560,10 @@ QString TMarkupListBox::AnchorAt(const QPoint& pos, int* index) {
 }
 
 void TMarkupListBox::ClickAnchor(int index, const QString& anchor) {
-  if (anchor.contains(QLatin1String("://")) || anchor.contains(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
-    QDesktopServices::openUrl(QUrl(anchor, QUrl::TolerantMode));
+  const bool address =
+      anchor.contains(QLatin1String("://")) || anchor.contains(QLatin1String("mailto:"), Qt::CaseInsensitive);
+  if (address && OnOpenAddress) {
+    OnOpenAddress(anchor);
   } else if (OnAnchorClick) {
     OnAnchorClick(this, index, anchor);
   }

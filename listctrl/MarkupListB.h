@@ -24,7 +24,9 @@
 //   OnMouseDown    every mouse press that is not on an anchor, after the selection changed
 //   OnKeyDown/Up   every key, before the incremental lookup
 //   OnAnchorClick  a click on an anchor whose href holds neither "://" nor "mailto:"
-//                  (those open through the desktop's URL handler instead)
+//   OnOpenAddress  a click on an anchor whose href is such an address: the owner opens it with
+//                  the program's opener, which tells the user when it fails (unset: to
+//                  OnAnchorClick like any other anchor)
 //   OnAnchorEnter/OnAnchorExit   the mouse moved onto / off an anchor (hand cursor meanwhile)
 //   OnAnchorHint   may change the hint text of an anchor (AnchorHint on)
 //
@@ -196,6 +198,7 @@ class TMarkupListBox : public QListWidget {
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
   TAnchorClick OnAnchorClick;
+  std::function<bool(const QString& address)> OnOpenAddress;
   TAnchorClick OnAnchorEnter;
   TAnchorClick OnAnchorExit;
   TAnchorHintEvent OnAnchorHint;
@@ -224,7 +227,7 @@ class TMarkupListBox : public QListWidget {
   virtual QRect TextRect(int index, const QRect& itemRect) const;
   // URL colour passed for anchor hit tests.
   virtual TColor HitTestURLColor() const { return urlColor_; }
-  // Opens an anchor: "://" and "mailto:" through the desktop, others to OnAnchorClick.
+  // Opens an anchor: "://" and "mailto:" through OnOpenAddress, others to OnAnchorClick.
   void ClickAnchor(int index, const QString& anchor);
   MarkupDrawArgs BaseArgs() const;
   QPainter* MeasurePainter();

@@ -149,38 +149,6 @@ void PaintFlatCombo(QPainter& p, const ControlState& s, const QRect& client, boo
   downArrow(p, s.rightToLeft ? L + 5 : R - 10, y0, arrow);
 }
 
-void PaintFlatLookupCombo(QPainter& p, const ControlState& s, const QRect& client, bool droppedDown) {
-  if (!s.menu || client.width() <= 0 || client.height() <= 0) return;
-  const SchemeColors& k = schemeOf(s);
-  const TColor parent = ParentColorOf(s.control), own = ControlColorOf(s.control);
-  TColor outer = DarkenColor(parent, 60), line = LightenColor(k.SelectFrameColor, 60);
-  TColor button = ColorToRGB(clBtnFace), arrow = s.enabled ? clBlack : clWhite;
-  if (s.hot) {
-    outer = line = k.SelectFrameColor;
-    button = k.SelectFillColor;
-  } else if (s.focused) {
-    outer = LightenColor(k.SelectFrameColor, 60);
-    button = k.CheckedFillColor;
-  }
-  if (droppedDown) {
-    outer = line = k.SelectFrameColor;
-    arrow = clWhite;
-    button = k.CheckedSelectedFillColor;
-  }
-  const int L = client.left(), T = client.top(), R = L + client.width(), B = T + client.height();
-  outlineLTRB(p, L, T, R, B, outer);
-  outlineLTRB(p, L + 1, T + 1, R + 1, B + 1, own);
-  const int M = ThumbSize();
-  const int bl = s.rightToLeft ? L + 1 : R - 1 - (M + 1), br = s.rightToLeft ? L + 1 + M + 1 : R - 1;
-  // As on the combo, five pixels of the control's colour separate the button from the text.
-  if (s.rightToLeft) fillLTRB(p, br, T + 2, br + 5, B - 2, own);
-  else fillLTRB(p, bl - 5, T + 2, bl, B - 2, own);
-  fillLTRB(p, bl, T + 1, br, B - 1, button);
-  outlineLTRB(p, bl, T + 1, br, B - 1, line);
-  const int y0 = T + (client.height() - 3) / 2;
-  downArrow(p, s.rightToLeft ? L + 5 : R - 9, y0, arrow);
-}
-
 void PaintFlatEdit(QPainter& p, const ControlState& s, const QRect& client) {
   if (!s.menu || client.width() <= 0 || client.height() <= 0) return;
   const SchemeColors& k = schemeOf(s);
@@ -383,24 +351,13 @@ void PaintFlatSpeedButton(QPainter& p, const ControlState& s, const QRect& clien
     // A flat button at rest shows no frame, as flat tool buttons do.
     if (!b.flat || s.hot || b.down) Outline(c, buf.rect(), frame);
   }
-  // Glyph slice: 1 normal, 2 disabled, 3 mouse down, 4 down, where the bitmap has that many.
-  QImage slice;
-  if (!b.glyph.isNull()) {
-    const int n = std::max(1, b.numGlyphs);
-    int index = 1;
-    if (!s.enabled && n >= 2) index = 2;
-    else if (s.mouseDown && n >= 3) index = 3;
-    else if (b.down && n >= 4) index = 4;
-    const int gw = b.glyph.width() / n;
-    if (gw > 0) slice = b.glyph.copy((index - 1) * gw, 0, gw, b.glyph.height());
-  }
   const QFontMetrics fm(s.control ? s.control->font() : s.menu->Font);
   const QSize text = b.caption.isEmpty() ? QSize()
                                          : fm.boundingRect(QRect(0, 0, 10000, 10000), Qt::TextShowMnemonic,
                                                            b.caption).size();
   QPoint g, t;
-  SpeedButtonLayout(client.size(), slice.size(), text, b.layout, b.spacing, s.rightToLeft, &g, &t);
-  PaintButtonGlyph(buf, s.menu, slice, g, b.down || s.mouseDown, s.enabled, s.hot);
+  SpeedButtonLayout(client.size(), b.glyph.size(), text, b.layout, b.spacing, s.rightToLeft, &g, &t);
+  PaintButtonGlyph(buf, s.menu, b.glyph, g, b.down || s.mouseDown, s.enabled, s.hot);
   {
     QPainter c(&buf);
     drawCaption(c, s.menu, s.control ? s.control->font() : s.menu->Font, b.caption, QRect(t, text), Qt::AlignLeft,

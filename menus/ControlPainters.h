@@ -43,7 +43,6 @@ void Frame3D(QPainter& p, QRect& r, TColor top, TColor bottom, int width);
 void Outline(QPainter& p, const QRect& r, TColor c);
 
 void PaintFlatCombo(QPainter& p, const ControlState& s, const QRect& client, bool droppedDown, bool simple);
-void PaintFlatLookupCombo(QPainter& p, const ControlState& s, const QRect& client, bool droppedDown);
 void PaintFlatEdit(QPainter& p, const ControlState& s, const QRect& client);
 void PaintFlatListBorder(QPainter& p, const ControlState& s, const QRect& bounds);
 // Outer outline as the list border, inner outline in the window colour.
@@ -60,13 +59,12 @@ void PaintFlatPanel(QPainter& p, const ControlState& s, const QRect& client, Bev
 void PaintFlatGroupBox(QPainter& p, const ControlState& s, const QRect& client, const QString& caption,
                        bool ctl3D, int captionIndent = 9);
 
-// Speed button: glyph slices, layout of glyph and caption.
+// Speed button: its glyph, layout of glyph and caption.
 enum GlyphLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 struct SpeedButtonLook {
   bool flat = false;
   bool down = false;
-  int numGlyphs = 1;
-  QImage glyph;  // all slices side by side
+  QImage glyph;
   QString caption;
   GlyphLayout layout = blGlyphLeft;
   int spacing = 4;

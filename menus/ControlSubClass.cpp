@@ -34,12 +34,7 @@ const char* kProp = "kvSubClass";
 TControlSubClass::Kind TControlSubClass::KindOf(const QWidget* w) {
   if (!w) return kNone;
   // In the order the painters are tried.
-  if (qobject_cast<const QComboBox*>(w)) {
-    // "lookup" is a Qt dynamic property the window that owns the combo box sets.
-    const bool lookup = qstrcmp(w->metaObject()->className(), "TDBLookupComboBox") == 0 ||
-                        w->property("lookup").toBool();
-    return lookup ? kLookupCombo : kCombo;
-  }
+  if (qobject_cast<const QComboBox*>(w)) return kCombo;
   if (qobject_cast<const QLineEdit*>(w)) return kEdit;
   if (qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w)) return kMemo;
   if (qobject_cast<const QCheckBox*>(w)) return kCheckBox;
@@ -380,7 +375,7 @@ bool TControlSubClass::PaintComplex(QStyle::ComplexControl cc, const QStyleOptio
   if (!Menu || !Control) return false;
   QStyle* base = FlatStyle()->baseStyle();
   const ControlState s = state();
-  if (cc == QStyle::CC_ComboBox && (ControlKind == kCombo || ControlKind == kLookupCombo)) {
+  if (cc == QStyle::CC_ComboBox && ControlKind == kCombo) {
     // The text field is a plain window-coloured field, also for a list-only combo.
     if (auto* co = qstyleoption_cast<const QStyleOptionComboBox*>(opt)) {
       QStyleOptionComboBox field = *co;
@@ -390,8 +385,7 @@ bool TControlSubClass::PaintComplex(QStyle::ComplexControl cc, const QStyleOptio
       base->drawComplexControl(cc, opt, p, Control);
     }
     const bool dropped = opt->state & QStyle::State_On;
-    if (ControlKind == kLookupCombo) PaintFlatLookupCombo(*p, s, opt->rect, dropped);
-    else PaintFlatCombo(*p, s, opt->rect, dropped, false);
+    PaintFlatCombo(*p, s, opt->rect, dropped, false);
     return true;
   }
   if (cc == QStyle::CC_GroupBox && ControlKind == kGroupBox) {
@@ -416,23 +410,11 @@ bool TControlSubClass::PaintComplex(QStyle::ComplexControl cc, const QStyleOptio
     SpeedButtonLook b;
     b.flat = tb->autoRaise();
     b.down = tb->isChecked();
-    // "glyph", "numGlyphs", "glyphLayout" and "spacing" are Qt dynamic properties the window
-    // that owns the button sets (see ControlSubClass.h); a plain tool button has none.
     // Qt shows the text of a button without an icon whatever its style says.
-    const bool noIcon = tb->icon().isNull() && !tb->property("glyph").isValid();
-    b.caption = tb->toolButtonStyle() == Qt::ToolButtonIconOnly && !noIcon ? QString() : tb->text();
-    b.spacing = tb->property("spacing").isValid() ? tb->property("spacing").toInt() : 4;
+    b.caption = tb->toolButtonStyle() == Qt::ToolButtonIconOnly && !tb->icon().isNull() ? QString() : tb->text();
     b.layout = tb->toolButtonStyle() == Qt::ToolButtonTextUnderIcon ? blGlyphTop : blGlyphLeft;
-    if (tb->property("glyphLayout").isValid()) b.layout = static_cast<GlyphLayout>(tb->property("glyphLayout").toInt());
-    // A strip of glyph slices, as a speed button keeps them, or else the icon.
-    const QImage strip = tb->property("glyph").value<QImage>();
-    if (!strip.isNull()) {
-      b.glyph = strip;
-      b.numGlyphs = std::max(1, tb->property("numGlyphs").toInt());
-    } else if (!tb->icon().isNull()) {
+    if (!tb->icon().isNull() && tb->toolButtonStyle() != Qt::ToolButtonTextOnly)
       b.glyph = tb->icon().pixmap(tb->iconSize()).toImage();
-    }
-    if (tb->toolButtonStyle() == Qt::ToolButtonTextOnly) b.glyph = QImage();
     PaintFlatSpeedButton(*p, s, opt->rect, b);
     return true;
   }

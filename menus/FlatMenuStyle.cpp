@@ -281,7 +281,7 @@ QRect FlatMenuStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex
   // A flat combo's button is as wide as a scroll bar's thumb box, with five pixels before it.
   if (cc == CC_ComboBox && (sc == SC_ComboBoxArrow || sc == SC_ComboBoxEditField)) {
     const TControlSubClass* s = TControlSubClass::Of(w);
-    if (s && (s->ControlKind == TControlSubClass::kCombo || s->ControlKind == TControlSubClass::kLookupCombo)) {
+    if (s && s->ControlKind == TControlSubClass::kCombo) {
       const QRect r = opt->rect;
       const int M = kvmenu::ThumbSize() + 2;
       const bool rtl = opt->direction == Qt::RightToLeft;

@@ -191,11 +191,29 @@ WriteFailure copyInto(const QString& src, SaveFile& out, ReadFailure* refused) {
 }
 }  // namespace
 
+namespace {
+// The copy takes the source's permissions, writable for its owner. A disk that will not take
+// them fails the copy only where it matters: the copy would be open to others where the source
+// is not, or its owner would lack a right the source gives (a program copied would not run).
+bool copyModeKept(const QString& src, const QString& dst) {
+  struct stat from {}, to {};
+  if (::stat(nativePath(src).c_str(), &from) != 0) return false;
+  const mode_t wanted = (from.st_mode | S_IWUSR) & 0777;
+  if (::chmod(nativePath(dst).c_str(), wanted) == 0) return true;
+  if (::stat(nativePath(dst).c_str(), &to) != 0) return false;
+  const mode_t got = to.st_mode & 0777;
+  return !(got & ~wanted & 0066) && !(wanted & ~got & 0700);
+}
+}  // namespace
+
 bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why, ReadFailure* refused) {
   SaveFile out(dst);
   if (const WriteFailure failure = copyInto(src, out, refused); failure != WriteFailure::None)
     return report(why, failure);
-  QFile::setPermissions(dst, QFile::permissions(src) | QFile::WriteOwner);
+  if (!copyModeKept(src, dst)) {
+    QFile::remove(dst);
+    return report(why, WriteFailure::ModeNotKept);
+  }
   QFile touched(dst);
   if (touched.open(QIODevice::ReadWrite))
     touched.setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);

@@ -88,7 +88,9 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, WriteFailure* 
 // Copies src over dst (through a temporary file in dst's folder), keeping the modification
 // time and permissions. src is opened without waiting and copied only as a regular file (also
 // behind a link). False when src is refused (refused, when given, says why; None when only the
-// write failed) or dst cannot be written.
+// write failed) or dst cannot be written, and (ModeNotKept, the copy removed) when the disk will
+// not take the permissions and the copy would be open to others where src is not, or would lack
+// a right src gives its owner.
 bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why = nullptr,
                      ReadFailure* refused = nullptr);
 // The same, but a link at dst is itself replaced by the copy, never the file it names: for the

@@ -1,6 +1,5 @@
 #include "Rounding.h"
 
-#include <cmath>
 #include <limits>
 
 namespace kalvora {
@@ -11,10 +10,17 @@ int RoundHalfEven(double v) {
   // Checked before converting: an int conversion of a double out of range is undefined.
   if (v >= double(kMax)) return kMax;
   if (v <= double(kMin)) return kMin;
-  // Not std::nearbyint: that follows whatever rounding direction the floating-point unit is set to.
-  const double below = std::floor(v), rest = v - below;
-  const bool up = rest > 0.5 || (rest == 0.5 && std::fmod(below, 2.0) != 0);
-  return int(up ? below + 1 : below);
+  return int(RoundHalfEvenWhole(v));
+}
+
+int PercentDone(long long done, long long count) {
+  if (count <= 0 || done <= 0) return 0;
+  if (done >= count) return 100;
+  // In whole numbers: a quotient in floating point would round after the unit's direction.
+  const __int128 scaled = __int128(done) * 100;
+  const long long q = static_cast<long long>(scaled / count), r = static_cast<long long>(scaled % count);
+  const bool up = r > count - r || (r == count - r && q % 2 != 0);
+  return int(up ? q + 1 : q);
 }
 
 }  // namespace kalvora

@@ -13,6 +13,7 @@
 #include "AviWaveSource.h"
 #include "FileOps.h"
 #include "Language.h"
+#include "Rounding.h"
 #include "WindowLinks.h"
 
 namespace {
@@ -106,10 +107,8 @@ void TAviWriter::AddAudio() {
     case avi::WaveSource::BadFormat:
       Fail("The file could not be read, indicating a corrupt file or an unrecognized format.");
     case avi::WaveSource::BadRate: {
-      const QString text = GetLanguageText(12040);
-      Fail((text.isEmpty() ? QString::fromUtf8("Die Tonspur hat ein ungültiges Format: ihre Bytes pro Sekunde (%1) "
-                                                "sind nicht Blockgröße (%2) × Abtastrate (%3).")
-                           : text)
+      Fail(LanguageText(12040, "Die Tonspur hat ein ungültiges Format: ihre Bytes pro Sekunde (%1) "
+                               "sind nicht Blockgröße (%2) × Abtastrate (%3).")
                .arg(wave_->avgBytesPerSec())
                .arg(wave_->blockAlign())
                .arg(wave_->samplesPerSec()));
@@ -148,7 +147,7 @@ void TAviWriter::WriteVideo() {
   QByteArray frame(qsizetype(avi::FrameBytes(Width, Height)), '\0');
   const int count = int(Bitmaps.size());
   for (int i = 0; i < count; ++i) {
-    percentDone_ = uint8_t(std::nearbyint(double(i) / count * 100));
+    percentDone_ = uint8_t(kalvora::PercentDone(i, count));
     Progress(QString("Bild Nr.%1 schreiben").arg(i + 1));
     WriteFrame(i, qobject_cast<TBitmap*>(Bitmaps[i]), frame);
     if (!muxer_->writeVideo(frame.constData(), frame.size()))

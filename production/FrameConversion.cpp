@@ -163,9 +163,7 @@ void TPictureConverter::Log(const QString& s) const {
 }
 
 QString TPictureConverter::Text(int id, const char* german, const char* english) const {
-  const QString t = GetLanguageText(id);
-  if (!t.isEmpty()) return t;
-  return QString::fromUtf8(Language == "GERMAN" ? german : english);
+  return LanguageText(id, german, english);
 }
 
 void TPictureConverter::TakeRun(const SlideshowRun& run) {

@@ -84,8 +84,7 @@ TCheckAudioForm::TCheckAudioForm(QWidget* parent) : AudioInfoWindow("CheckAudioF
 
   CloseBitBtn = new QPushButton(this);
   CloseBitBtn->setObjectName("CloseBitBtn");
-  const QString close = GetLanguageText(6400);
-  CloseBitBtn->setText(close.isEmpty() ? QString::fromUtf8("Schließen") : close);
+  CloseBitBtn->setText(LanguageText(6400, "Schließen"));
   layout->addWidget(CloseBitBtn);
   connect(CloseBitBtn, &QAbstractButton::clicked, this, [this] { CloseButtonClick(); });
 }

@@ -159,13 +159,6 @@ QString ReplaceUmlauts(const QString& text) {
   return r.left(200);
 }
 
-QString DotToComma(const QString& text) {
-  QString s = text;
-  const int dot = s.indexOf('.');
-  if (dot >= 0) s[dot] = ',';
-  return s;
-}
-
 namespace {
 // The log panel, whose text can be kept to a part of it.
 class LogView : public QPlainTextEdit {
@@ -237,9 +230,7 @@ TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
 }
 
 QString TDVDForm::Text(int id, const char* german, const char* english) const {
-  const QString t = GetLanguageText(id);
-  if (!t.isEmpty()) return t;
-  return QString::fromUtf8(CurrentLanguage() == "GERMAN" || CurrentLanguage().isEmpty() ? german : english);
+  return LanguageText(id, german, english);
 }
 
 void TDVDForm::ConvertPicture(const QString& sourceFile, const QString& targetBase) {

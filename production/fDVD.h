@@ -24,8 +24,6 @@ QString ReplaceUmlauts(const QString& text);
 // going on meanwhile): "desktop" when the desktop has a player set up for its type, else the
 // path of a known player, empty when there is none.
 void DesktopVideoPlayer(const QString& file, QObject* context, const std::function<void(const QString&)>& done);
-// The first "." becomes ",".
-QString DotToComma(const QString& text);
 
 class TDVDForm : public TForm {
   Q_OBJECT

@@ -25,8 +25,7 @@ TWaveForm::TWaveForm(QWidget* parent) : TForm("WaveForm", parent) {
   layout->addWidget(Image1);
   Label2 = new QLabel(this);
   Label2->setObjectName("Label2");
-  const QString text = GetLanguageText(5000);
-  Label2->setText(text.isEmpty() ? QString::fromUtf8("Die Musik wird vorbereitet ...") : text);
+  Label2->setText(LanguageText(5000, "Die Musik wird vorbereitet ..."));
   layout->addWidget(Label2);
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName("ProgressBar1");

@@ -102,9 +102,7 @@ TDVDWizardForm::TDVDWizardForm(QWidget* parent) : TForm("DVDWizardForm", parent)
 }
 
 QString TDVDWizardForm::Text(int id, const char* german, const char* english) const {
-  const QString t = GetLanguageText(id);
-  if (!t.isEmpty()) return t;
-  return QString::fromUtf8(CurrentLanguage() == "GERMAN" || CurrentLanguage().isEmpty() ? german : english);
+  return LanguageText(id, german, english);
 }
 
 void TDVDWizardForm::showEvent(QShowEvent* event) {

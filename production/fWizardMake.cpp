@@ -13,9 +13,7 @@
 TMakeWizzard* MakeWizzard = nullptr;
 
 QString TMakeWizzard::Text(int id, const char* german, const char* english) const {
-  const QString t = GetLanguageText(id);
-  if (!t.isEmpty()) return t;
-  return QString::fromUtf8(CurrentLanguage() == "GERMAN" || CurrentLanguage().isEmpty() ? german : english);
+  return LanguageText(id, german, english);
 }
 
 TMakeWizzard::TMakeWizzard(QWidget* parent) : ProductionWizardWindow("MakeWizzard", parent) {

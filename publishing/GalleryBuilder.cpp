@@ -10,6 +10,7 @@
 #include "FileOps.h"
 #include "Generate.h"
 #include "PicImageVCL.h"
+#include "Rounding.h"
 
 namespace gallery {
 
@@ -30,7 +31,7 @@ void SetUpFramePicture(TPicImage* pic) {
 namespace {
 // Each of red, green and blue times 0.9, rounded.
 TColor darker(uint32_t c) {
-  auto part = [&](int shift) { return uint32_t(RoundEven(((c >> shift) & 0xFF) * 0.9)) << shift; };
+  auto part = [&](int shift) { return uint32_t(kalvora::RoundHalfEven(((c >> shift) & 0xFF) * 0.9)) << shift; };
   return TColor(part(0) | part(8) | part(16));
 }
 
@@ -124,7 +125,7 @@ RunResult GalleryBuilder::Run(const RunInput& in) {
   const QStringList bases = WebNames(names);
   const int count = int(in.pictures.size());
   for (int i = 0; i < count; ++i) {
-    if (OnProgress) OnProgress(RoundEven(double(i + 1) / count * 100));
+    if (OnProgress) OnProgress(kalvora::PercentDone(i + 1, count));
     PageEntry e;
     e.base = bases[i];
     e.caption = in.pictures[size_t(i)].caption;

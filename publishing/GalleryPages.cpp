@@ -6,6 +6,7 @@
 
 #include "IniFile.h"
 #include "PublishingTexts.h"
+#include "Rounding.h"
 
 namespace gallery {
 
@@ -267,17 +268,16 @@ QStringList WebNames(const QStringList& fileNames) {
   return out;
 }
 
-int RoundEven(double x) { return int(std::nearbyint(x)); }
-
 PictureWidths MeasureWidths(int w, int h, const Settings& s) {
   if (w <= 0 || h <= 0) return {};
-  if (h <= w) return {RoundEven(double(w) / h * s.smallPicX), RoundEven(double(w) / h * s.largePicX)};
+  if (h <= w)
+    return {kalvora::RoundHalfEven(double(w) / h * s.smallPicX), kalvora::RoundHalfEven(double(w) / h * s.largePicX)};
   return {s.smallPicX, s.largePicX};
 }
 
 int ScaledHeight(int targetWidth, int w, int h) {
   if (w <= 0) return 0;
-  return RoundEven(double(int64_t(targetWidth) * h) / w);
+  return kalvora::RoundHalfEven(double(int64_t(targetWidth) * h) / w);
 }
 
 Grid GridFor(int n, int perRow) {

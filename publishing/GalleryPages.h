@@ -92,8 +92,6 @@ struct PictureWidths {
 PictureWidths MeasureWidths(int w, int h, const Settings& s);
 // Height of a picture of w x h scaled to width W: round(W * h / w), halves to even.
 int ScaledHeight(int targetWidth, int w, int h);
-// round(x), halves to even.
-int RoundEven(double x);
 
 // The overview table for n pictures (n >= 1, perRow >= 1).
 struct Grid {

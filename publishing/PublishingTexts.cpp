@@ -3,8 +3,7 @@
 #include "Language.h"
 
 QString PublishingText(int id, const char* german, const char* english) {
-  const QString t = GetLanguageText(id);
-  return t.isEmpty() ? PublishingText(german, english) : t;
+  return LanguageText(id, german, english);
 }
 
 QString PublishingText(const char* german, const char* english) {

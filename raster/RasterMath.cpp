@@ -162,11 +162,6 @@ std::int32_t Wrap(std::int32_t value, std::int32_t min, std::int32_t max) {
   return static_cast<std::int32_t>((static_cast<std::int64_t>(value) - max) % n + max);
 }
 
-std::int32_t DivMod(std::int32_t dividend, std::int32_t divisor, std::int32_t& remainder) {
-  remainder = dividend % divisor;
-  return dividend / divisor;
-}
-
 std::int32_t Mirror(std::int32_t value, std::int32_t min, std::int32_t max) {
   const std::int64_t n = static_cast<std::int64_t>(max) - min + 1;
   if (n <= 0) return min;

@@ -127,7 +127,6 @@ inline std::int32_t Clamp(std::int32_t v, std::int32_t min, std::int32_t max) {
 }
 std::int32_t Wrap(std::int32_t value, std::int32_t min, std::int32_t max);
 std::int32_t Mirror(std::int32_t value, std::int32_t min, std::int32_t max);
-std::int32_t DivMod(std::int32_t dividend, std::int32_t divisor, std::int32_t& remainder);
 constexpr std::int32_t SAR_8(std::int32_t v) { return v >> 8; }
 constexpr std::int32_t SAR_9(std::int32_t v) { return v >> 9; }
 

@@ -1,29 +1,21 @@
 #pragma once
-// The sample rate and channels of a WAV file (RIFF "fmt " chunk) or of an MP3 file (first
-// MPEG audio frame behind an ID3v2 tag), read by the program's one set of header readers
-// (platform/audio). It reads no samples.
-#include <QByteArray>
+// What the audio check window (AudioInfoWindow::Probe) reads of a WAV file (RIFF "fmt " chunk)
+// or of an MP3 file (first MPEG audio frame behind an ID3v2 tag), and the messages about music
+// files the program cannot use.
 #include <QString>
 
 struct AudioInfo {
   bool ok = false;
   QString error;        // why the file could not be read (English, fixed texts)
-  QString typeText;     // "MP3" or "WAVE"
-  QString subTypeText;  // "MPEG 1 Layer III", "PCM", ...
+  QString typeText;     // MP3: "MPEG 1", ...; WAV: the format tag, "1" for PCM
+  QString subTypeText;  // MP3: "Layer III", ...; WAV: "16 Bit", ...
   QString sampleRate;   // "44100"
-  // "STEREO" for two channels (MP3: stereo and joint stereo), "MONO" for one channel,
-  // "DUAL CHANNEL" for an MP3 of two separate programs, else the number + " CHANNELS".
-  QString channelMode;
-  QString channelDetail;  // MP3: "STEREO", "JOINT STEREO", "DUAL CHANNEL" or "MONO"
-  int bitrateKbps = 0;    // MP3 only
-  int bitsPerSample = 0;  // WAV only
+  QString channelMode;  // "STEREO" for two channels (MP3: stereo and joint stereo), else empty
 };
 
-// MP3 when the file name's last extension is "mp3" in any case, else WAV.
-AudioInfo ProbeAudioFile(const QString& path);
+// True when the file name's last extension is "mp3" in any case (the file is then read as MP3,
+// else as WAV).
 bool IsMp3Name(const QString& path);
-AudioInfo ProbeWaveData(const QByteArray& data, qint64 fileSize);
-AudioInfo ProbeMp3Data(const QByteArray& data);
 
 // The message, in the program's language, for a file the probe refused for a reason the user
 // can act on (a WAV whose extensible format holds samples nothing decodes); empty for any other

@@ -42,6 +42,12 @@ QString GetLanguageText(int id) {
   return g_texts->readString(g_language, QString::number(id));
 }
 
+QString LanguageText(int id, const char* german, const char* english) {
+  const QString t = GetLanguageText(id);
+  if (!t.isEmpty()) return t;
+  return QString::fromUtf8(english && LanguageIsEnglish() ? english : german);
+}
+
 QString CurrentLanguage() { return g_language; }
 
 bool LanguageIsEnglish() { return g_language == "ENGLISH"; }

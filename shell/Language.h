@@ -9,6 +9,9 @@
 void LoadLanguage();
 // The text of id in the current language; empty when the id or the file is missing.
 QString GetLanguageText(int id);
+// The text of id, or where the language file lacks it the text given here: the English one in
+// English (when there is one), else the German one. Messages stay readable without the file.
+QString LanguageText(int id, const char* german, const char* english = nullptr);
 // "GERMAN" or "ENGLISH": a value of the settings that names neither falls back to "GERMAN".
 QString CurrentLanguage();
 bool LanguageIsEnglish();

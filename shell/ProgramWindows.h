@@ -18,10 +18,7 @@ inline bool AskYes(const QString& text) {
                                             kalvora::mbYes | kalvora::mbNo) == kalvora::mrYes;
 }
 
-// A text by id with a fallback for the messages that must be readable even without texts.
-inline QString Text(int id, const char* fallback) {
-  const QString t = GetLanguageText(id);
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
+// The windows' short name for LanguageText: a text by id with its German fallback.
+inline QString Text(int id, const char* german) { return LanguageText(id, german); }
 
 }  // namespace shellwin

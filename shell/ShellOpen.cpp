@@ -59,39 +59,32 @@ bool ShellOpenDocument(const QString& pathOrUrl, const std::function<void()>& fa
 
 void SetShellOpenHook(ShellOpenHook hook) { g_hook = hook; }
 
-namespace {
-QString textOr(int id, const char* german) {
-  const QString t = GetLanguageText(id);
-  return t.isEmpty() ? QString::fromUtf8(german) : t;
-}
-}  // namespace
-
 QString StartFailureText(const QString& program, int error) {
   QString reason;
   switch (error) {
     case ENOENT:
-    case ENOTDIR: reason = textOr(14031, "Die Programmdatei fehlt."); break;
+    case ENOTDIR: reason = LanguageText(14031, "Die Programmdatei fehlt."); break;
     case EACCES:
     case EPERM:
-    case ENOEXEC: reason = textOr(14032, "Die Programmdatei kann nicht ausgeführt werden."); break;
+    case ENOEXEC: reason = LanguageText(14032, "Die Programmdatei kann nicht ausgeführt werden."); break;
     case ENOMEM:
     case EAGAIN:
-      reason = textOr(14033, "Es ist nicht genug Arbeitsspeicher frei. Bitte schließen Sie andere Programme und "
-                             "versuchen Sie es noch einmal.");
+      reason = LanguageText(14033, "Es ist nicht genug Arbeitsspeicher frei. Bitte schließen Sie andere Programme und "
+                                   "versuchen Sie es noch einmal.");
       break;
-    default: reason = textOr(14034, "Systemfehler Nr.") + " " + QString::number(error); break;
+    default: reason = LanguageText(14034, "Systemfehler Nr.") + " " + QString::number(error); break;
   }
-  return textOr(14030, "Das Programm konnte nicht gestartet werden:") + "\n" + program + "\n\n" + reason;
+  return LanguageText(14030, "Das Programm konnte nicht gestartet werden:") + "\n" + program + "\n\n" + reason;
 }
 
 bool OpenHelpPage(const QString& path) {
   if (!QFileInfo(path).isFile()) {
-    kalvora::ShowMessage(textOr(14008, "Die Hilfeseite wurde nicht gefunden:") + "\n" + path);
+    kalvora::ShowMessage(LanguageText(14008, "Die Hilfeseite wurde nicht gefunden:") + "\n" + path);
     return false;
   }
   const auto say = [path] {
-    kalvora::ShowMessage(textOr(14006, "Der Internet-Browser konnte nicht gestartet werden. Bitte prüfen Sie, ob auf "
-                                       "Ihrem System ein Browser eingerichtet ist.") +
+    kalvora::ShowMessage(LanguageText(14006, "Der Internet-Browser konnte nicht gestartet werden. Bitte prüfen Sie, ob auf "
+                                             "Ihrem System ein Browser eingerichtet ist.") +
                          "\n" + path);
   };
   if (ShellOpenDocument(path, say)) return true;
@@ -102,12 +95,12 @@ bool OpenHelpPage(const QString& path) {
 bool OpenWebAddress(const QString& address) {
   const auto say = [address] {
     if (address.startsWith("mailto:", Qt::CaseInsensitive))
-      kalvora::ShowMessage(textOr(14009, "Das E-Mail-Programm konnte nicht gestartet werden. Bitte prüfen Sie, ob auf "
-                                         "Ihrem System ein E-Mail-Programm eingerichtet ist.") +
+      kalvora::ShowMessage(LanguageText(14009, "Das E-Mail-Programm konnte nicht gestartet werden. Bitte prüfen Sie, ob auf "
+                                               "Ihrem System ein E-Mail-Programm eingerichtet ist.") +
                            "\n" + address.mid(7));
     else
-      kalvora::ShowMessage(textOr(14007, "Die Internetseite konnte nicht geöffnet werden, weil kein Browser "
-                                         "eingerichtet ist. Die Adresse lautet:") +
+      kalvora::ShowMessage(LanguageText(14007, "Die Internetseite konnte nicht geöffnet werden, weil kein Browser "
+                                               "eingerichtet ist. Die Adresse lautet:") +
                            "\n" + address);
   };
   if (ShellOpenDocument(address, say)) return true;

@@ -33,8 +33,6 @@ QString TrimBlanks(const QString& s) {
   return s.mid(start, end - start);
 }
 
-bool CharInString(const QString& s, QChar c) { return s.contains(c); }
-
 bool FirstCharPosition(const QString& s, QChar c, int& p) {
   const qsizetype i = s.indexOf(c);
   p = i < 0 ? 0 : int(i + 1);

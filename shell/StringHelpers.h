@@ -17,7 +17,6 @@ QString PadRightWithChar(const QString& s, QChar c, int length);
 QString PadLeftWithChar(const QString& s, QChar c, int length);
 QString TrimTrailingBlanks(const QString& s);  // every trailing character of code <= 32
 QString TrimBlanks(const QString& s);          // spaces only, both ends
-bool CharInString(const QString& s, QChar c);
 int CountWords(const QString& s, const QString& delimiters);
 bool WordStartPosition(unsigned n, const QString& s, const QString& delimiters, int& p);
 QString ExtractWordN(unsigned n, const QString& s, const QString& delimiters);

@@ -12,15 +12,8 @@
 
 TAnweisungForm* AnweisungForm = nullptr;
 
-namespace {
-QString textOr(int id, const char* design) {
-  const QString t = GetLanguageText(id);
-  return t.isEmpty() ? QString::fromUtf8(design) : t;
-}
-}  // namespace
-
 TAnweisungForm::TAnweisungForm(QWidget* parent) : TForm("AnweisungForm", parent) {
-  setWindowTitle(textOr(4626, "Hilfe"));
+  setWindowTitle(LanguageText(4626, "Hilfe"));
   setWindowFlag(Qt::Tool);
   auto* layout = new QVBoxLayout(this);
   MakeLabel = new QLabel(this);
@@ -41,7 +34,7 @@ TAnweisungForm::TAnweisungForm(QWidget* parent) : TForm("AnweisungForm", parent)
   QPixmap icon(kalvora::ProgramFolder() + "recom/player_icon.png");
   if (!icon.isNull()) IconImage->setPixmap(icon);
   layout->addWidget(IconImage);
-  NeroBitBtn = new QPushButton(textOr(4600, "Detaillierte Anleitung zum Brennen"), this);
+  NeroBitBtn = new QPushButton(LanguageText(4600, "Detaillierte Anleitung zum Brennen"), this);
   NeroBitBtn->setObjectName("NeroBitBtn");
   layout->addWidget(NeroBitBtn);
   OkBitBtn = new QPushButton(QString::fromUtf8("OK"), this);

@@ -35,6 +35,7 @@
 #include "Prompter.h"
 #include "SaveFailure.h"
 #include "ShellConstants.h"
+#include "ShellOpen.h"
 #include "StringHelpers.h"
 #include "SystemInfo.h"
 
@@ -69,12 +70,6 @@ void copyFile(const QString& from, const QString& to, QStringList& failed) {
 // Copies every file of a folder into another, replacing files there.
 void copyFolderFiles(const QString& from, const QString& to, QStringList& failed) {
   for (const QString& name : kalvora::FindFiles(from, "*.*")) copyFile(withSlash(from) + name, withSlash(to) + name, failed);
-}
-
-// Start-up problems are reported even when the texts themselves are missing.
-QString problemText(int id, const char* german) {
-  const QString t = GetLanguageText(id);
-  return t.isEmpty() ? QString::fromUtf8(german) : t;
 }
 
 // Escapes a value for a .desktop file: backslash sequences of the format.
@@ -234,6 +229,7 @@ void TMainForm::BuildSelectionPage() {
   Label1 = make<QLabel>(TabSheet1, "Label1");
   FileListBox = make<MarkupListBoxControl>(TabSheet1, "FileListBox");
   FileListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FileListBox->OnOpenAddress = OpenWebAddress;
   QVBoxLayout* arrows = BuildSelectionArrows();
   ListBoxPanel = make<QFrame>(TabSheet1, "ListBoxPanel");
   new QVBoxLayout(ListBoxPanel);
@@ -495,6 +491,7 @@ void TMainForm::CreateDiashowListBox() {
   DiashowListBox->setObjectName("DiashowListBox");
   ListBoxPanel->layout()->addWidget(DiashowListBox);
   DiashowListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  DiashowListBox->OnOpenAddress = OpenWebAddress;
   DiashowListBox->setDragEnabled(true);
   // Colours through the palette: a style sheet would reach the scroll bar and draw it
   // without a handle.
@@ -618,7 +615,7 @@ void TMainForm::FormCreate() {
 
   const QString effects = FAppDir + "Effects.ini";
   if (!FEffectsList.loadFromFile(effects) || FEffectsList.isEmpty())
-    FStartupProblems << problemText(10101, "Die Liste der Überblendeffekte fehlt oder ist leer:") + " " + effects;
+    FStartupProblems << LanguageText(10101, "Die Liste der Überblendeffekte fehlt oder ist leer:") + " " + effects;
   {
     const QSignalBlocker block(SpinEdit1);
     SpinEdit1->setRange(1, std::max(1, FEffectsList.count()));
@@ -630,7 +627,7 @@ void TMainForm::FormCreate() {
   PicProgressBar->hide();
   CopyPlayerFiles(copyFailures);
   if (!copyFailures.isEmpty()) {
-    FStartupProblems << problemText(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" +
+    FStartupProblems << LanguageText(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" +
                             shellwin::NameLines(copyFailures);
   }
 
@@ -661,7 +658,7 @@ void TMainForm::FormCreate() {
 void TMainForm::PrepareFolders(QStringList& copyFailures) {
   // A drive that is no folder (a volume no longer mounted) falls back to the home folder.
   if (!DriveIsHome(FDrive) && !QFileInfo(FDrive).isDir()) {
-    FStartupProblems << problemText(10102, "Das Laufwerk wurde nicht gefunden:") + " " + FDrive;
+    FStartupProblems << LanguageText(10102, "Das Laufwerk wurde nicht gefunden:") + " " + FDrive;
     FDrive.clear();
     SelectDrive(FDrive);
   }
@@ -677,7 +674,7 @@ void TMainForm::PrepareFolders(QStringList& copyFailures) {
   auto createFolder = [this](const QString& folder) {
     if (QFileInfo(folder).isDir()) return true;
     if (QDir().mkdir(folder)) return true;
-    FStartupProblems << problemText(10100, "Ordner konnte nicht angelegt werden:") + " " + folder;
+    FStartupProblems << LanguageText(10100, "Ordner konnte nicht angelegt werden:") + " " + folder;
     return false;
   };
   for (const QString& f : {FAppDir + "thumbs/", FTempPicFolder, FVideoFolder, FEncoderFolder, FAppDir + "gallery"})
@@ -713,7 +710,7 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   const QString player = english ? QStringLiteral("Rondivo") : QStringLiteral("Slidoplay");
   auto link = [&](const QString& linkFile) {
     if (!CreateShellLink(FArchiveRoot + player, linkFile, player))
-      FStartupProblems << problemText(10103, "Die Verknüpfung zum Abspielprogramm konnte nicht angelegt werden:") + " " +
+      FStartupProblems << LanguageText(10103, "Die Verknüpfung zum Abspielprogramm konnte nicht angelegt werden:") + " " +
                               linkFile;
   };
   const QString desktop = withSlash(WindowsInfo().Desktop);

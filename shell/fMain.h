@@ -164,20 +164,20 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   // Picture selection page.
   QPushButton* OpenBitBtn = nullptr;
   QLabel* Label1 = nullptr;
-  MarkupListBoxControl* FileListBox = nullptr;  // PLACEHOLDER: TMarkupListBox
+  MarkupListBoxControl* FileListBox = nullptr;
   QToolButton* SpeedButton1 = nullptr;
   QToolButton* SpeedButton2 = nullptr;
   QToolButton* SpeedButton3 = nullptr;
   QToolButton* SpeedButton4 = nullptr;
   QFrame* ListBoxPanel = nullptr;
-  MarkupListBoxControl* DiashowListBox = nullptr;  // PLACEHOLDER: TMarkupListBox, made at run time
+  MarkupListBoxControl* DiashowListBox = nullptr;  // made at run time
   QLabel* DiashowLabel = nullptr;
   QFrame* TextPanel = nullptr;
   QLabel* TextLabel = nullptr;
   QLineEdit* TextEdit = nullptr;
   QLabel* Label5 = nullptr;
-  PicImageControl* ViewPicImage = nullptr;  // PLACEHOLDER: TPicImage
-  PicImageControl* PicImage3 = nullptr;     // PLACEHOLDER: TPicImage (hidden thumbnail maker)
+  PicImageControl* ViewPicImage = nullptr;  // the preview
+  PicImageControl* PicImage3 = nullptr;     // hidden: makes the thumbnails
   QPushButton* BildbearbeitungBitBtn = nullptr;
   QPushButton* Betrachter2BitBtn = nullptr;
   QToolButton* SpeedButton5 = nullptr;
@@ -225,7 +225,7 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   QLabel* Label27 = nullptr;
   QSpinBox* SpinEdit1 = nullptr;
   QPushButton* ShowAgainButton = nullptr;
-  PicImageControl* PicImage1 = nullptr;  // PLACEHOLDER: TPicImage (effect preview)
+  PicImageControl* PicImage1 = nullptr;  // the effect preview
   QGroupBox* GroupBox8 = nullptr;
   QPushButton* MakeDiashowBitBtn = nullptr;
   QPushButton* AbbrechenBitBtn = nullptr;

@@ -46,9 +46,8 @@ void inform(int id) {
 
 // A text of the language file (fallback when it has none) with more text behind it.
 void inform(int id, const char* fallback, const QString& more) {
-  const QString text = GetLanguageText(id);
-  kalvora::CurrentPrompter().message(kalvora::MsgKind::Information, QString(),
-                                     (text.isEmpty() ? QString::fromUtf8(fallback) : text) + more, kalvora::mbOk);
+  kalvora::CurrentPrompter().message(kalvora::MsgKind::Information, QString(), LanguageText(id, fallback) + more,
+                                     kalvora::mbOk);
 }
 
 void reportNotSaved(const QString& file) {
@@ -311,7 +310,12 @@ bool TMainForm::ListNamesFile(const QString& fileName) const {
 bool TMainForm::SavePictureList() {
   if (FArchiveFolder.isEmpty()) return true;
   const kalvora::StringList lines(PictureListLines());
-  kalvora::ForceDirectories(SlideshowFolder());
+  if (!kalvora::ForceDirectories(SlideshowFolder())) {
+    inform(10352, "Die Diashow konnte nicht gespeichert werden, die bisherige Datei bleibt unverändert:",
+           "\n" + SlideshowFolder() + "Pictures.ini\n" + shellwin::Text(10205, "Grund:") + " " +
+               shellwin::Text(10100, "Ordner konnte nicht angelegt werden:") + " " + SlideshowFolder());
+    return false;
+  }
   if (lines.saveToFile(SlideshowFolder() + "Pictures.ini")) {
     MarkSlideshowSaved(true, false);
     return true;
@@ -512,9 +516,9 @@ void TMainForm::MakeThumb(const QString& path, int height, bool toCache, bool ov
   // A name the list gives a picture is never a thumbnail's, also while that picture is missing:
   // a file made there would be listed as the picture when the slideshow opens again.
   if (!toCache && ListNamesFile(FileNamePart(thumb))) return;
-  const int percent = FFileCount == 0 ? 0 : kalvora::RoundHalfEven(double(FFilesDone) / FFileCount * 100);
+  const int percent = kalvora::PercentDone(FFilesDone, FFileCount);
   StatusBar1->showMessage(GetLanguageText(14000) + " " + QString::number(percent) + " " + GetLanguageText(14001));
-  PicProgressBar->setValue(std::clamp(percent, 0, 100));
+  PicProgressBar->setValue(percent);
   PicProgressBar->repaint();
   StatusBar1->repaint();
   // Asked only now: the picture may change or go while the window answered.

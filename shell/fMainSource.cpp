@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
+#include <new>
 #include <optional>
 
 #include "BoundedRead.h"
@@ -23,7 +24,9 @@
 #include "ImagingHooks.h"
 #include "Language.h"
 #include "ListItems.h"
+#include "PicErrCode.h"
 #include "Prompter.h"
+#include "Rounding.h"
 #include "RunningRead.h"
 #include "PictureRefusal.h"
 #include "SaveFailure.h"
@@ -35,8 +38,6 @@
 #include "fMain.h"
 
 namespace {
-int percentOf(int done, int count) { return count <= 0 ? 0 : int(std::nearbyint(double(done) / count * 100)); }
-
 // The same folder, however it is written.
 bool sameFolder(const QString& a, const QString& b) {
   if (a.isEmpty() || b.isEmpty()) return false;
@@ -264,7 +265,7 @@ bool TMainForm::CopySourcePictures(const QString& folder, const QStringList& nam
       }
     }
     ++FFilesDone;
-    const int percent = percentOf(FFilesDone, FFileCount);
+    const int percent = kalvora::PercentDone(FFilesDone, FFileCount);
     showProgress(StatusBar1, PicProgressBar, shellwin::Text(14010, "Bilder kopieren") + " " + QString::number(percent) + "%",
                  percent);
   }
@@ -307,7 +308,10 @@ bool TMainForm::ConvertSourcePictures(RunningRead& read, const QString& folder, 
         try {
           ConvertToJpeg(ViewPicImage, folder + name, folder + copy);
           ok = true;
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
+          made = px::kNoMemory;
+        } catch (const EPicException&) {
+          made = ViewPicImage->LastError();  // the status the component failed with
         }
       }
       // In temppic/ a copy is the user's alone; its slideshow copy takes the mode of the
@@ -325,7 +329,7 @@ bool TMainForm::ConvertSourcePictures(RunningRead& read, const QString& folder, 
       OnReadPhase(ReadPhase::Copies);
       if (read.overtaken()) return false;
     }
-    const int percent = percentOf(FFilesDone, FFileCount);
+    const int percent = kalvora::PercentDone(FFilesDone, FFileCount);
     showProgress(StatusBar1, PicProgressBar,
                  GetLanguageText(14000) + " " + QString::number(percent) + " " + GetLanguageText(14001), percent);
   }
@@ -338,8 +342,14 @@ bool TMainForm::ListSourcePictures(RunningRead& read, const QString& folder, she
   for (const QString& name : names)
     if (kalvora::MatchesMask(name, "*.jpg")) ++FFileCount;
   FFilesDone = 0;
+  // The list shows each picture by its thumbnail there: without the folder nothing can be listed.
+  if (!kalvora::ForceDirectories(FAppDir + "thumbs/")) {
+    PicProgressBar->hide();
+    StatusBar1->clearMessage();
+    shellwin::Inform(shellwin::Text(10100, "Ordner konnte nicht angelegt werden:") + " " + FAppDir + "thumbs/");
+    return false;
+  }
   PicProgressBar->show();
-  kalvora::ForceDirectories(FAppDir + "thumbs/");
   std::vector<Listed> listed;
   for (const QString& name : names) {
     // A pipe or a device under a picture's name is read like any picture, and so refused with

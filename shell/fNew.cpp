@@ -54,8 +54,7 @@ void TNewForm::FormKeyPress(int key) {
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     // A slideshow without a title could never be saved: ask for one and stay open.
     if (TrimBlanks(Edit1->text()).isEmpty()) {
-      const QString text = GetLanguageText(10001);
-      kalvora::ShowMessage(text.isEmpty() ? QString::fromUtf8("Bitte geben Sie der Diashow einen Titel.") : text);
+      kalvora::ShowMessage(LanguageText(10001, "Bitte geben Sie der Diashow einen Titel."));
       Edit1->setFocus();
       return;
     }

@@ -18,18 +18,13 @@
 TTipForm* TipForm = nullptr;
 
 namespace {
-QString textOr(int id, const char* design) {
-  const QString t = GetLanguageText(id);
-  return t.isEmpty() ? QString::fromUtf8(design) : t;
-}
-
 QString appDir() { return MainForm ? MainForm->FAppDir : kalvora::ProgramFolder(); }
 }  // namespace
 
 bool WriteMarkerFile(const QString& path) { return kalvora::WriteFileAtomic(path, QByteArray()); }
 
 TTipForm::TTipForm(QWidget* parent) : TForm("TipForm", parent) {
-  setWindowTitle(textOr(4803, "Tipps"));
+  setWindowTitle(LanguageText(4803, "Tipps"));
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* layout = new QVBoxLayout(this);
   auto* panel = new QFrame(this);
@@ -53,13 +48,13 @@ TTipForm::TTipForm(QWidget* parent) : TForm("TipForm", parent) {
   Memo1->setPalette(white);
   row->addWidget(Memo1, 1);
   layout->addWidget(panel, 1);
-  CheckBox1 = new QCheckBox(textOr(4800, "Tipps nicht mehr anzeigen"), this);
+  CheckBox1 = new QCheckBox(LanguageText(4800, "Tipps nicht mehr anzeigen"), this);
   CheckBox1->setObjectName("CheckBox1");
   layout->addWidget(CheckBox1);
   auto* buttons = new QHBoxLayout;
-  NextTipBitBtn = new QPushButton(textOr(4802, "nächster Tipp"), this);
+  NextTipBitBtn = new QPushButton(LanguageText(4802, "nächster Tipp"), this);
   NextTipBitBtn->setObjectName("NextTipBitBtn");
-  CloseBitBtn = new QPushButton(textOr(4801, "Schliessen"), this);
+  CloseBitBtn = new QPushButton(LanguageText(4801, "Schliessen"), this);
   CloseBitBtn->setObjectName("CloseBitBtn");
   CloseBitBtn->setDefault(true);
   buttons->addWidget(NextTipBitBtn);

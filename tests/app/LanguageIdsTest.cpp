@@ -40,12 +40,13 @@ std::vector<Source> programSources() {
 }
 
 // Functions that take an id and pass it straight to the lookup: "Text(int id, ...) { ...
-// GetLanguageText(id) ...". Found in the sources, so a new helper is followed automatically.
+// GetLanguageText(id) ..." or "... LanguageText(id, ...) ...". Found in the sources, so a new
+// helper is followed automatically.
 // A helper defined or declared in a header counts everywhere, one private to a .cpp only there.
 QSet<QString> lookupHelpers(const Source& s) {
   QSet<QString> names;
   static const QRegularExpression helper(
-      R"((\w+)\(\s*int\s+id\b[^)]*\)\s*(?:const\s*)?\{[^}]*?GetLanguageText\(\s*id\s*\))");
+      R"((\w+)\(\s*int\s+id\b[^)]*\)\s*(?:const\s*)?\{[^}]*?(?:Get)?LanguageText\(\s*id\s*[,)])");
   for (auto m = helper.globalMatch(s.text); m.hasNext();) names.insert(m.next().captured(1));
   return names;
 }

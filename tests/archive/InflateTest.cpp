@@ -395,6 +395,56 @@ TEST(Inflate, OutputLimitAndTestOnly) {
   EXPECT_EQ(t.PlainSize, int64_t(plain.size()));
 }
 
+namespace {
+// A disk that fills up after `room` bytes; it counts the writes asked of it once it was full.
+class FillingDisk : public KvStream {
+ public:
+  explicit FillingDisk(int64_t room) : room_(room) {}
+  int64_t Write(const void* buffer, int64_t count) override {
+    if (full_) ++writesWhenFull;
+    const int64_t n = std::min<int64_t>(count, room_ - int64_t(data.size()));
+    if (n <= 0) {
+      full_ = true;
+      return 0;
+    }
+    data.insert(data.end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + n);
+    return n;
+  }
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, int origin) override {
+    return origin == soBeginning ? offset : origin == soEnd ? int64_t(data.size()) + offset : int64_t(data.size());
+  }
+  int64_t Size() override { return int64_t(data.size()); }
+  std::vector<uint8_t> data;
+  int writesWhenFull = 0;
+
+ private:
+  int64_t room_;
+  bool full_ = false;
+};
+}  // namespace
+
+// A full disk: the failed write reaches the caller, whether it comes on the way or at the last
+// flush, and nothing is written after it.
+TEST(Inflate, AFullDiskFailsTheInflateAndIsNotWrittenAgain) {
+  const auto plain = textBytes(600000, 7);
+  const auto packed = rawDeflate(plain, 6);
+  const int64_t size = int64_t(plain.size());
+  for (const int64_t room : {int64_t(0), int64_t(1000), int64_t(400000), size - 1, size}) {
+    SCOPED_TRACE(room);
+    KvMemoryStream src(packed);
+    FillingDisk disk(room);
+    if (room < size) {
+      EXPECT_THROW(Inflate(&src, &disk, nullptr), EKvStreamWriteError);
+      EXPECT_EQ(disk.writesWhenFull, 0);  // no write after the one that found it full
+    } else {
+      EXPECT_EQ(Inflate(&src, &disk, nullptr), uint32_t(crc32(0, plain.data(), uInt(plain.size()))));
+    }
+    EXPECT_EQ(int64_t(disk.data.size()), room);
+    EXPECT_TRUE(std::equal(disk.data.begin(), disk.data.end(), plain.begin()));
+  }
+}
+
 TEST(EngineBase, BitReaderEdges) {
   KvMemoryStream s(std::vector<uint8_t>{1, 2, 3, 4, 5});
   {

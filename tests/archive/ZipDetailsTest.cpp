@@ -147,30 +147,6 @@ TEST(ZipLegacy, ShrinkReduceAndImplode) {
   EXPECT_THROW(legacy(7, 0, {1, 2, 3}, 3), EKvZipInvalidMethod);
 }
 
-TEST(ZipLegacy, WindowStreamKeepsItsLast32K) {
-  KvMemoryStream target;
-  {
-    TKvSlidingWindowStream w(&target);
-    auto data = randomBytes(50000, 3);
-    for (size_t i = 0; i < data.size(); i += 10000) w.Write(data.data() + i, 10000);
-    EXPECT_THROW(w.Seek(1000, soBeginning), std::runtime_error);
-    w.Seek(45000, soBeginning);
-    uint8_t b[10];
-    EXPECT_EQ(w.Read(b, 10), 10);
-    EXPECT_TRUE(std::equal(b, b + 10, data.begin() + 45000));
-    EXPECT_THROW(w.Write(b, 1), std::runtime_error);
-    w.Seek(0, soEnd);
-    try {
-      w.Seek(0, 9);
-      FAIL();
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "TKvSlidingWindowStream.Seek: invalid origin");
-    }
-  }
-  EXPECT_EQ(target.Size(), 50000);
-  EXPECT_EQ(target.Data(), randomBytes(50000, 3));
-}
-
 TEST(ZipItems, AFullDiskFailsTheItemAndTheRunGoesOn) {
   testsupport::TempFolder tmp;
   std::string d = tmp.path().toStdString();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -410,11 +411,17 @@ TEST(Posterize, TableWithClampAndTiesToEven) {
       {1000, 255, 0}, {INT_MIN, 255, 0},
   };
   TFxPaintFX fx;
-  for (const Case& c : cases) {
-    Bitmap24 b = greys({c.in});
-    fx.Posterize(&b, &b, c.level);
-    EXPECT_EQ(b.pixel(0, 0), g(c.out)) << c.level << " " << c.in;
+  // The table may not depend on the direction the floating-point unit rounds in.
+  const int oldMode = std::fegetround();
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    std::fesetround(mode);
+    for (const Case& c : cases) {
+      Bitmap24 b = greys({c.in});
+      fx.Posterize(&b, &b, c.level);
+      EXPECT_EQ(b.pixel(0, 0), g(c.out)) << "mode " << mode << ": " << c.level << " " << c.in;
+    }
   }
+  std::fesetround(oldMode);
   const Bitmap24 base = noise(3, 3, 1);
   Bitmap24 b = base;
   fx.Posterize(&b, &b, 0);

@@ -216,6 +216,7 @@ TEST_F(ListFixture, LookupWithoutIncrementUsesOneKey) {
 }
 
 TEST_F(ListFixture, AnchorsClickOpenOrReport) {
+  // Nothing goes to the desktop behind the owner's back.
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler("mailto", &catcher, "open");
   QDesktopServices::setUrlHandler("http", &catcher, "open");
@@ -227,6 +228,16 @@ TEST_F(ListFixture, AnchorsClickOpenOrReport) {
     EXPECT_EQ(sender, &list);
     clicks.push_back({index, anchor});
   };
+  // Without an opener the addresses are anchors like any other.
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, TextPoint(2, "web ", "site"));
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0], std::make_pair(2, QString("http://example.org/")));
+  clicks.clear();
+  QStringList opened;
+  list.OnOpenAddress = [&](const QString& address) {
+    opened << address;
+    return true;
+  };
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, TextPoint(0, "go ", "more"));
   ASSERT_EQ(clicks.size(), 1u);
   EXPECT_EQ(clicks[0], std::make_pair(0, QString("page2")));
@@ -234,9 +245,8 @@ TEST_F(ListFixture, AnchorsClickOpenOrReport) {
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, TextPoint(1, "mail ", "me"));
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, TextPoint(2, "web ", "site"));
   EXPECT_EQ(clicks.size(), 1u);
-  ASSERT_EQ(catcher.urls.size(), 2);
-  EXPECT_EQ(catcher.urls[0], QUrl("mailto:a@example.org"));
-  EXPECT_EQ(catcher.urls[1], QUrl("http://example.org/"));
+  EXPECT_EQ(opened, (QStringList{"mailto:a@example.org", "http://example.org/"}));
+  EXPECT_TRUE(catcher.urls.isEmpty());
   // Beside the anchor: an ordinary click that selects.
   int clicked = 0;
   list.OnClick = [&](QObject*) { ++clicked; };

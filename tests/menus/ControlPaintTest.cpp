@@ -58,7 +58,6 @@ void hover(QWidget* w, bool in) {
 struct ControlWindow {
   QWidget win;
   QComboBox* combo;
-  QComboBox* lookup;
   QLineEdit* edit;
   QPlainTextEdit* memo;
   QCheckBox* check;
@@ -85,8 +84,6 @@ struct ControlWindow {
     auto* lay = new QVBoxLayout(&win);
     combo = new QComboBox(&win);
     combo->addItems({QStringLiteral("eins"), QStringLiteral("zwei")});
-    lookup = new QComboBox(&win);
-    lookup->setProperty("lookup", true);
     edit = new QLineEdit(QStringLiteral("Text"), &win);
     memo = new QPlainTextEdit(&win);
     check = new QCheckBox(QStringLiteral("Prüfen"), &win);
@@ -114,7 +111,7 @@ struct ControlWindow {
     label = new QLabel(QStringLiteral("Beschriftung"), &win);
     slider = new QSlider(Qt::Horizontal, &win);
     box = new QDialogButtonBox(QDialogButtonBox::Ok, &win);
-    for (QWidget* w : std::initializer_list<QWidget*>{combo, lookup, edit, memo, check, radio, button, bitButton,
+    for (QWidget* w : std::initializer_list<QWidget*>{combo, edit, memo, check, radio, button, bitButton,
                                                       speed, group, panel, list, tree, table, progress, spin, label,
                                                       slider, box})
       lay->addWidget(w);
@@ -135,7 +132,7 @@ TEST_F(ControlPaintTest, ActivationFindsTheRightControlsAndLeavesOthersAlone) {
   fm.SetActive(true);
   struct Case { QWidget* widget; K::Kind kind; };
   const Case taken[] = {
-      {w.combo, K::kCombo},     {w.lookup, K::kLookupCombo}, {w.edit, K::kEdit},        {w.memo, K::kMemo},
+      {w.combo, K::kCombo},     {w.edit, K::kEdit},          {w.memo, K::kMemo},
       {w.check, K::kCheckBox},  {w.radio, K::kRadio},        {w.button, K::kButton},    {w.bitButton, K::kBitButton},
       {w.speed, K::kSpeedButton}, {w.group, K::kGroupBox},   {w.inGroup, K::kCheckBox}, {w.panel, K::kPanel},
       {w.onPanel, K::kButton},  {w.list, K::kList},          {w.tree, K::kList},        {w.progress, K::kProgress},
@@ -210,7 +207,7 @@ TEST_F(ControlPaintTest, SwitchingOffGivesEveryControlItsOwnLookBack) {
   ControlWindow w;
   w.win.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.win));
-  const std::vector<QWidget*> all = {w.combo, w.lookup, w.edit, w.memo, w.check, w.radio, w.button, w.bitButton,
+  const std::vector<QWidget*> all = {w.combo, w.edit, w.memo, w.check, w.radio, w.button, w.bitButton,
                                      w.speed, w.group, w.panel, w.list, w.tree, w.table, w.progress, w.spin};
   std::vector<QImage> before;
   for (QWidget* x : all) before.push_back(shot(x));
@@ -315,17 +312,17 @@ TEST_F(ControlPaintTest, ComboStates) {
   EXPECT_EQ(at(buf, 2 + 5 + 2, y0 + 2), col(clBlack));
 }
 
-TEST_F(ControlPaintTest, LookupComboEditMemoListAndProgressFrames) {
+TEST_F(ControlPaintTest, EditMemoListAndProgressFrames) {
   Flat f;
   const TColor rest = DarkenColor(FromQColor(kParent), 60);
   const TColor lit = LightenColor(f.k().SelectFrameColor, 60);
-  for (QWidget* c : std::initializer_list<QWidget*>{f.w.lookup, f.w.edit, f.w.memo, f.w.list, f.w.progress}) {
+  for (QWidget* c : std::initializer_list<QWidget*>{f.w.edit, f.w.memo, f.w.list, f.w.progress}) {
     c->resize(100, 30);
     const char* name = c->metaObject()->className();
     EXPECT_EQ(at(shot(c), 0, 0), col(rest)) << name;
     EXPECT_EQ(at(shot(c), 99, 29), col(rest)) << name;
     hover(c, true);
-    const TColor hot = c == f.w.progress || c == f.w.lookup ? f.k().SelectFrameColor : lit;
+    const TColor hot = c == f.w.progress ? f.k().SelectFrameColor : lit;
     EXPECT_EQ(at(shot(c), 0, 15), col(hot)) << name;
     hover(c, false);
   }
@@ -435,36 +432,34 @@ TEST_F(ControlPaintTest, CheckBoxAndRadioMarks) {
   }
 }
 
-TEST_F(ControlPaintTest, SpeedButtonFacesAndGlyphSlices) {
+TEST_F(ControlPaintTest, SpeedButtonFacesAndItsIcon) {
   Flat f;
   QToolButton* b = f.w.speed;
   b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  // Four 8 x 8 slices: normal red, disabled green, pressed blue, down yellow.
-  QImage strip(32, 8, QImage::Format_RGB32);
-  const QRgb slice[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
-  for (int i = 0; i < 4; ++i)
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x) strip.setPixel(i * 8 + x, y, slice[i]);
-  strip.setPixel(0, 7, qRgb(255, 255, 255));  // the transparent corner of the first slice
-  b->setProperty("glyph", strip);
-  b->setProperty("numGlyphs", 4);
+  // An 8 x 8 red icon is the glyph in every state.
+  QImage icon(8, 8, QImage::Format_RGB32);
+  icon.fill(QColor(255, 0, 0));
+  icon.setPixel(0, 7, qRgb(255, 255, 255));  // the transparent corner
+  b->setIcon(QIcon(QPixmap::fromImage(icon)));
+  b->setIconSize(QSize(8, 8));
+  const QRgb red = qRgb(255, 0, 0);
   b->resize(24, 22);
   // Glyph left of an empty caption: x = (24 - 8) / 2, y = (22 - 8) / 2 - 1.
   const QPoint g(8 + 3, 6 + 3);
   QImage img = shot(b);
   EXPECT_EQ(at(img, 0, 0), col(clBtnShadow));
   EXPECT_EQ(at(img, 2, 2), col(f.k().IconColumnColor));
-  EXPECT_EQ(img.pixel(g), slice[0]);
+  EXPECT_EQ(img.pixel(g), red);
   b->setEnabled(false);
   img = shot(b);
-  EXPECT_EQ(at(img, g.x(), g.y()), col(LightenColor(GrayOfColor(RGBColor(0, 255, 0), f.fm.GrayLevel), 40)));
+  EXPECT_EQ(at(img, g.x(), g.y()), col(LightenColor(GrayOfColor(RGBColor(255, 0, 0), f.fm.GrayLevel), 40)));
   b->setEnabled(true);
   b->setCheckable(true);
   b->setChecked(true);
   img = shot(b);
   EXPECT_EQ(at(img, 2, 2), col(f.k().CheckedFillColor));
   EXPECT_EQ(at(img, 0, 0), col(f.k().SelectFrameColor));
-  EXPECT_EQ(img.pixel(g), slice[3]);
+  EXPECT_EQ(img.pixel(g), red);
   hover(b, true);
   img = shot(b);
   EXPECT_EQ(at(img, 2, 2), col(f.k().CheckedSelectedFillColor));
@@ -478,13 +473,13 @@ TEST_F(ControlPaintTest, SpeedButtonFacesAndGlyphSlices) {
   img = shot(b);
   EXPECT_EQ(at(img, 2, 2), col(f.k().SelectFillColor));
   // Hot: the glyph is lifted by one pixel and casts a shadow.
-  EXPECT_EQ(img.pixel(g - QPoint(1, 1)), slice[0]);
+  EXPECT_EQ(img.pixel(g - QPoint(1, 1)), red);
   EXPECT_EQ(at(img, 8 - 1 + 2 + 7, 6 - 1 + 2 + 4), col(DarkenColor(f.k().SelectFillColor, 50)));
   hover(b, false);
-  // Mouse held: the third slice.
+  // Mouse held: the glyph stays in place.
   QTest::mousePress(b, Qt::LeftButton, {}, QPoint(2, 2));
   img = shot(b);
-  EXPECT_EQ(img.pixel(g), slice[2]);
+  EXPECT_EQ(img.pixel(g), red);
   QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(2, 2));
 }
 
@@ -624,7 +619,6 @@ TEST_F(ControlPaintTest, BadInputNeverCrashes) {
       one.fill(untouched);
       QPainter p(&one);
       PaintFlatCombo(p, s, r, true, false);
-      PaintFlatLookupCombo(p, s, r, false);
       PaintFlatEdit(p, s, r);
       PaintFlatListBorder(p, s, r);
       PaintFlatProgress(p, s, r);
@@ -632,7 +626,6 @@ TEST_F(ControlPaintTest, BadInputNeverCrashes) {
       PaintFlatGroupBox(p, s, r, QString(1000, QLatin1Char('x')), true);
       SpeedButtonLook look;
       look.glyph = QImage(3, 1, QImage::Format_RGB32);
-      look.numGlyphs = 7;  // more slices than pixels
       PaintFlatSpeedButton(p, s, r, look);
       PaintFlatUpDown(p, s, r, r, 1, 2);
       p.end();

@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileOps.h"
+#include "AsUser.h"
+#include "LimitedChild.h"
 #include "TestSupport.h"
 #include "SmallDisk.h"
 
@@ -175,6 +178,56 @@ TEST(FileOps, NamesThatAreNoValidUtf8AreShownEscaped) {
   EXPECT_EQ(UndecodableNames(dir.path()),
             (QStringList{"\\xC3(x.jpg", "bad\\xFF.jpg", QString::fromUtf8("ä\\xFEö.jpg")}));
   EXPECT_TRUE(UndecodableNames(dir.file("fehlt")).isEmpty());
+
+// On a disk that does not take permissions (in a child, every change of them by name refused)
+// a copy fails where its mode matters and is removed; it stands where the mode is only narrower.
+TEST(FileOps, ACopyWhoseModeCannotBeSetFailsWhereItMatters) {
+  TempFolder dir;
+  struct Case {
+    const char* name;
+    unsigned source;  // the source's mode
+    int before;       // the mode of a file the copy replaces, -1 for none
+    bool kept;        // by hand: new files get 0644 (umask 022), a replaced file's mode stays
+  } cases[] = {
+      {"private over shared", 0600, 0644, false},  // others could read the copy
+      {"program", 0755, -1, false},                // its owner could not run it
+      {"group-only", 0640, -1, false},             // others could read the copy
+      {"shared", 0644, -1, true},                  // the mode it gets anyway
+      {"group-writable", 0664, -1, true},          // narrower only
+  };
+  const testsupport::ChildRun run = testsupport::RunInChild(
+      [&] {
+        ::umask(022);
+        const auto src = [&](int i) { return dir.file(QString("src%1").arg(i)); };
+        const auto dst = [&](int i) { return dir.file(QString("dst%1").arg(i)); };
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+          const Case& c = cases[i];
+          if (!writeBytes(src(i), "Bild") || ::chmod(QFile::encodeName(src(i)).constData(), c.source) != 0) return 4;
+          if (c.before >= 0 && (!writeBytes(dst(i), "alt") || ::chmod(QFile::encodeName(dst(i)).constData(), c.before) != 0))
+            return 4;
+        }
+        if (!testsupport::RefusePermissionChanges(false)) return 3;
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+          const Case& c = cases[i];
+          WriteFailure why = WriteFailure::None;
+          const bool copied = CopyFileReplace(src(i), dst(i), &why);
+          const bool right = c.kept ? copied && readBytes(dst(i)) == "Bild"
+                                    : !copied && why == WriteFailure::ModeNotKept && !QFileInfo::exists(dst(i));
+          if (!right) return 10 + i;
+        }
+        return 0;
+      },
+      0, 60);
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.exitCode, 0) << (run.exitCode >= 10 ? cases[run.exitCode - 10].name : "no filter or no files");
+  // Where permissions are taken, the copy has the source's.
+  writeBytes(dir.file("privat"), "Bild");
+  QFile::setPermissions(dir.file("privat"), QFile::ReadOwner | QFile::WriteOwner);
+  writeBytes(dir.file("kopie"), "alt");
+  ASSERT_TRUE(CopyFileReplace(dir.file("privat"), dir.file("kopie")));
+  struct stat copy {};
+  ASSERT_EQ(::stat(QFile::encodeName(dir.file("kopie")).constData(), &copy), 0);
+  EXPECT_EQ(copy.st_mode & 0777, 0600u);
 }
 
 TEST(FileOps, AtomicWriteLeavesNoTemporaryFiles) {

@@ -43,3 +43,35 @@ TEST(Rounding, HalvesToEvenAndClampedToInt) {
     }
   }
 }
+
+TEST(Rounding, WholeValuesHalveToEvenInEveryDirection) {
+  struct Whole {
+    double v, expected;  // by hand
+  } cases[] = {
+      {0.4, 0},   {0.5, 0},    {0.6, 1},   {1.4, 1},     {1.5, 2},     {2.5, 2},
+      {-0.6, -1}, {-1.5, -2},  {-2.5, -2}, {-2.4, -2},   {254.5, 254}, {255.5, 256},
+      {4503599627370495.5, 4503599627370496.0},  // the last half below 2^52
+      {4503599627370497.0, 4503599627370497.0},  {1e300, 1e300},  {-HUGE_VAL, -HUGE_VAL},
+  };
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    RoundingDirection direction(mode);
+    for (const Whole& c : cases) EXPECT_EQ(kalvora::RoundHalfEvenWhole(c.v), c.expected) << "mode " << mode << ", " << c.v;
+    EXPECT_TRUE(std::isnan(kalvora::RoundHalfEvenWhole(std::nan(""))));
+  }
+}
+
+TEST(Rounding, PercentDoneIsRoundedAndKeptWithinAHundred) {
+  struct Percent {
+    long long done, count;
+    int expected;  // by hand: done / count * 100, a half to the even one, within 0..100
+  } cases[] = {
+      {0, 0, 0},   {5, 0, 0},       {5, -3, 0},    {0, 8, 0},     {1, 8, 12},  {3, 8, 38},  {1, 3, 33},
+      {2, 3, 67},  {1, 200, 0},     {3, 200, 2},   {8, 8, 100},   {9, 8, 100}, {-1, 8, 0},
+      {4999999999LL, 10000000000LL, 50},
+  };
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD}) {
+    RoundingDirection direction(mode);
+    for (const Percent& c : cases)
+      EXPECT_EQ(kalvora::PercentDone(c.done, c.count), c.expected) << "mode " << mode << ", " << c.done << "/" << c.count;
+  }
+}

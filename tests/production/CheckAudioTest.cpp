@@ -73,14 +73,6 @@ TEST_F(CheckAudioTest, ProbeResultsByFile) {
     EXPECT_EQ(asked.ok, QString(c.rate).size() > 0) << c.name;
     EXPECT_EQ(asked.sampleRate, c.rate) << c.name;
     EXPECT_EQ(asked.channelMode, c.mode) << c.name;
-    // The shell's probe reads the same.
-    const AudioInfo info = ProbeAudioFile(tmp.path() + "/" + c.name);
-    if (QString(c.rate).isEmpty()) {
-      EXPECT_FALSE(info.ok) << c.name;
-    } else {
-      EXPECT_EQ(info.sampleRate, c.rate) << c.name;
-      EXPECT_EQ(info.channelMode == "STEREO", QString(c.mode) == "STEREO") << c.name;
-    }
   }
   // Headless, no message comes: the caller tells the user.
   EXPECT_TRUE(prompter.messageTexts().isEmpty());

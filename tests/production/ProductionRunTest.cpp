@@ -841,8 +841,6 @@ TEST(ProductionNames, TitlesBecomeSafeFileNames) {
   EXPECT_EQ(ReplaceUmlauts(QString::fromUtf8("Tom & Jerry's \"Party\"")), "tom_a_jerry_s__party_");
   EXPECT_EQ(ReplaceUmlauts(QString(300, 'x')).size(), 200);
   EXPECT_EQ(ReplaceUmlauts(QString::fromUtf8("日本\n")), "___");
-  EXPECT_EQ(DotToComma("2.5"), "2,5");
-  EXPECT_EQ(DotToComma("2,5"), "2,5");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cfenv>
 #include <sys/stat.h>
 
 #include "BoundedRead.h"
@@ -158,17 +159,23 @@ TEST(GallerySizes, TheSettingFixesTheShorterSide) {
       {1200, 1600, 80, 250, 107, 333},
       {1000, 1000, 80, 250, 80, 250},
       {3000, 1000, 240, 750, 80, 250},
+      {1056, 1024, 82, 258, 80, 250},  // 82.5 to the even 82
+      {1120, 1024, 88, 273, 80, 250},  // 87.5 to the even 88
   };
-  for (const Case& c : cases) {
-    const PictureWidths pw = MeasureWidths(c.w, c.h, s);
-    EXPECT_EQ(pw.small, c.small) << c.w << "x" << c.h;
-    EXPECT_EQ(pw.large, c.large) << c.w << "x" << c.h;
-    EXPECT_EQ(ScaledHeight(pw.small, c.w, c.h), c.smallH);
-    EXPECT_EQ(ScaledHeight(pw.large, c.w, c.h), c.largeH);
+  // The sizes may not depend on the direction the floating-point unit rounds in.
+  const int oldMode = std::fegetround();
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    std::fesetround(mode);
+    for (const Case& c : cases) {
+      const PictureWidths pw = MeasureWidths(c.w, c.h, s);
+      EXPECT_EQ(pw.small, c.small) << "mode " << mode << ", " << c.w << "x" << c.h;
+      EXPECT_EQ(pw.large, c.large) << "mode " << mode << ", " << c.w << "x" << c.h;
+      EXPECT_EQ(ScaledHeight(pw.small, c.w, c.h), c.smallH) << "mode " << mode;
+      EXPECT_EQ(ScaledHeight(pw.large, c.w, c.h), c.largeH) << "mode " << mode;
+    }
   }
+  std::fesetround(oldMode);
   EXPECT_EQ(MeasureWidths(0, 100, s).small, 0);
-  EXPECT_EQ(RoundEven(2.5), 2);
-  EXPECT_EQ(RoundEven(3.5), 4);
 }
 
 TEST(GalleryGrid, RowsAreBalanced) {

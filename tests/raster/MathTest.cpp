@@ -104,9 +104,6 @@ TEST(LowLevel, TestClipAndConstrain) {
   EXPECT_FLOAT_EQ(Constrain(2.5f, 0.0f, 1.0f), 1.0f);
   EXPECT_FLOAT_EQ(Constrain(-0.5f, 0.0f, 1.0f), 0.0f);
   EXPECT_EQ(Constrain(7, 1, 5), 5);
-  int r;
-  EXPECT_EQ(DivMod(-7, 2, r), -3);
-  EXPECT_EQ(r, -1);
   EXPECT_EQ(SAR_8(-256), -1);
   EXPECT_EQ(SAR_9(-1), -1);
 }

@@ -98,6 +98,25 @@ TEST_F(ArchiveTest, OpeningReadsTitleTimeAndThePicturesThatExist) {
                                         "c.jpg | Gross", "sub\\x.jpg | x"}));
 }
 
+// A slideshow whose folder cannot be made again (a file stands in its place) is not saved, and
+// the message says why.
+TEST_F(ArchiveTest, ASlideshowWhoseFolderCannotBeMadeSaysWhy) {
+  const QString folder = root + "Archive_0007/";
+  writeText(folder + "Diashow.ini", "[DIASHOW]\r\nTitel=Weg\r\nTime=5\r\n");
+  writeText(folder + "Pictures.ini", "a.jpg | Eins\r\n");
+  writeText(folder + "a.jpg", "picture");
+  form->OpenArchive("Archive_0007");
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  writeText(root + "Archive_0007", "kein Ordner");
+  EXPECT_FALSE(form->SavePictureList());
+  ASSERT_FALSE(prompter.messageTexts().isEmpty());
+  EXPECT_EQ(prompter.messageTexts().last().toStdString(),
+            (GetLanguageText(10352) + "\n" + folder + "Pictures.ini\n" + GetLanguageText(10205) + " " +
+             GetLanguageText(10100) + " " + folder)
+                .toStdString());
+  EXPECT_EQ(testsupport::readBytes(root + "Archive_0007"), "kein Ordner");
+}
+
 // Of many missing pictures the message names the first 20 and counts the rest.
 TEST_F(ArchiveTest, ManyMissingPicturesAreNamedUpToTwentyAndCounted) {
   const QString folder = root + "Archive_0009/";

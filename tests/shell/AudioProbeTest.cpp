@@ -1,4 +1,4 @@
-// The audio header probe on generated WAV files and on MP3 files made with lame.
+// The audio header probe (the audio check window) on generated WAV files and on MP3 files made with lame.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -35,13 +35,14 @@ QString makeMp3(const QString& folder, const QString& name, int rate, int channe
 }
 }  // namespace
 
+// The program probes a sound file through the audio check window, unseen.
 TEST(AudioProbe, WaveHeaders) {
   struct Case {
     const char* what;
     QByteArray bytes;
     bool ok;
     const char* rate;
-    const char* mode;
+    const char* mode;  // the window names stereo only
   };
   QByteArray withList = waveBytes(44100, 2);
   withList.insert(12, QByteArray("LIST") + le32(5) + "abcde" + QByteArray(1, '\0'));  // odd chunk, padded
@@ -51,15 +52,19 @@ TEST(AudioProbe, WaveHeaders) {
   const Case cases[] = {
       {"cd quality", waveBytes(44100, 2), true, "44100", "STEREO"},
       {"48 kHz", waveBytes(48000, 2), true, "48000", "STEREO"},
-      {"mono", waveBytes(44100, 1), true, "44100", "MONO"},
+      {"mono", waveBytes(44100, 1), true, "44100", ""},
       {"chunk before fmt", withList, true, "44100", "STEREO"},
       {"chunk size past the end", pastEnd, false, "", ""},
       {"format chunk cut off", fmtCut, false, "", ""},
       {"no riff", QByteArray("RIFX") + waveBytes(44100, 2).mid(4), false, "", ""},
       {"empty", QByteArray(), false, "", ""},
   };
+  testsupport::TempFolder tmp;
+  TCheckAudioForm form;
   for (const Case& c : cases) {
-    const AudioInfo info = ProbeWaveData(c.bytes, c.bytes.size());
+    const QString file = tmp.path() + "/probe.wav";
+    testsupport::writeBytes(file, c.bytes);
+    const AudioInfo info = form.Probe(file);
     EXPECT_EQ(info.ok, c.ok) << c.what;
     if (c.ok) {
       EXPECT_EQ(info.sampleRate.toStdString(), c.rate) << c.what;
@@ -77,20 +82,23 @@ TEST(AudioProbe, Mp3FramesFromLame) {
   ASSERT_FALSE(stereo.isEmpty());
   const QString high = makeMp3(tmp.path(), "high", 48000, 2);
   const QString mono = makeMp3(tmp.path(), "mono", 44100, 1);
-  AudioInfo a = ProbeAudioFile(stereo);
+  TCheckAudioForm form;
+  AudioInfo a = form.Probe(stereo);
   ASSERT_TRUE(a.ok) << a.error.toStdString();
-  EXPECT_EQ(a.typeText, "MP3");
+  EXPECT_EQ(a.typeText, "MPEG 1");
+  EXPECT_EQ(a.subTypeText, "Layer III");
   EXPECT_EQ(a.sampleRate, "44100");
   EXPECT_EQ(a.channelMode, "STEREO");  // lame's joint stereo is stereo
-  EXPECT_EQ(a.subTypeText, "MPEG 1 Layer III");
-  EXPECT_EQ(ProbeAudioFile(high).sampleRate, "48000");
-  EXPECT_EQ(ProbeAudioFile(mono).channelMode, "MONO");
+  EXPECT_EQ(form.Probe(high).sampleRate, "48000");
+  const AudioInfo m = form.Probe(mono);
+  EXPECT_EQ(m.sampleRate, "44100");
+  EXPECT_EQ(m.channelMode, "");
 
   // Behind an ID3v2 tag, and named in upper case.
   QByteArray tagged = QByteArray("ID3") + QByteArray("\x03\x00\x00\x00\x00\x01\x00", 7) + QByteArray(128, 'x') +
                       testsupport::readBytes(stereo);
   testsupport::writeBytes(tmp.path() + "/TAGGED.MP3", tagged);
-  EXPECT_EQ(ProbeAudioFile(tmp.path() + "/TAGGED.MP3").sampleRate, "44100");
+  EXPECT_EQ(form.Probe(tmp.path() + "/TAGGED.MP3").sampleRate, "44100");
 }
 
 TEST(AudioProbe, BrokenMp3IsRefusedWithAReason) {
@@ -99,8 +107,12 @@ TEST(AudioProbe, BrokenMp3IsRefusedWithAReason) {
   QByteArray single("\xFF\xFB\x90\x44", 4);  // a valid header followed by garbage
   single += QByteArray(100, '\x55') + QByteArray("\xFF\xFB", 2) + QByteArray(3000, '\x11');
   QByteArray badTag = QByteArray("ID3\x03\x00\x00\xFF\xFF\xFF\xFF", 10) + QByteArray(100, '\0');
+  testsupport::TempFolder tmp;
+  TCheckAudioForm form;
   for (const QByteArray& bytes : {reserved, single, badTag, QByteArray("ID3"), QByteArray(4096, '\xFF')}) {
-    const AudioInfo info = ProbeMp3Data(bytes);
+    const QString file = tmp.path() + "/broken.mp3";
+    testsupport::writeBytes(file, bytes);
+    const AudioInfo info = form.Probe(file);
     EXPECT_FALSE(info.ok);
     EXPECT_FALSE(info.error.isEmpty());
     EXPECT_TRUE(info.sampleRate.isEmpty());

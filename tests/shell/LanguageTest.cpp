@@ -33,3 +33,24 @@ TEST_F(ShellTest, ShippedTextsCoverBothLanguagesAlike) {
   EXPECT_EQ(ini.readString("GERMAN", "1105"), "Diashow nach dem letzten Bild wieder von vorne beginnen");
   EXPECT_EQ(ini.readString("GERMAN", "608"), QString::fromUtf8("Markierte Bilder zur Diashow hinzufügen"));
 }
+
+TEST_F(ShellTest, ATextMissingFromTheFileFallsBackToTheGivenTextOfTheLanguage) {
+  shelltest::writeText(appDir + "Language.ini", "[GERMAN]\r\n515=Abbrechen\r\n[ENGLISH]\r\n515=Cancel\r\n");
+  struct Case {
+    const char* language;
+    int id;
+    const char* english;  // nullptr: only a German text is given
+    QString expected;
+  } cases[] = {
+      {"GERMAN", 515, "Stop", "Abbrechen"},  {"GERMAN", 516, "Stop", "Halt"},
+      {"GERMAN", 516, nullptr, "Halt"},      {"ENGLISH", 515, "Stop", "Cancel"},
+      {"ENGLISH", 516, "Stop", "Stop"},      {"ENGLISH", 516, nullptr, "Halt"},
+      {"ENGLISH", 516, "", ""},
+  };
+  for (const Case& c : cases) {
+    setSetting("Language", c.language);
+    LoadLanguage();
+    EXPECT_EQ(LanguageText(c.id, "Halt", c.english), c.expected) << c.language << " " << c.id;
+  }
+  EXPECT_EQ(LanguageText(516, "Größe"), QString::fromUtf8("Größe"));
+}

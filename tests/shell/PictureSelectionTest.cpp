@@ -8,6 +8,7 @@
 #include "ImagingHooks.h"
 #include "ListItems.h"
 #include "PictureFiles.h"
+#include "PxBitmap.h"
 #include "ShellFixture.h"
 #include "StringHelpers.h"
 #include "Thumbnails.h"
@@ -112,6 +113,38 @@ TEST_F(PictureSelectionTest, AFolderOfJpegsIsReadInPlace) {
   EXPECT_EQ(form->FSourceFolder, source);
   EXPECT_TRUE(filesIn(form->FTempPicFolder).isEmpty());
   EXPECT_EQ(pictureSize(ItemThumbnailPath(form->FileListBox->Item(0))), QSize(52, 70));
+}
+
+// A folder for the thumbnails that cannot be made is told, not each picture as unreadable.
+TEST_F(PictureSelectionTest, AThumbnailFolderThatCannotBeMadeIsTold) {
+  ASSERT_TRUE(writePicture(source + "a.jpg", 240, 320, 23));
+  QDir(form->FAppDir + "thumbs").removeRecursively();
+  shelltest::writeText(form->FAppDir + "thumbs", "kein Ordner");
+  form->FSourceFolder = source;
+  form->BilderEinlesen(source);
+  EXPECT_TRUE(names(form->FileListBox).isEmpty());
+  EXPECT_EQ(prompter.messageTexts(), QStringList{GetLanguageText(10100) + " " + form->FAppDir + "thumbs/"});
+  EXPECT_FALSE(form->PicProgressBar->isVisible());
+}
+
+// The copy this window makes itself (the last one) names the reason it failed with, as the
+// copies made ahead do: here a picture past the pixels a load may hand over.
+TEST_F(PictureSelectionTest, ACopyThatRunsOutOfMemoryIsRefusedWithThatReason) {
+  ASSERT_TRUE(writePicture(source + "b.bmp", 200, 150, 6));
+  struct Limit {
+    px::Limits saved = px::limits();
+    Limit() { px::limits().maxTotalPixels = 1000; }
+    ~Limit() { px::limits() = saved; }
+  };
+  {
+    Limit limit;
+    form->FSourceFolder = source;
+    form->BilderEinlesen(source);
+  }
+  EXPECT_TRUE(names(form->FileListBox).isEmpty());
+  ASSERT_FALSE(prompter.messageTexts().isEmpty());
+  EXPECT_EQ(prompter.messageTexts().last().toStdString(),
+            (GetLanguageText(14002) + "\nb.bmp (" + GetLanguageText(14042) + ")").toStdString());
 }
 
 TEST_F(PictureSelectionTest, OtherFormatsAreConvertedInTheTemporaryFolderOnly) {
@@ -242,7 +275,7 @@ TEST_F(PictureSelectionTest, JpegsAreReadInTheirFolderAndAMissingFolderIsReporte
   QObject::disconnect(watch);
   EXPECT_EQ(progress, QStringList{GetLanguageText(14000) + " 0 " + GetLanguageText(14001)});
   EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(source).canonicalPath());
-  EXPECT_EQ(names(form->FileListBox), QStringList{"a.jpg"});
+  EXPECT_EQ(names(form->FileListBox), QStringList{"a.jpg"}) << prompter.messageTexts().join("\n").toStdString();
   const QString gone = home() + "Weg";
   const size_t before = prompter.questions().size();
   form->BilderEinlesen(gone);

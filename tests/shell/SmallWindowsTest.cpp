@@ -103,6 +103,32 @@ TEST_F(SmallWindowsTest, InstructionsAndAddressesSayWhenTheOpenerGivesUp) {
   EXPECT_EQ(opener.asked(), (QStringList{appDir + "help/vcd.html", ProductPageAddress}));
 }
 
+// A web address in either list of the main window opens through the program's opener, which
+// says so when the opener gives up.
+TEST_F(SmallWindowsTest, ALinkInTheListsOpensThroughTheProgramsOpener) {
+  SetShellOpenHook(nullptr);
+  testsupport::FakeOpener opener(3);
+  const QString address = "http://example.org/seite";
+  int told = 0;
+  for (MarkupListBoxControl* list : {mf->FileListBox, mf->DiashowListBox}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    list->Clear();
+    list->Add("Seite <A href=\"" + address + "\">hier</A>");
+    mf->show();
+    list->scrollToItem(list->item(0));
+    const QRect item = list->ItemRect(0);
+    QPoint at;
+    for (int x = item.left(); x <= item.right() && at.isNull(); ++x)
+      if (list->AnchorAt(QPoint(x, item.center().y())) == address) at = QPoint(x, item.center().y());
+    ASSERT_FALSE(at.isNull());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    ++told;
+    KV_WAIT_FOR(prompter.messageTexts().size() == told, 20000);
+    EXPECT_EQ(prompter.messageTexts().last(), GetLanguageText(14007) + "\n" + address);
+  }
+  EXPECT_EQ(opener.asked(), (QStringList{address, address}));
+}
+
 TEST_F(SmallWindowsTest, ProductsPageWritesItsMarkerWhenTicked) {
   QFile::remove(appDir + "NoWer.ini");
   modal.handlers["WerbungForm"] = [](QWidget* w) {

@@ -43,8 +43,6 @@ TEST(StringHelpers, TrimAndPad) {
   EXPECT_EQ(PadLeftWithChar("1234", '0', 3), "1234");
   EXPECT_EQ(PadRightWithChar("ab", '.', 4), "ab..");
   EXPECT_EQ(PadRightWithChar("abcde", '.', 4), "abcde");
-  EXPECT_TRUE(CharInString("a|b", '|'));
-  EXPECT_FALSE(CharInString("", '|'));
   int p = -1;
   EXPECT_TRUE(FirstCharPosition("ab|c|", '|', p));
   EXPECT_EQ(p, 3);
