@@ -702,7 +702,7 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   // a link put in its place, which is replaced: nothing is written into the folder it names.
   auto refill = [&](const QString& from, const QString& to) {
     if (kalvora::MakeOwnFolder(to)) copyFolderFiles(from, to, copyFailures);
-    else FStartupProblems << problemText(10100, "Ordner konnte nicht angelegt werden:") + " " + to;
+    else FStartupProblems << LanguageText(10100, "Ordner konnte nicht angelegt werden:") + " " + to;
   };
   refill(source + "del/", FArchiveRoot + "del/");
   if (!kalvora::FindFiles(FAppDir + "encoder/", "*.*").isEmpty()) refill(FAppDir + "encoder/", FEncoderFolder);
@@ -730,7 +730,7 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   copyFile(source + "Slidoplay", FArchiveRoot + player, copyFailures);
   // Said now, not first when a slideshow is to be played.
   if (!QFileInfo(source + "Slidoplay").isFile() && !QFileInfo(FArchiveRoot + player).isFile())
-    FStartupProblems << problemText(14102, "Das Abspielprogramm fehlt im Programmordner, Diashows können nicht "
+    FStartupProblems << LanguageText(14102, "Das Abspielprogramm fehlt im Programmordner, Diashows können nicht "
                                            "abgespielt werden:") +
                             " " + source + "Slidoplay";
   for (const char* file : {"play.ply", "intro.ply", "Settings.ini"})

@@ -178,6 +178,7 @@ TEST(FileOps, NamesThatAreNoValidUtf8AreShownEscaped) {
   EXPECT_EQ(UndecodableNames(dir.path()),
             (QStringList{"\\xC3(x.jpg", "bad\\xFF.jpg", QString::fromUtf8("ä\\xFEö.jpg")}));
   EXPECT_TRUE(UndecodableNames(dir.file("fehlt")).isEmpty());
+}
 
 // On a disk that does not take permissions (in a child, every change of them by name refused)
 // a copy fails where its mode matters and is removed; it stands where the mode is only narrower.
