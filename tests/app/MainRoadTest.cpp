@@ -224,7 +224,14 @@ TEST_F(MainRoad, TheFullScreenBoxShowsAfterARestartWhatWasChosen) {
 }
 
 TEST(QtTranslations, QtsOwnDialogsSpeakTheProgramsLanguage) {
-  ASSERT_TRUE(InstallQtTranslations("GERMAN")) << "qt6-translations-l10n is not installed";
+  // The setting's case is the user's: "German" as hand-written in Generator.ini counts.
+  ASSERT_TRUE(InstallQtTranslations("German")) << "qt6-translations-l10n is not installed";
+  {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), "Nein");
+  }
+  ASSERT_TRUE(InstallQtTranslations("GERMAN"));
   {
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

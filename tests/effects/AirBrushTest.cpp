@@ -66,13 +66,26 @@ TEST(AirBrush, TenPercentBlackDarkensByATenth) {
   EXPECT_EQ(canvas.pixel(9, 9), (Bgr{200, 100, 55}));
 }
 
+// White is the brush's background and sprays nothing; a colour one step from white in any one
+// channel is paint.
 TEST(AirBrush, WhiteSpraysNothing) {
-  TAirBrush a;
-  a.setColor(0xFFFFFF);
-  a.setIntensity(100);
-  Bitmap24 canvas(50, 50, Bgr{1, 2, 3});
-  a.Spray(canvas, 25, 25);
-  EXPECT_TRUE(uniform(canvas, Bgr{1, 2, 3}));
+  struct Case {
+    unsigned color;  // red in the low byte
+    Bgr centre;      // at full intensity
+  } const cases[] = {{0xFFFFFF, Bgr{1, 2, 3}},
+                     {0xFEFFFF, Bgr{254, 255, 255}},
+                     {0xFFFEFF, Bgr{255, 254, 255}},
+                     {0xFFFFFE, Bgr{255, 255, 254}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.color);
+    TAirBrush a;
+    a.setShape(absSquare);
+    a.setColor(c.color);
+    a.setIntensity(100);
+    Bitmap24 canvas(50, 50, Bgr{1, 2, 3});
+    a.Spray(canvas, 25, 25);
+    EXPECT_EQ(canvas.pixel(25, 25), c.centre);
+  }
 }
 
 TEST(AirBrush, ShapesStayInsideTheirSquare) {

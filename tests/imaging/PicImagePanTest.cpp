@@ -160,6 +160,10 @@ TEST(PicImageMagGlass, StartFollowStop) {
   EXPECT_EQ(s.img.MagGlassPaintFlags() & 0x600u, 0x400u);
   s.img.SetMagGlassPointer(-3);  // the cross
   EXPECT_EQ(s.img.cursor().shape(), Qt::CrossCursor);
+  s.img.SetMagGlassPointer(-22);  // the last number the class library has: crSizeAll
+  EXPECT_EQ(s.img.cursor().shape(), Qt::SizeAllCursor);
+  s.img.SetMagGlassPointer(-23);  // no such cursor: the control's own
+  EXPECT_EQ(s.img.cursor().shape(), Qt::ArrowCursor);
   EXPECT_EQ(s.img.StopMagGlass(), 1);
   EXPECT_EQ(s.img.cursor().shape(), Qt::ArrowCursor);
   EXPECT_FALSE(s.img.MagGlassRunning());

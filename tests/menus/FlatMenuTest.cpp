@@ -67,6 +67,23 @@ TEST_F(FlatMenuTest, ActivationHooksEveryItemOfBothMenus) {
   EXPECT_NE(w.file->style(), FlatStyle());
 }
 
+// An owner holds an item by its drawing or by its measuring alone.
+TEST_F(FlatMenuTest, AnItemCountsForTheOwnerOfItsDrawingOrItsMeasuring) {
+  QObject owner, other;
+  QAction drawn, measured, both, neither;
+  MenuHandlerRegistry& handlers = MenuHandlerRegistry::Instance();
+  handlers.SetDraw(&drawn, &owner);
+  handlers.SetMeasure(&measured, &owner);
+  handlers.SetDraw(&both, &owner);
+  handlers.SetMeasure(&both, &owner);
+  handlers.SetDraw(&neither, &other);
+  handlers.SetMeasure(&neither, &other);
+  EXPECT_EQ(handlers.CountOwnedBy(&owner), 3);
+  EXPECT_EQ(handlers.CountOwnedBy(&other), 1);
+  handlers.SetDraw(&drawn, nullptr);
+  EXPECT_EQ(handlers.CountOwnedBy(&owner), 2);
+}
+
 TEST_F(FlatMenuTest, TagLeaveAloneRules) {
   {  // an item with tag 999: the item alone, its sub-items still hooked
     MenuWindow w;

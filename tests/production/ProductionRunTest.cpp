@@ -448,8 +448,10 @@ TEST_F(ProductionRunTest, AWorkFolderThatCannotBeClearedOrMadeIsReported) {
   const QString denied = QString::fromUtf8("keine Berechtigung zum Schreiben");
   const std::vector<Case> cases{
       {"old frames in a read-only work folder", enc, video, QString(), enc, cleared, "inp0001.bmp", denied},
-      {"a file where the work folder goes", base + "Ablage/encoder/", video, base + "Ablage", QString(), notMade,
-       base + "Ablage/", QString::fromUtf8("an seiner Stelle steht eine Datei")},
+      {"a file where a folder above the work folder goes", base + "Ablage/encoder/", video, base + "Ablage",
+       QString(), notMade, base + "Ablage/\n", QString::fromUtf8("an seiner Stelle steht eine Datei")},
+      {"a file where the video folder goes", enc, base + "Ablage/", base + "Ablage", QString(), notMade,
+       base + "Ablage/\n", QString::fromUtf8("an seiner Stelle steht eine Datei")},
       {"a video folder below a read-only folder", enc, base + "gesperrt/Videos/", QString(), base + "gesperrt", notMade,
        base + "gesperrt/Videos/", denied},
   };

@@ -141,6 +141,8 @@ TEST(Rectangles, MakeRectRoundingsAndSetOperations) {
   EXPECT_EQ(MakeRect(FloatRect(0.2f, 0.5f, 2.5f, 3.5f), TRectRounding::rrClosest), (TRect{0, 0, 2, 4}));
   EXPECT_EQ(MakeRect(FloatRect(-0.2f, 0.2f, 1.2f, 1.0f), TRectRounding::rrOutside), (TRect{-1, 0, 2, 1}));
   EXPECT_EQ(MakeRect(FixedRect(0x8000, 0x18000, 0x28001, -0x8000), TRectRounding::rrClosest), (TRect{0, 1, 3, -1}));
+  // Inside: 0.5 -> 1, 1.5 -> 2 up; 2.50002 -> 2, 3.5 -> 3 down.
+  EXPECT_EQ(MakeRect(FixedRect(0x8000, 0x18000, 0x28001, 0x38000), TRectRounding::rrInside), (TRect{1, 2, 2, 3}));
   TRect r;
   EXPECT_TRUE(IntersectRect(r, {0, 0, 10, 10}, {10, 2, 20, 5}));  // zero width still counts
   EXPECT_EQ(r, (TRect{10, 2, 10, 5}));

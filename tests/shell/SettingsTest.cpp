@@ -146,15 +146,16 @@ TEST_F(ShellTest, TheLastPictureFolderIsWhereThePictureDialogOpensAfterARestart)
   QDir().mkpath(kept);
   struct Case {
     const char* what;
-    QString saved;    // SourcePicturesPath before the start
-    QString opensAt;  // the dialog's folder
+    QString saved;       // SourcePicturesPath before the start
+    QString opensAt;     // the dialog's folder
+    QString savedAgain;  // kept as every folder of the settings is, with its closing slash
   };
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   const QString fallback = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
-  const Case cases[] = {{"kept folder", kept, kept},
-                        {"kept without its slash", home() + "Urlaub 2025", kept},
-                        {"folder gone since", home() + "Weg/", fallback},
-                        {"nothing kept", "", fallback}};
+  const Case cases[] = {{"kept folder", kept, kept, kept},
+                        {"kept without its slash", home() + "Urlaub 2025", kept, kept},
+                        {"folder gone since", home() + "Weg/", fallback, home() + "Weg/"},
+                        {"nothing kept", "", fallback, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     setSetting("SourcePicturesPath", c.saved);
@@ -164,10 +165,9 @@ TEST_F(ShellTest, TheLastPictureFolderIsWhereThePictureDialogOpensAfterARestart)
     ASSERT_EQ(prompter.questions().size(), asked + 1);
     EXPECT_EQ(prompter.questions().back().what, "openFile");
     EXPECT_EQ(QDir::cleanPath(prompter.questions().back().text), QDir::cleanPath(c.opensAt));
-    // Saved again as it was, though nothing was read.
+    // Saved again, though nothing was read.
     form->SaveGeneratorSettings();
-    EXPECT_EQ(QDir::cleanPath(kalvora::IniFile(appDir + "Generator.ini").readString("SETTINGS", "SourcePicturesPath")),
-              QDir::cleanPath(c.saved));
+    EXPECT_EQ(kalvora::IniFile(appDir + "Generator.ini").readString("SETTINGS", "SourcePicturesPath"), c.savedAgain);
     form.reset();
   }
 }
