@@ -6,13 +6,10 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include <limits>
-
 #include "BusyCursor.h"
 #include "FileOps.h"
 #include "IniFile.h"
 #include "ListItems.h"
-#include "PictureRefusal.h"
 #include "ProgramWindows.h"
 #include "SaveFailure.h"
 #include "ShellFileOps.h"
@@ -34,13 +31,6 @@ QStringList tickedFolders() {
   return out;
 }
 
-// Why src could not be copied: told by the source when it cannot be read, else by the write.
-QString copyFailureReason(const QString& src, kalvora::WriteFailure why) {
-  const qint64 anySize = std::numeric_limits<qint64>::max();
-  const QString reason = ReadFailureReason(kalvora::CheckRegularFile(src, anySize), anySize);
-  return reason.isEmpty() ? WriteFailureReason(why) : reason;
-}
-
 // Copies the files of from matching mask (and keep) into to, replacing; failures are listed
 // with their reasons.
 template <typename Keep>
@@ -48,8 +38,9 @@ void copyFiles(const QString& from, const QString& to, const QString& mask, Keep
   for (const QString& name : kalvora::FindFiles(from, mask)) {
     if (!keep(name)) continue;
     kalvora::WriteFailure why = kalvora::WriteFailure::None;
-    if (!kalvora::CopyFileReplace(from + name, to + name, &why))
-      failed << from + name + " (" + copyFailureReason(from + name, why) + ")";
+    kalvora::ReadFailure refused = kalvora::ReadFailure::None;
+    if (!kalvora::CopyFileReplace(from + name, to + name, &why, &refused))
+      failed << from + name + " (" + CopyFailureReason(refused, why) + ")";
   }
 }
 
