@@ -295,6 +295,27 @@ bool MoveToTrash(const QString& path) {
   return true;
 }
 
-bool ForceDirectories(const QString& path) { return !path.isEmpty() && QDir().mkpath(path); }
+bool ForceDirectories(const QString& path, WriteFailure* why) {
+  if (path.isEmpty()) return report(why, WriteFailure::NoFolder);
+  const QString clean = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+  // Each level from the top: the first that cannot be made names the reason.
+  const QStringList parts = clean.split('/', Qt::SkipEmptyParts);
+  QString level;
+  for (const QString& part : parts) {
+    level += '/' + part;
+    const std::string native = nativePath(level);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      return report(why, WriteFailure::NoFolder);
+    }
+    if (::mkdir(native.c_str(), 0777) == 0) continue;
+    const int error = errno;
+    // Made by another process in between: as good as made here.
+    if (error == EEXIST && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return report(why, error == EEXIST ? WriteFailure::NoFolder : atomicfile::FailureOfErrno(error));
+  }
+  return report(why, WriteFailure::None);
+}
 
 }  // namespace kalvora

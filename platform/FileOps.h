@@ -113,7 +113,9 @@ bool MoveFileReplace(const QString& src, const QString& dst, WriteFailure* why =
 // Moves a file or folder to the user's trash; false when it is not there or cannot be moved.
 bool MoveToTrash(const QString& path);
 
-// Creates the folder and its missing parents.
-bool ForceDirectories(const QString& path);
+// Creates the folder and its missing parents. False when a part cannot be made or is no folder;
+// why (when given) then says what stood in the way (a full or read-only disk, no right to write
+// the parent, a file in the way: NoFolder).
+bool ForceDirectories(const QString& path, WriteFailure* why = nullptr);
 
 }  // namespace kalvora

@@ -13,6 +13,16 @@ int RoundHalfEven(double v) {
   return int(RoundHalfEvenWhole(v));
 }
 
+int RoundHalfAwayFromZero(double v) {
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  if (std::isnan(v)) return 0;
+  if (v >= double(kMax)) return kMax;
+  if (v <= double(kMin)) return kMin;
+  // Below 2^31 a double keeps every half exactly: the fraction decides alone.
+  const double whole = std::trunc(v), rest = std::fabs(v - whole);
+  return int(whole) + (rest >= 0.5 ? (v < 0 ? -1 : 1) : 0);
+}
+
 int PercentDone(long long done, long long count) {
   if (count <= 0 || done <= 0) return 0;
   if (done >= count) return 100;

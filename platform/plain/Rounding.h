@@ -20,6 +20,13 @@ inline double RoundHalfEvenWhole(double v) {
 // that is no number gives 0.
 int RoundHalfEven(double v);
 
+// The nearest whole number; a half goes away from zero (0.5 -> 1, -2.5 -> -3), as lround does
+// but without its undefined result past long's range and whatever rounding direction the
+// floating-point unit is set to: for places whose stored or drawn results were made that way.
+// Past the range of int it gives the nearest end of that range, and something that is no number
+// gives 0.
+int RoundHalfAwayFromZero(double v);
+
 // How many percent of count are done, rounded as above and kept within 0..100; 0 while there
 // is nothing to count.
 int PercentDone(long long done, long long count);

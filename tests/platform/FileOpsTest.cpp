@@ -261,6 +261,39 @@ TEST(FileOps, AFullOrReadOnlyDiskFailsTheWriteAndKeepsTheOldFile) {
   }
 }
 
+// Each case names what stands in the way, as the user is told it; a made path is a real folder.
+TEST(FileOps, FoldersAreMadeWithTheirParentsOrTheReasonIsSaid) {
+  TempFolder dir;
+  ASSERT_TRUE(writeBytes(dir.file("datei"), "x"));
+  ASSERT_TRUE(QDir().mkdir(dir.file("zu")));
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.file("zu")).constData(), 0555), 0);
+  testsupport::GiveToOrdinaryUser(dir.path());
+  testsupport::SmallDisk disk(dir.file("klein"));
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  ASSERT_TRUE(disk.makeReadOnly());
+  struct Case {
+    QString path;
+    bool made;
+    WriteFailure why;
+  } cases[] = {
+      {dir.file("a/b/c"), true, WriteFailure::None},
+      {dir.file("a/b/c/"), true, WriteFailure::None},  // there already
+      {dir.file("datei/unten"), false, WriteFailure::NoFolder},
+      {dir.file("datei"), false, WriteFailure::NoFolder},
+      {dir.file("zu/neu/tiefer"), false, WriteFailure::Denied},
+      {dir.file("klein/neu"), false, WriteFailure::ReadOnly},
+      {QString(), false, WriteFailure::NoFolder},
+  };
+  testsupport::AsOrdinaryUser user;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    WriteFailure why = WriteFailure::WriteError;
+    EXPECT_EQ(ForceDirectories(c.path, &why), c.made);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(QFileInfo(c.path).isDir(), c.made);
+  }
+}
+
 TEST(FileOps, MoveToTrashUsesTheUsersTrash) {
   // A fresh home without ~/.local/share, where Qt alone would move into the working folder.
   testsupport::FakeHome home;

@@ -44,6 +44,22 @@ TEST(Rounding, HalvesToEvenAndClampedToInt) {
   }
 }
 
+TEST(Rounding, HalvesAwayFromZeroAndClampedToInt) {
+  const Case cases[] = {  // by hand: the nearest whole number, a half away from zero
+      {0.0, 0},     {0.4, 0},      {0.5, 1},     {0.49999999999999994, 0}, {1.5, 2},
+      {2.5, 3},     {-0.5, -1},    {-0.4, 0},    {-2.5, -3},    {-2.6, -3},
+      {12.5, 13},   {254.5, 255},  {2147483646.5, 2147483647}, {-2147483647.5, kMin},
+      {1e10, kMax}, {-1e10, kMin}, {HUGE_VAL, kMax}, {-HUGE_VAL, kMin}, {std::nan(""), 0},
+  };
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    RoundingDirection direction(mode);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", value " << c.v);
+      EXPECT_EQ(kalvora::RoundHalfAwayFromZero(c.v), c.expected);
+    }
+  }
+}
+
 TEST(Rounding, WholeValuesHalveToEvenInEveryDirection) {
   struct Whole {
     double v, expected;  // by hand
