@@ -51,8 +51,12 @@ QString shownLine(const QString& line) {
 QString NameLines(const QStringList& names, int max, const QString& moreText) {
   QStringList shown;
   for (const QString& name : names.mid(0, max)) shown << shownLine(name);
-  if (names.size() > max) shown << QString(moreText).arg(names.size() - max);
-  return shown.join('\n');
+  return LinesAndMore(shown, names.size() - shown.size(), moreText);
+}
+
+QString LinesAndMore(const QStringList& lines, qsizetype leftOut, const QString& moreText) {
+  if (leftOut <= 0) return lines.join('\n');
+  return (lines + QStringList{QString(moreText).arg(leftOut)}).join('\n');
 }
 
 }  // namespace kalvora

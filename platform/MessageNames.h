@@ -15,4 +15,8 @@ QString ShownName(const QString& name);
 // how many are not shown.
 QString NameLines(const QStringList& names, int max, const QString& moreText);
 
+// How a list cut short ends: lines one a line and, when leftOut of it are not among them, the line
+// moreText with that count. For lines that show their names already (the player's notices).
+QString LinesAndMore(const QStringList& lines, qsizetype leftOut, const QString& moreText);
+
 }  // namespace kalvora
