@@ -340,3 +340,96 @@ TEST(ProgramTest, WhatCannotPlayIsSaidInTheUsersLanguage) {
   EXPECT_EQ(run.report("Notice1"), "");
 }
 
+// A CD's list of 10,000 slideshows of which only the first is there: the show plays, and its
+// notice holds the first twenty that are missing and how many more there are, each also logged.
+TEST(ProgramTest, ManyMissingSlideshowsOfTheListAreSaidInOneShortNotice) {
+  testsupport::FakeHome home;
+  const QString root = MakeRoot("Slidoplay");
+  playertest::WriteShow(root + "Archive_0001", "Eins", "1", {"a.jpg"}, {"a.jpg"});
+  QStringList names{"Archive_0001"};
+  for (int i = 2; i <= 10000; ++i) names << QString("Fehlt_%1").arg(i, 5, 10, QChar('0'));
+  WriteList(root, names);
+  const PlayerRun run = RunPlayer(root, "Slidoplay", {},
+                                  {"KALVORA_PLAYER_EXIT_AFTER_MS=60000", "KALVORA_PLAYER_LOG=" + root + "shown.log"});
+  EXPECT_TRUE(run.normalExit);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.report("PlayedToTheEnd"), "TRUE");
+  EXPECT_EQ(testsupport::readBytes(root + "shown.log"), "Archive_0001/a.jpg\n");
+  for (int i = 1; i <= 20; ++i)
+    EXPECT_EQ(run.report(QString("Notice%1").arg(i).toLatin1().constData()).toStdString(),
+              QString("Die Diashow „Fehlt_%1“ der Liste fehlt.").arg(i + 1, 5, 10, QChar('0')).toStdString());
+  EXPECT_EQ(run.report("Notice21").toStdString(), "und 9979 weitere");  // 9,999 missing, 20 of them named
+  EXPECT_EQ(run.report("Notice22"), "");
+  EXPECT_EQ(run.log.count("Not read: Slideshow of the list missing: Fehlt_"), 9999);
+}
+
+// Nothing of a long list is there: the window says so as a notice would, with the first twenty
+// and how many more there are.
+TEST(ProgramTest, ALongListOfWhichNothingIsThereIsSaidShortly) {
+  testsupport::FakeHome home;
+  const QString root = MakeRoot("Slidoplay");
+  QStringList names, said;
+  for (int i = 1; i <= 25; ++i) names << QString("Fehlt_%1").arg(i);
+  for (int i = 1; i <= 20; ++i) said << QString("Die Diashow „Fehlt_%1“ der Liste fehlt.").arg(i);
+  said << "und 5 weitere";
+  WriteList(root, names);
+  const PlayerRun run = Start(root, "Slidoplay", {}, 300);
+  ASSERT_TRUE(run.normalExit);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.report("Message").toStdString(), said.join(" / ").toStdString());
+}
+
+// The texts the main program writes into Language.ini are taken only as far as they are sane: one
+// that repeats a place marker or is longer than 1,000 characters gives way to the built-in text.
+// A name put in is shortened in the middle as the main program's messages shorten it.
+TEST(ProgramTest, ALanguageTextThatWouldMultiplyANameIsNotTaken) {
+  // 200 characters; shown as its first and last 59 around an ellipsis.
+  const QString name = "Anfang_" + QString(185, 'm') + "_Schluss";
+  const QString shown = "Anfang_" + QString(52, 'm') + QString::fromUtf8("…") + QString(51, 'm') + "_Schluss";
+  const QString builtIn = QString::fromUtf8("Die Diashow „%1“ der Liste fehlt.");
+  const QString longest = "Es fehlt: %1 " + QString(1000 - 13, 'x');  // 1,000 characters
+  const struct Case {
+    const char* what;
+    QString text, said;
+  } cases[] = {
+      {"a million markers", QString("%1").repeated(1000000), builtIn.arg(shown)},
+      {"a marker twice", "Fehlt: %1, ja %1", builtIn.arg(shown)},
+      {"a second marker twice", "Fehlt: %1 %2 %2", builtIn.arg(shown)},
+      {"1,000 characters", longest, QString(longest).arg(shown)},
+      {"1,001 characters", longest + "x", builtIn.arg(shown)},
+      {"one marker", "Missing: %1", "Missing: " + shown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::FakeHome home;
+    const QString root = MakeRoot("Slidoplay");
+    playertest::WriteShow(root + "Archive_0001", "Eins", "1", {"a.jpg"}, {"a.jpg"});
+    WriteList(root, {"Archive_0001", name});
+    testsupport::writeBytes(root + "Language.ini", "[PLAYER]\r\n14151=" + c.text.toUtf8() + "\r\n");
+    const PlayerRun run = Start(root, "Slidoplay", {}, 300);
+    EXPECT_TRUE(run.normalExit) << run.log.left(2000).constData();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.report("Notice1").toStdString(), c.said.toStdString());
+    EXPECT_EQ(run.report("Notice2"), "");
+  }
+}
+
+// Control and format characters in names reach neither the window nor the terminal as they are:
+// a list name that would turn the text around, clear the screen and ring, and a picture name that
+// would clear the screen, come out escaped.
+TEST(ProgramTest, NamesInTheNoticeAndTheLogAreEscaped) {
+  testsupport::FakeHome home;
+  const QString root = MakeRoot("Slidoplay");
+  playertest::WriteShow(root + "Archive_0001", "Eins", "1", {"a.jpg", "fehlt\x1b[2J.jpg"}, {"a.jpg"});
+  WriteList(root, {"Archive_0001", QString::fromUtf8("Urlaub\u202egpj.exe\x1b[2J\x07")});
+  const PlayerRun run = Start(root, "Slidoplay", {}, 300);
+  ASSERT_TRUE(run.normalExit) << run.log.constData();
+  EXPECT_EQ(run.report("Notice1").toStdString(),
+            "Die Diashow „Urlaub\\u202egpj.exe\\x1b[2J\\x07“ der Liste fehlt.");
+  EXPECT_TRUE(run.log.contains("Not read: Slideshow of the list missing: Urlaub\\u202egpj.exe\\x1b[2J\\x07\n"))
+      << run.log.constData();
+  EXPECT_TRUE(run.log.contains("Pictures.ini line 2: missing fehlt\\x1b[2J.jpg\n")) << run.log.constData();
+  for (const char* raw : {"\x1b", "\x07", "\u202e"})
+    EXPECT_FALSE(run.log.contains(raw))
+        << "the log holds U+" << QString::number(QString::fromUtf8(raw).toUcs4()[0], 16).toStdString();
+}
