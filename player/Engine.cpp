@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <BoundedRead.h>
+#include <MessageNames.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -30,7 +31,7 @@ quint32 Mix(quint32 a, quint32 b) {
 QImage LoadFitted(const QString& path, QSize size) {
   QByteArray bytes;
   if (const ReadFailure why = ReadRegularFile(path, bytes, kPictureFileLimit); why != ReadFailure::None) {
-    std::fprintf(stderr, "Picture not read: %s (%s)\n", qPrintable(path),
+    std::fprintf(stderr, "Picture not read: %s (%s)\n", qPrintable(ShownName(path)),
                  qPrintable(ReadFailureText(why, kPictureFileLimit)));
     return QImage();
   }
@@ -69,8 +70,9 @@ bool LoadSetup(const QString& rootIn, const QString& showFolder, PlayerSetup& se
       setup.folders << f;
     } else if (ofTheList && !name.isEmpty()) {
       const bool safe = IsSafePictureName(name);
-      setup.notes.add(QString("Slideshow of the list %1: %2").arg(safe ? "missing" : "refused", name),
-                      QString(safe ? setup.texts.listShowMissing : setup.texts.listShowRefused).arg(name));
+      const QString shown = ShownName(name);
+      setup.notes.add(QString("Slideshow of the list %1: %2").arg(safe ? "missing" : "refused", shown),
+                      QString(safe ? setup.texts.listShowMissing : setup.texts.listShowRefused).arg(shown));
     }
   };
   if (!showFolder.isEmpty()) {
@@ -82,7 +84,7 @@ bool LoadSetup(const QString& rootIn, const QString& showFolder, PlayerSetup& se
       if (const QString f = FindLastSavedShow(root); !f.isEmpty()) setup.folders << f;
   }
   if (setup.folders.isEmpty()) {
-    if (error) *error = root;
+    if (error) *error = ShownName(root);
     return false;
   }
   // A slideshow that cannot be read is left out of the round, and said at the start: the last
@@ -104,7 +106,8 @@ bool LoadSetup(const QString& rootIn, const QString& showFolder, PlayerSetup& se
 }
 
 void PlayerNotes::add(const QString& logLine, const QString& text) {
-  if (window.contains(text)) return;
+  if (said_.contains(text)) return;
+  said_.insert(text);
   window << text;
   log << logLine;
 }
@@ -112,8 +115,8 @@ void PlayerNotes::add(const QString& logLine, const QString& text) {
 void NoteUnread(const Show& show, const PlayerTexts& texts, PlayerNotes& notes) {
   if (show.unreadFile.isEmpty()) return;
   // Named from the archive root: the slideshow's folder and the file.
-  const QString file = QDir(show.folder).dirName() + '/' + QFileInfo(show.unreadFile).fileName();
-  notes.add(show.refused.isEmpty() ? show.unreadFile + ": " + ReadFailureText(show.unreadWhy) : show.refused,
+  const QString file = ShownName(QDir(show.folder).dirName() + '/' + QFileInfo(show.unreadFile).fileName());
+  notes.add(show.refused.isEmpty() ? ShownName(show.unreadFile) + ": " + ReadFailureText(show.unreadWhy) : show.refused,
             QString(texts.unreadFile).arg(file, ReasonText(texts, show.unreadWhy)));
 }
 

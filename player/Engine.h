@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QSize>
 
 namespace kalvora::player {
@@ -19,6 +20,9 @@ struct PlayerNotes {
   QStringList window;
   QStringList log;
   void add(const QString& logLine, const QString& text);
+
+ private:
+  QSet<QString> said_;  // window as a set: a list of 10,000 names is looked up in it each
 };
 
 // Everything the player needs from the archive root, read once at start.

@@ -4,11 +4,33 @@
 #include <StringList.h>
 
 #include <algorithm>
+#include <array>
 
 namespace kalvora::player {
 
 namespace {
 const QString kSettings = QStringLiteral("SETTINGS");
+
+// Longer than any text the main program writes for us, several times over.
+constexpr qsizetype kLongestText = 1000;
+
+// A text of Language.ini that the player can show: not past kLongestText, and each place marker
+// (%1 .. %99, as QString::arg finds them) in it once at most, so a name put in cannot multiply.
+bool UsableText(const QString& text) {
+  if (text.size() > kLongestText) return false;
+  std::array<bool, 100> seen{};
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    qsizetype at = i + 1;
+    if (at < text.size() && text[at] == 'L') ++at;
+    if (at >= text.size() || text[at].digitValue() < 0) continue;
+    int marker = text[at].digitValue();
+    if (at + 1 < text.size() && text[at + 1].digitValue() >= 0) marker = marker * 10 + text[at + 1].digitValue();
+    if (seen[size_t(marker)]) return false;
+    seen[size_t(marker)] = true;
+  }
+  return true;
+}
 
 bool UpperIs(const QString& value, const char* expected) {
   return value.trimmed().toUpper() == QLatin1String(expected);
@@ -87,7 +109,7 @@ PlayerTexts ReadPlayerTexts(const QString& root) {
   IniFile ini(root + "Language.ini");
   auto text = [&](const char* id, const QString& def) {
     const QString t = ini.readString("PLAYER", id);
-    return t.isEmpty() ? def : t;
+    return t.isEmpty() || !UsableText(t) ? def : t;
   };
   PlayerTexts t;
   t.windowTitle = text("100001", QStringLiteral("Diashow"));
@@ -109,6 +131,7 @@ PlayerTexts ReadPlayerTexts(const QString& root) {
   t.notAFile = text("14040", QStringLiteral("keine gewöhnliche Datei"));
   t.tooLarge = text("14041", QStringLiteral("größer als %1 MB"));
   t.readError = text("14045", QStringLiteral("kann nicht gelesen werden"));
+  t.more = text("10461", QStringLiteral("und %1 weitere"));
   return t;
 }
 

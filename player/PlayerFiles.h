@@ -74,7 +74,8 @@ bool ParseEffectLine(const QString& line, EffectLine& out);
 // the numbering of the lines after it stays as the main program counts them.
 QList<EffectLine> ReadEffects(const QString& path);
 
-// The player's texts from Language.ini [PLAYER]; German defaults when a key is missing.
+// The player's texts from Language.ini [PLAYER]; German defaults when a key is missing, or when
+// its text is far longer than ours or repeats a place marker (%1 twice would repeat a name).
 struct PlayerTexts {
   QString windowTitle;   // 100001
   QString noShow;        // 100002: nothing to play
@@ -90,6 +91,7 @@ struct PlayerTexts {
   // Why a file could not be read: 14044 missing, 14040 no regular file, 14041 too large (%1 MB),
   // 14045 a read error.
   QString missing, notAFile, tooLarge, readError;
+  QString more;  // 10461: "und %1 weitere", how many notices a full window leaves out
 };
 PlayerTexts ReadPlayerTexts(const QString& root);
 

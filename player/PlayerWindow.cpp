@@ -1,5 +1,7 @@
 #include "PlayerWindow.h"
 
+#include <MessageNames.h>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,7 +20,8 @@ PlayerWindow::PlayerWindow(Engine* engine, const QString& message, int framesPer
       message_(message),
       timer_(new QTimer(this)),
       notice_(new QLabel(this)),
-      noticeTimer_(new QTimer(this)) {
+      noticeTimer_(new QTimer(this)),
+      noticeLayout_(new QTimer(this)) {
   setObjectName("PlayerWindow");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
@@ -36,13 +39,39 @@ PlayerWindow::PlayerWindow(Engine* engine, const QString& message, int framesPer
   noticeTimer_->setObjectName("NoticeTime");
   noticeTimer_->setSingleShot(true);
   noticeTimer_->setInterval(kNoticeMs);
-  connect(noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
+  connect(noticeTimer_, &QTimer::timeout, this, [this] {
+    notice_->hide();
+    showing_ = Lines{};
+  });
+  // A list of thousands said at once is laid out once, not once for each of its texts.
+  noticeLayout_->setSingleShot(true);
+  noticeLayout_->setInterval(0);
+  connect(noticeLayout_, &QTimer::timeout, this, &PlayerWindow::showNotice);
+}
+
+void PlayerWindow::Lines::add(const QString& text) {
+  if (first.size() < kNoticeLines) first << text;
+  else ++leftOut;
 }
 
 void PlayerWindow::addNotice(const QString& text) {
-  if (text.isEmpty() || notices_.contains(text)) return;
-  notices_ << text;
-  notice_->setText(!notice_->isHidden() ? notice_->text() + '\n' + text : text);
+  if (text.isEmpty() || said_.contains(text)) return;
+  said_.insert(text);
+  saidLines_.add(text);
+  showing_.add(text);
+  // The notice stays until it is laid out with this text.
+  noticeTimer_->stop();
+  noticeLayout_->start();
+}
+
+QStringList PlayerWindow::notices() const {
+  if (saidLines_.first.isEmpty()) return {};
+  return LinesAndMore(saidLines_.first, saidLines_.leftOut, moreText_).split('\n');
+}
+
+void PlayerWindow::showNotice() {
+  if (showing_.first.isEmpty()) return;
+  notice_->setText(LinesAndMore(showing_.first, showing_.leftOut, moreText_));
   placeNotice();
   notice_->show();
   noticeTimer_->start();

@@ -3,6 +3,7 @@
 #include "Engine.h"
 
 #include <QPoint>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -25,11 +26,16 @@ class PlayerWindow : public QWidget {
   // As a screensaver: any key, click or move of the mouse ends the show.
   void setEndOnAnyInput(bool on);
   const QString& message() const { return message_; }
+  // How many notices a notice holds; past them one line says how many more there are.
+  static constexpr int kNoticeLines = 20;
   // Shows text along the lower edge over the show for a while (a text already said is not said
-  // again): what keeps a slideshow of the round or the music from playing.
+  // again): what keeps a slideshow of the round or the music from playing. Texts said together
+  // are laid out once, when the event loop next runs.
   void addNotice(const QString& text);
-  // Every notice said, in order.
-  const QStringList& notices() const { return notices_; }
+  // The line that ends a full notice, %1 how many it leaves out (Language.ini 10461).
+  void setMoreText(const QString& text) { moreText_ = text; }
+  // Every notice said, in order, as a notice holds them: the first kNoticeLines, then how many more.
+  QStringList notices() const;
 
  signals:
   // A picture of the show in folder came on screen (each time it comes again, too).
@@ -45,16 +51,27 @@ class PlayerWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The first kNoticeLines texts of a list, and how many more there are.
+  struct Lines {
+    QStringList first;
+    qsizetype leftOut = 0;
+    void add(const QString& text);
+  };
   void tick();
   void notePicture();
+  void showNotice();
   void placeNotice();
 
   Engine* engine_;
   QString message_;
   QTimer* timer_;
-  QStringList notices_;
+  QSet<QString> said_;  // every notice said, so none is said twice
+  Lines saidLines_;     // the same, as the report hook tells them
+  Lines showing_;       // what the notice on screen holds
+  QString moreText_;
   QLabel* notice_;
   QTimer* noticeTimer_;
+  QTimer* noticeLayout_;
   std::function<Engine*()> next_;
   bool endOnAnyInput_ = false;
   bool pointerSeen_ = false;

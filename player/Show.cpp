@@ -3,6 +3,7 @@
 #include <BoundedRead.h>
 #include <FileOps.h>
 #include <IniFile.h>
+#include <MessageNames.h>
 #include <StoredCaption.h>
 #include <StringList.h>
 
@@ -49,7 +50,7 @@ namespace {
 void Unread(Show& show, const QString& file, ReadFailure why) {
   show.unreadFile = file;
   show.unreadWhy = why;
-  if (why != ReadFailure::Missing) show.refused = file + ": " + ReadFailureText(why);
+  if (why != ReadFailure::Missing) show.refused = ShownName(file) + ": " + ReadFailureText(why);
 }
 }  // namespace
 
@@ -83,7 +84,7 @@ bool ReadShow(const QString& folderIn, Show& show, QString* error) {
   const QString list = names.resolve("Pictures.ini");
   if (!lines.loadFromFile(list, &why) && show.unreadFile.isEmpty()) Unread(show, list, why);
   if (!show.unreadFile.isEmpty()) {
-    if (error) *error = show.refused.isEmpty() ? show.folder + "Pictures.ini" : show.refused;
+    if (error) *error = show.refused.isEmpty() ? ShownName(show.folder + "Pictures.ini") : show.refused;
     return false;
   }
   for (int i = 0; i < lines.count(); ++i) {
@@ -95,16 +96,18 @@ bool ReadShow(const QString& folderIn, Show& show, QString* error) {
       continue;
     }
     if (!IsSafePictureName(name)) {
-      show.skipped << QString("%1: refused name %2").arg(i + 1).arg(name);
+      show.skipped << QString("%1: refused name %2").arg(i + 1).arg(ShownName(name));
       continue;
     }
     const QString path = names.resolve(name);
     // Checked here, so a pipe or a huge file is no slide: reading it would stall the show.
     if (const ReadFailure bad = CheckRegularFile(path, kPictureFileLimit); bad != ReadFailure::None) {
       if (bad == ReadFailure::Missing)
-        show.skipped << QString("%1: missing %2").arg(i + 1).arg(name);
+        show.skipped << QString("%1: missing %2").arg(i + 1).arg(ShownName(name));
       else
-        show.skipped << QString("%1: refused %2 (%3)").arg(i + 1).arg(name, ReadFailureText(bad, kPictureFileLimit));
+        show.skipped << QString("%1: refused %2 (%3)")
+                            .arg(i + 1)
+                            .arg(ShownName(name), ReadFailureText(bad, kPictureFileLimit));
       continue;
     }
     show.slides.append(Slide{name, path, entry.caption});

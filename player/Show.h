@@ -21,7 +21,7 @@ struct Show {
   int secondsPerPicture = 5;
   QList<Slide> slides;
   QStringList audio;  // the music, in playing order
-  // Lines that named no usable picture, and why; for the log.
+  // Lines that named no usable picture, and why; for the log (names as messages show them).
   QStringList skipped;
   // The list or settings file of the show that was refused (no regular file, too large), and
   // why, for the log.

@@ -14,6 +14,8 @@
 #include "PlayerWindow.h"
 #include "Sequence.h"
 
+#include <MessageNames.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -142,11 +144,16 @@ int main(int argc, char* argv[]) {
   Engine* const firstEngine = sequence ? sequence->engine() : nullptr;
   const bool playable = firstEngine != nullptr;
   if (!playable)
-    std::fprintf(stderr, "Nothing to play: %s\n", qPrintable(error.isEmpty() ? first.folder : error));
+    std::fprintf(stderr, "Nothing to play: %s\n",
+                 qPrintable(error.isEmpty() ? kalvora::ShownName(first.folder) : error));
 
-  // With nothing to play the window says why; else what was left out shows over the show.
-  PlayerWindow window(firstEngine, playable || notes.window.isEmpty() ? texts.noShow : notes.window.join('\n'),
+  // With nothing to play the window says why (as a notice would: the first lines and how many
+  // more); else what was left out shows over the show.
+  const QString unplayable = kalvora::LinesAndMore(notes.window.mid(0, PlayerWindow::kNoticeLines),
+                                                   notes.window.size() - PlayerWindow::kNoticeLines, texts.more);
+  PlayerWindow window(firstEngine, playable || notes.window.isEmpty() ? texts.noShow : unplayable,
                       settings.framesPerSecond);
+  window.setMoreText(texts.more);
   qsizetype notesSaid = 0;
   auto tell = [&](const PlayerNotes& n) {
     for (; notesSaid < n.log.size(); ++notesSaid) {

@@ -111,6 +111,7 @@ TEST(EndToEnd, NewSlideshowIsSavedPlayedAndReopened) {
   // And what the player says in its window when something cannot play.
   EXPECT_EQ(kalvora::IniFile(root + "Language.ini").readString("PLAYER", "14151"), "Die Diashow „%1“ der Liste fehlt.");
   EXPECT_EQ(kalvora::IniFile(root + "Language.ini").readString("PLAYER", "14044"), "fehlt");
+  EXPECT_EQ(kalvora::IniFile(root + "Language.ini").readString("PLAYER", "10461"), "und %1 weitere");
 
   // The user's pictures.
   const QString pictures = home.path() + "/Bilder/";

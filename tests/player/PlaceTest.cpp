@@ -7,9 +7,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 
+#include <signal.h>
+
+#include <LimitedChild.h>
 #include <TestSupport.h>
 #include <XServer.h>
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 namespace {
 
 const QString kPlayer = QStringLiteral(KALVORA_TEST_BIN_DIR "/diashow/Slidoplay");
+// Far above what the player needs for a show of one picture.
+constexpr int64_t kAddressSpaceMb = 2048;
 // The show's background, $00BBGGRR as Settings.ini keeps it: no pixel of the bare X screen has it.
 const QColor kBackground(0x00, 0x80, 0xFF);
 constexpr int kBackgroundTColor = 0xFF8000;
@@ -65,19 +69,18 @@ TEST(PlayerPlaceTest, FullScreenCoversTheScreenAndAWindowTakesThreeQuartersInThe
                                                        .arg(c.fullscreenKey)
                                                        .arg(kBackgroundTColor)
                                                        .toUtf8());
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // DISPLAY: this test's server
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    env.insert("KALVORA_PLAYER_EXIT_AFTER_MS", "120000");
-    p.setProcessEnvironment(env);
-    p.start(root + "Slidoplay", {"TEST"});
-    ASSERT_TRUE(p.waitForStarted(30000));
+    // DISPLAY stays: this test's server. The player runs on while the test looks at the screen.
+    testsupport::LimitedChild p(
+        root + "Slidoplay", {"TEST"},
+        {"QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0", "KALVORA_PLAYER_EXIT_AFTER_MS=120000"}, kAddressSpaceMb,
+        180, QDir::homePath());
+    ASSERT_GT(p.pid(), 0);
     QString box;
-    KV_WAIT_FOR((box = BackgroundBox(), box == c.box || p.state() == QProcess::NotRunning), 30000)
-        << "; the show's background covers " << box.toStdString() << ", not " << c.box.toStdString();
+    KV_WAIT_FOR((box = BackgroundBox(), box == c.box || !p.running()), 30000)
+        << "; the show's background covers " << box.toStdString() << ", not " << c.box.toStdString() << "\n"
+        << p.log().constData();
     EXPECT_EQ(box.toStdString(), c.box.toStdString());
-    p.kill();
-    p.waitForFinished();
+    p.signal(SIGKILL);
+    p.wait();
   }
 }

@@ -7,51 +7,65 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <IniFile.h>
+#include <LimitedChild.h>
 #include <PcmWave.h>
 #include <TestSupport.h>
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString kPlayer = QStringLiteral(KALVORA_TEST_BIN_DIR "/diashow/Slidoplay");
+// Far above what the player and its music need, far below what a runaway text takes.
+constexpr int64_t kAddressSpaceMb = 2048;
+// A safety net only: each run ends by itself long before.
+constexpr int kDeadlineSeconds = 120;
+
+// What every start of the player here has, before the test's own entries.
+const QStringList kPlayerEnvironment{"QT_QPA_PLATFORM=offscreen", "ASAN_OPTIONS=detect_leaks=0",
+                                     "SDL_AUDIODRIVER=dummy"};  // ffplay plays in real time without a sound card
 
 struct PlayerRun {
   int exitCode = -1;
   bool normalExit = false;
+  QByteArray log;
   QByteArray reportText;
   QString report(const char* key) const {
     return kalvora::IniFile::fromBytes("[R]\r\n" + reportText).readString("R", key);
   }
 };
 
-// Starts root/name with args, ending itself after exitAfterMs.
-PlayerRun Start(const QString& root, const QString& name, const QStringList& args, int exitAfterMs) {
+// Runs root/name with args and env added, to its end; root's report.txt is its report.
+PlayerRun RunPlayer(const QString& root, const QString& name, const QStringList& args, const QStringList& env) {
+  const testsupport::ChildRun r = testsupport::RunChild(
+      root + name, args, kPlayerEnvironment + QStringList{"KALVORA_PLAYER_REPORT=" + root + "report.txt"} + env,
+      kAddressSpaceMb, kDeadlineSeconds, QDir::homePath());
+  std::printf("[ child ] %s: %lld MB at the peak, %.2f s\n", qPrintable(name), static_cast<long long>(r.peakMb),
+              r.seconds);
   PlayerRun run;
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("KALVORA_PLAYER_EXIT_AFTER_MS", QString::number(exitAfterMs));
-  env.insert("KALVORA_PLAYER_REPORT", root + "report.txt");
-  env.insert("ASAN_OPTIONS", "detect_leaks=0");
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(QDir::homePath());
-  p.start(root + name, args);
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    return run;
-  }
-  run.normalExit = p.exitStatus() == QProcess::NormalExit;
-  run.exitCode = p.exitCode();
+  run.normalExit = r.exited;
+  run.exitCode = r.exitCode;
+  run.log = r.log;
   run.reportText = testsupport::readBytes(root + "report.txt");
   return run;
+}
+
+// Starts root/name with args, ending itself after exitAfterMs.
+PlayerRun Start(const QString& root, const QString& name, const QStringList& args, int exitAfterMs) {
+  return RunPlayer(root, name, args, {"KALVORA_PLAYER_EXIT_AFTER_MS=" + QString::number(exitAfterMs)});
+}
+
+// The player started to run on while the test watches it.
+std::unique_ptr<testsupport::LimitedChild> Started(const QString& root, const QStringList& env) {
+  return std::make_unique<testsupport::LimitedChild>(root + "Slidoplay", QStringList{"TEST"},
+                                                     kPlayerEnvironment + env, kAddressSpaceMb, kDeadlineSeconds,
+                                                     QDir::homePath());
 }
 
 QString MakeRoot(const QString& playerName) {
@@ -148,14 +162,6 @@ QString RootWithMusic() {
   return root;
 }
 
-QProcessEnvironment PlayerEnvironment() {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("ASAN_OPTIONS", "detect_leaks=0");
-  env.insert("SDL_AUDIODRIVER", "dummy");  // ffplay plays in real time without a sound card
-  return env;
-}
-
 // The process ids whose parent is pid and whose program is name.
 QList<qint64> ChildrenNamed(qint64 pid, const QByteArray& name) {
   QList<qint64> found;
@@ -186,16 +192,13 @@ TEST(ProgramTest, AKilledPlayerTakesItsMusicWithIt) {
   ASSERT_FALSE(QStandardPaths::findExecutable("ffplay").isEmpty()) << "ffplay (package ffmpeg) is missing";
   testsupport::FakeHome home;
   const QString root = RootWithMusic();
-  QProcess p;
-  p.setProcessEnvironment(PlayerEnvironment());
-  p.start(root + "Slidoplay", {"TEST"});
-  ASSERT_TRUE(p.waitForStarted(30000));
+  const auto p = Started(root, {});
+  ASSERT_GT(p->pid(), 0);
   QList<qint64> music;
-  KV_WAIT_FOR((music = ChildrenNamed(p.processId(), "ffplay"), !music.isEmpty() || p.state() == QProcess::NotRunning),
-              60000);
-  ASSERT_EQ(music.size(), 1) << p.readAllStandardError().toStdString();
-  ::kill(pid_t(p.processId()), SIGKILL);
-  ASSERT_TRUE(p.waitForFinished(30000));
+  KV_WAIT_FOR((music = ChildrenNamed(p->pid(), "ffplay"), !music.isEmpty() || !p->running()), 60000);
+  ASSERT_EQ(music.size(), 1) << p->log().constData();
+  ASSERT_TRUE(p->signal(SIGKILL));
+  ASSERT_EQ(p->wait().signal, SIGKILL);
   KV_WAIT_FOR(Ended(music[0]), 10000);
   EXPECT_TRUE(Ended(music[0])) << "ffplay " << music[0] << " plays on after its player was killed";
   if (!Ended(music[0])) ::kill(pid_t(music[0]), SIGKILL);
@@ -219,27 +222,21 @@ TEST(ProgramTest, MusicThatCannotStartIsLoggedAndSaidInTheWindow) {
     testsupport::FakeHome home;
     const QString root = RootWithMusic();
     testsupport::TempFolder bin;
-    QProcessEnvironment env = PlayerEnvironment();
+    QString path;
     if (c.installed) {
       testsupport::writeBytes(bin.file("ffplay"), "kein Programm");
       QFile::setPermissions(bin.file("ffplay"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                     QFile::ExeOther | QFile::ReadOther | QFile::ExeGroup |
                                                     QFile::ReadGroup);
-      env.insert("PATH", bin.path() + ":" + env.value("PATH"));
+      path = bin.path() + ":" + qEnvironmentVariable("PATH");
     } else {
-      env.insert("PATH", bin.path());  // an empty folder: no ffplay anywhere
+      path = bin.path();  // an empty folder: no ffplay anywhere
     }
-    env.insert("KALVORA_PLAYER_EXIT_AFTER_MS", "1500");
-    env.insert("KALVORA_PLAYER_REPORT", root + "report.txt");
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(root + "Slidoplay", {"TEST"});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QString log = QString::fromUtf8(p.readAllStandardError());
+    const PlayerRun run = RunPlayer(root, "Slidoplay", {"TEST"}, {"PATH=" + path, "KALVORA_PLAYER_EXIT_AFTER_MS=1500"});
+    ASSERT_TRUE(run.normalExit);
+    const QString log = QString::fromUtf8(run.log);
     EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
-    EXPECT_EQ(p.exitCode(), 0);
-    PlayerRun run;
-    run.reportText = testsupport::readBytes(root + "report.txt");
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.report("Notice1").toStdString(), c.said);
     EXPECT_EQ(run.report("Pictures"), "1");
   }
@@ -260,22 +257,18 @@ TEST(ProgramTest, OneBrokenTitleDoesNotStopTheOthers) {
                                                "case \"$title\" in *Audio002.wav) exit 1;; esac\n"
                                                "sleep 1.5\n").toUtf8());
   QFile::setPermissions(bin.file("ffplay"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  QProcessEnvironment env = PlayerEnvironment();
-  env.insert("PATH", bin.path() + ":" + env.value("PATH"));
-  QProcess p;
-  p.setProcessEnvironment(env);
-  p.start(root + "Slidoplay", {"TEST"});
-  ASSERT_TRUE(p.waitForStarted(30000));
+  const auto p = Started(root, {"PATH=" + bin.path() + ":" + qEnvironmentVariable("PATH")});
+  ASSERT_GT(p->pid(), 0);
   auto started = [&](const char* title) {
     return QString::fromUtf8(testsupport::readBytes(starts)).count(QString(title) + "\n");
   };
   QByteArray log;
   // Four rounds, or the music given up (it gives up when every title failed in a row).
-  KV_WAIT_FOR((log += p.readAllStandardError(), started("Audio001.wav") >= 4 || log.contains("no title could be played") ||
-               p.state() == QProcess::NotRunning),
+  KV_WAIT_FOR((log = p->log(), started("Audio001.wav") >= 4 || log.contains("no title could be played") ||
+               !p->running()),
               120000);
-  p.kill();
-  p.waitForFinished();
+  p->signal(SIGKILL);
+  p->wait();
   EXPECT_GE(started("Audio001.wav"), 4) << log.constData();
   EXPECT_GE(started("Audio002.wav"), 3);
   EXPECT_FALSE(log.contains("no title could be played")) << log.constData();
@@ -309,17 +302,10 @@ TEST(ProgramTest, SlideshowsOfTheListThatCannotPlayAreSaidInTheWindow) {
   playertest::WriteShow(outside.file("Fremd"), "Fremd", "1", {"e.jpg"}, {"e.jpg"});
   WriteList(root, {"Archive_0001", "../Kalvora/Archive_0002", "Archive_0009", outside.file("Fremd"), "",
                    "Archive_0003", "Archive_0004", "Archive_0002"});
-  QProcess p;
-  QProcessEnvironment env = PlayerEnvironment();
-  env.insert("KALVORA_PLAYER_REPORT", root + "report.txt");
-  env.insert("KALVORA_PLAYER_EXIT_AFTER_MS", "60000");
-  env.insert("KALVORA_PLAYER_LOG", root + "shown.log");
-  p.setProcessEnvironment(env);
-  p.start(root + "Slidoplay", {});
-  ASSERT_TRUE(p.waitForFinished(90000));
-  PlayerRun run;
-  run.reportText = testsupport::readBytes(root + "report.txt");
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+  const PlayerRun run = RunPlayer(root, "Slidoplay", {},
+                                  {"KALVORA_PLAYER_EXIT_AFTER_MS=60000", "KALVORA_PLAYER_LOG=" + root + "shown.log"});
+  ASSERT_TRUE(run.normalExit);
+  EXPECT_EQ(run.exitCode, 0) << run.log.constData();
   EXPECT_EQ(run.report("Shows"), "2");
   EXPECT_EQ(run.report("PlayedToTheEnd"), "TRUE");
   EXPECT_EQ(testsupport::readBytes(root + "shown.log"), "Archive_0001/a.jpg\nArchive_0002/b.jpg\n");
@@ -352,4 +338,98 @@ TEST(ProgramTest, WhatCannotPlayIsSaidInTheUsersLanguage) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.report("Message").toStdString(), "The slideshow's file \"Archive_0001/Pictures.ini\" cannot be read: missing.");
   EXPECT_EQ(run.report("Notice1"), "");
+}
+
+// A CD's list of 10,000 slideshows of which only the first is there: the show plays, and its
+// notice holds the first twenty that are missing and how many more there are, each also logged.
+TEST(ProgramTest, ManyMissingSlideshowsOfTheListAreSaidInOneShortNotice) {
+  testsupport::FakeHome home;
+  const QString root = MakeRoot("Slidoplay");
+  playertest::WriteShow(root + "Archive_0001", "Eins", "1", {"a.jpg"}, {"a.jpg"});
+  QStringList names{"Archive_0001"};
+  for (int i = 2; i <= 10000; ++i) names << QString("Fehlt_%1").arg(i, 5, 10, QChar('0'));
+  WriteList(root, names);
+  const PlayerRun run = RunPlayer(root, "Slidoplay", {},
+                                  {"KALVORA_PLAYER_EXIT_AFTER_MS=60000", "KALVORA_PLAYER_LOG=" + root + "shown.log"});
+  EXPECT_TRUE(run.normalExit);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.report("PlayedToTheEnd"), "TRUE");
+  EXPECT_EQ(testsupport::readBytes(root + "shown.log"), "Archive_0001/a.jpg\n");
+  for (int i = 1; i <= 20; ++i)
+    EXPECT_EQ(run.report(QString("Notice%1").arg(i).toLatin1().constData()).toStdString(),
+              QString("Die Diashow „Fehlt_%1“ der Liste fehlt.").arg(i + 1, 5, 10, QChar('0')).toStdString());
+  EXPECT_EQ(run.report("Notice21").toStdString(), "und 9979 weitere");  // 9,999 missing, 20 of them named
+  EXPECT_EQ(run.report("Notice22"), "");
+  EXPECT_EQ(run.log.count("Not read: Slideshow of the list missing: Fehlt_"), 9999);
+}
+
+// Nothing of a long list is there: the window says so as a notice would, with the first twenty
+// and how many more there are.
+TEST(ProgramTest, ALongListOfWhichNothingIsThereIsSaidShortly) {
+  testsupport::FakeHome home;
+  const QString root = MakeRoot("Slidoplay");
+  QStringList names, said;
+  for (int i = 1; i <= 25; ++i) names << QString("Fehlt_%1").arg(i);
+  for (int i = 1; i <= 20; ++i) said << QString("Die Diashow „Fehlt_%1“ der Liste fehlt.").arg(i);
+  said << "und 5 weitere";
+  WriteList(root, names);
+  const PlayerRun run = Start(root, "Slidoplay", {}, 300);
+  ASSERT_TRUE(run.normalExit);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.report("Message").toStdString(), said.join(" / ").toStdString());
+}
+
+// The texts the main program writes into Language.ini are taken only as far as they are sane: one
+// that repeats a place marker or is longer than 1,000 characters gives way to the built-in text.
+// A name put in is shortened in the middle as the main program's messages shorten it.
+TEST(ProgramTest, ALanguageTextThatWouldMultiplyANameIsNotTaken) {
+  // 200 characters; shown as its first and last 59 around an ellipsis.
+  const QString name = "Anfang_" + QString(185, 'm') + "_Schluss";
+  const QString shown = "Anfang_" + QString(52, 'm') + QString::fromUtf8("…") + QString(51, 'm') + "_Schluss";
+  const QString builtIn = QString::fromUtf8("Die Diashow „%1“ der Liste fehlt.");
+  const QString longest = "Es fehlt: %1 " + QString(1000 - 13, 'x');  // 1,000 characters
+  const struct Case {
+    const char* what;
+    QString text, said;
+  } cases[] = {
+      {"a million markers", QString("%1").repeated(1000000), builtIn.arg(shown)},
+      {"a marker twice", "Fehlt: %1, ja %1", builtIn.arg(shown)},
+      {"a second marker twice", "Fehlt: %1 %2 %2", builtIn.arg(shown)},
+      {"1,000 characters", longest, QString(longest).arg(shown)},
+      {"1,001 characters", longest + "x", builtIn.arg(shown)},
+      {"one marker", "Missing: %1", "Missing: " + shown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::FakeHome home;
+    const QString root = MakeRoot("Slidoplay");
+    playertest::WriteShow(root + "Archive_0001", "Eins", "1", {"a.jpg"}, {"a.jpg"});
+    WriteList(root, {"Archive_0001", name});
+    testsupport::writeBytes(root + "Language.ini", "[PLAYER]\r\n14151=" + c.text.toUtf8() + "\r\n");
+    const PlayerRun run = Start(root, "Slidoplay", {}, 300);
+    EXPECT_TRUE(run.normalExit) << run.log.left(2000).constData();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.report("Notice1").toStdString(), c.said.toStdString());
+    EXPECT_EQ(run.report("Notice2"), "");
+  }
+}
+
+// Control and format characters in names reach neither the window nor the terminal as they are:
+// a list name that would turn the text around, clear the screen and ring, and a picture name that
+// would clear the screen, come out escaped.
+TEST(ProgramTest, NamesInTheNoticeAndTheLogAreEscaped) {
+  testsupport::FakeHome home;
+  const QString root = MakeRoot("Slidoplay");
+  playertest::WriteShow(root + "Archive_0001", "Eins", "1", {"a.jpg", "fehlt\x1b[2J.jpg"}, {"a.jpg"});
+  WriteList(root, {"Archive_0001", QString::fromUtf8("Urlaub\u202egpj.exe\x1b[2J\x07")});
+  const PlayerRun run = Start(root, "Slidoplay", {}, 300);
+  ASSERT_TRUE(run.normalExit) << run.log.constData();
+  EXPECT_EQ(run.report("Notice1").toStdString(),
+            "Die Diashow „Urlaub\\u202egpj.exe\\x1b[2J\\x07“ der Liste fehlt.");
+  EXPECT_TRUE(run.log.contains("Not read: Slideshow of the list missing: Urlaub\\u202egpj.exe\\x1b[2J\\x07\n"))
+      << run.log.constData();
+  EXPECT_TRUE(run.log.contains("Pictures.ini line 2: missing fehlt\\x1b[2J.jpg\n")) << run.log.constData();
+  for (const char* raw : {"\x1b", "\x07", "\u202e"})
+    EXPECT_FALSE(run.log.contains(raw))
+        << "the log holds U+" << QString::number(QString::fromUtf8(raw).toUcs4()[0], 16).toStdString();
 }

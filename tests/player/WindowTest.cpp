@@ -178,7 +178,8 @@ TEST(WindowTest, NoticesShowOverTheShowOnceEachAndGo) {
   window.addNotice("<b>Eins</b>");
   window.addNotice("Zwei");
   window.addNotice("<b>Eins</b>");
-  EXPECT_TRUE(notice->isVisible());
+  // Laid out together once the event loop runs.
+  KV_WAIT_FOR(notice->isVisible(), 10000);
   EXPECT_EQ(notice->text(), "<b>Eins</b>\nZwei");
   EXPECT_EQ(notice->textFormat(), Qt::PlainText);
   EXPECT_EQ(window.notices(), QStringList({"<b>Eins</b>", "Zwei"}));
@@ -192,5 +193,37 @@ TEST(WindowTest, NoticesShowOverTheShowOnceEachAndGo) {
   window.addNotice("Drei");
   KV_WAIT_FOR(!notice->isVisible(), 10000);
   window.addNotice("Vier");
+  KV_WAIT_FOR(notice->isVisible(), 10000);
   EXPECT_EQ(notice->text(), "Vier");
+}
+
+// A notice holds the first twenty texts said and a line with how many more there are; the
+// window's list of notices ends the same way.
+TEST(WindowTest, ANoticeHoldsTheFirstTwentyAndHowManyMore) {
+  testsupport::TempFolder tmp;
+  playertest::WriteShow(tmp.file("Archive_0001"), "T", "60", {"a.jpg"}, {"a.jpg"});
+  for (const int count : {20, 21, 500}) {
+    SCOPED_TRACE(count);
+    PlayerSetup setup;
+    ASSERT_TRUE(LoadSetup(tmp.path(), QString(), setup, nullptr));
+    TestClock clock;
+    Engine engine(std::move(setup), clock);
+    PlayerWindow window(&engine, QString(), 25);
+    window.setMoreText("und %1 weitere");
+    window.resize(400, 300);
+    window.show();
+    QStringList expected;
+    for (int i = 1; i <= count; ++i) {
+      window.addNotice(QString("Fehlt %1").arg(i));
+      if (i <= 20) expected << QString("Fehlt %1").arg(i);
+    }
+    if (count == 21) expected << "und 1 weitere";
+    if (count == 500) expected << "und 480 weitere";
+    auto* notice = window.findChild<QLabel*>("Notice");
+    ASSERT_NE(notice, nullptr);
+    KV_WAIT_FOR(notice->isVisible(), 10000);
+    EXPECT_EQ(notice->text().toStdString(), expected.join('\n').toStdString());
+    EXPECT_EQ(window.notices(), expected);
+    EXPECT_TRUE(window.rect().contains(notice->geometry()));
+  }
 }

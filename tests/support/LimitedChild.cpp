@@ -92,47 +92,105 @@ ChildRun finish(pid_t pid, const QElapsedTimer& clock, int deadlineSeconds, cons
   return run;
 }
 
-// Forks: the child sets up its log and its limit, then runs inChild, which ends it; the test
-// waits for it.
-ChildRun forkAndWait(bool limited, rlim_t limit, int deadlineSeconds, const std::function<void()>& inChild) {
-  QTemporaryFile logFile;
-  if (!logFile.open()) {
-    ADD_FAILURE() << "no log file for the child";
-    return {};
-  }
-  const std::string log = logFile.fileName().toStdString();
-  QElapsedTimer clock;
-  clock.start();
+// Forks: the child sets up its log and its limit, then runs inChild, which ends it. -1 when no
+// child could be made (the test has failed).
+pid_t forkChild(const std::string& log, bool limited, rlim_t limit, const std::function<void()>& inChild) {
   const pid_t pid = fork();
   if (pid < 0) {
     ADD_FAILURE() << "fork failed: " << std::strerror(errno);
-    return {};
+    return -1;
   }
   if (pid == 0) {
     prepareChild(log.c_str(), limited, limit);
     inChild();
     _exit(127);
   }
+  return pid;
+}
+
+// Forks as above and waits for the child.
+ChildRun forkAndWait(bool limited, rlim_t limit, int deadlineSeconds, const std::function<void()>& inChild) {
+  QTemporaryFile logFile;
+  if (!logFile.open()) {
+    ADD_FAILURE() << "no log file for the child";
+    return {};
+  }
+  QElapsedTimer clock;
+  clock.start();
+  const pid_t pid = forkChild(logFile.fileName().toStdString(), limited, limit, inChild);
+  if (pid < 0) return {};
   return finish(pid, clock, deadlineSeconds, logFile.fileName());
+}
+
+// execve's arguments for program with args, and the test's environment with env added.
+struct ExecArguments {
+  std::vector<std::string> argStrings, envStrings;
+  std::vector<char*> argv, envp;
+  ExecArguments(const QString& program, const QStringList& args, const QStringList& env) {
+    argStrings.push_back(program.toStdString());
+    for (const QString& a : args) argStrings.push_back(a.toStdString());
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : env) e.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    for (const QString& entry : e.toStringList()) envStrings.push_back(entry.toStdString());
+    argv = pointers(argStrings);
+    envp = pointers(envStrings);
+  }
+};
+
+// Runs in the child: only calls that are safe between fork and exec.
+void execIn(const std::string& dir, ExecArguments& a) {
+  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+  execve(a.argv[0], a.argv.data(), a.envp.data());
 }
 }  // namespace
 
 ChildRun RunChild(const QString& program, const QStringList& args, const QStringList& env, int64_t addressSpaceMb,
                   int deadlineSeconds, const QString& workDir) {
-  std::vector<std::string> argStrings{program.toStdString()};
-  for (const QString& a : args) argStrings.push_back(a.toStdString());
-  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-  for (const QString& entry : env) e.insert(entry.section('=', 0, 0), entry.section('=', 1));
-  std::vector<std::string> envStrings;
-  for (const QString& entry : e.toStringList()) envStrings.push_back(entry.toStdString());
-  std::vector<char*> argv = pointers(argStrings);
-  std::vector<char*> envp = pointers(envStrings);
+  LimitedChild child(program, args, env, addressSpaceMb, deadlineSeconds, workDir);
+  return child.wait();
+}
+
+LimitedChild::LimitedChild(const QString& program, const QStringList& args, const QStringList& env,
+                           int64_t addressSpaceMb, int deadlineSeconds, const QString& workDir)
+    : logFile_(std::make_unique<QTemporaryFile>()), deadlineSeconds_(deadlineSeconds) {
+  if (!logFile_->open()) {
+    ADD_FAILURE() << "no log file for the child";
+    return;
+  }
+  ExecArguments a(program, args, env);
   const std::string dir = workDir.toStdString();
-  // Only calls that are safe between fork and exec.
-  return forkAndWait(addressSpaceMb > 0 && !kSanitized, rlim_t(addressSpaceMb) << 20, deadlineSeconds, [&] {
-    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
-  });
+  clock_.start();
+  pid_ = forkChild(logFile_->fileName().toStdString(), addressSpaceMb > 0 && !kSanitized,
+                   rlim_t(addressSpaceMb) << 20, [&] { execIn(dir, a); });
+}
+
+LimitedChild::~LimitedChild() {
+  if (pid_ <= 0 || waited_) return;
+  kill(pid_, SIGKILL);
+  wait();
+}
+
+bool LimitedChild::running() const {
+  if (pid_ <= 0 || waited_) return false;
+  // Asked without collecting it: wait() still finds it and its peak.
+  siginfo_t info{};
+  return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+bool LimitedChild::signal(int sig) const { return pid_ > 0 && !waited_ && kill(pid_, sig) == 0; }
+
+QByteArray LimitedChild::log() const {
+  QFile f(logFile_->fileName());
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ChildRun LimitedChild::wait() {
+  if (pid_ <= 0) return {};
+  if (!waited_) {
+    waited_ = true;
+    run_ = finish(pid_, clock_, deadlineSeconds_, logFile_->fileName());
+  }
+  return run_;
 }
 
 ChildRun RunInChild(const std::function<int()>& body, int64_t addressSpaceMb, int deadlineSeconds) {

@@ -4,10 +4,15 @@
 // The one way a test runs a child: a limit that cannot be set, or a child that cannot be made,
 // fails the test.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace testsupport {
 
@@ -27,6 +32,36 @@ struct ChildRun {
 // still running then is killed.
 ChildRun RunChild(const QString& program, const QStringList& args, const QStringList& env = {},
                   int64_t addressSpaceMb = 0, int deadlineSeconds = 180, const QString& workDir = {});
+
+// A program started as RunChild starts it that runs on while the test watches it (its screen,
+// its children, its log) or signals it; wait() then gives what RunChild gives. A child still
+// running when the object goes is killed and collected.
+class LimitedChild {
+ public:
+  LimitedChild(const QString& program, const QStringList& args, const QStringList& env = {},
+               int64_t addressSpaceMb = 0, int deadlineSeconds = 180, const QString& workDir = {});
+  ~LimitedChild();
+  LimitedChild(const LimitedChild&) = delete;
+  LimitedChild& operator=(const LimitedChild&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Not ended yet (an ended child stays to be collected by wait()).
+  bool running() const;
+  // Sends sig to the child while it has not been collected; false when it could not.
+  bool signal(int sig) const;
+  // What it wrote to stderr so far.
+  QByteArray log() const;
+  // Waits until it ends, killing it at the deadline (counted from its start).
+  ChildRun wait();
+
+ private:
+  std::unique_ptr<QTemporaryFile> logFile_;
+  QElapsedTimer clock_;
+  int deadlineSeconds_;
+  pid_t pid_ = -1;
+  bool waited_ = false;
+  ChildRun run_;
+};
 
 // Runs body in a copy of this process (fork, no new program) and ends the copy with body's
 // return value as its exit code. addressSpaceMb > 0 limits the copy's address space to that many
