@@ -111,8 +111,6 @@ class TBildbeaerbeitungForm : public TForm {
   bool StoreArtResult(int sharpen = 0);
   // The eye colour of ComboBox1's entry ($00BBGGRR); -1 for none.
   static int EyeColorFor(int index);
-  // The format name table (the main window's).
-  static QString FormatName(int format);
 
   // Click handlers (the menu and the panels' buttons).
   void Image9Click();
