@@ -212,7 +212,6 @@ void TBildbeaerbeitungForm::guarded(const QString& what, const std::function<voi
   }
 }
 
-
 void TBildbeaerbeitungForm::showEvent(QShowEvent* event) {
   TForm::showEvent(event);
   if (!event->spontaneous()) guarded(windowTitle(), [this] { FormShow(); });
