@@ -183,6 +183,16 @@ TEST_F(EditorTest, AnotherPrintFormatAfterDrawingTakesItsOwnRectangle) {
   ASSERT_TRUE(v->HasRgn());
   EXPECT_EQ(v->RgnHeight(), v->RgnWidth() * 9 / 13);
   EXPECT_EQ(editor->XLabel->text(), label(v->RgnWidth(), v->RgnHeight()));
+
+  // Drawn up and to the right, the new format's rectangle grows upwards from the same corner.
+  const QPoint low(v->DstLeft() + v->DstWidth() / 4, v->DstTop() + v->DstHeight() * 3 / 4);
+  drag(v, low, low + QPoint(v->DstWidth() / 4, -v->DstHeight() / 8));
+  ASSERT_TRUE(v->HasRgn());
+  const int bottom = v->RgnTop() + v->RgnHeight(), upWidth = v->RgnWidth();
+  pick(editor->RadioButton10_15);
+  ASSERT_TRUE(v->HasRgn());
+  EXPECT_EQ(v->RgnTop() + v->RgnHeight(), bottom);
+  EXPECT_EQ(v->RgnHeight(), upWidth * 10 / 15);
 }
 
 TEST_F(EditorTest, RatioBoundSelectionFollowsTheMouseIntoEveryQuadrant) {
