@@ -9,6 +9,7 @@
 #include "BoundedRead.h"
 #include "FileOps.h"
 #include "PxFile.h"
+#include "PxPaint.h"
 #include "SaveFailure.h"
 
 namespace editor {
@@ -22,6 +23,18 @@ QString writeError(const QString& path, kalvora::WriteFailure why) {
 }  // namespace
 
 QString SnapshotName(int n) { return QStringLiteral("UNDO_") + QString::number(n) + QStringLiteral(".jpg"); }
+
+QImage ReadPicture(const QString& path) {
+  px::BitmapList list;
+  px::LoadOptions options;
+  try {
+    if (px::LoadFileToList(QFile::encodeName(path).toStdString(), options, 24, list, 1) != 1 || list.count() < 1)
+      return QImage();
+    return px::ToQImage(list.items[0]).convertToFormat(QImage::Format_RGB888);
+  } catch (const std::bad_alloc&) {
+    return QImage();
+  }
+}
 
 int EncodePicture(const px::Bitmap& bmp, int format, int bits, int qfactor, QByteArray& out) {
   std::vector<uint8_t> bytes;

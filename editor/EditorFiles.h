@@ -5,6 +5,7 @@
 // Every write replaces its file whole (FileOps.h): a failure never leaves half a file, and an
 // existing file stays as it was.
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include "PxBitmap.h"
@@ -15,6 +16,11 @@ namespace editor {
 inline const QString WorkingCopyName = QStringLiteral("Temp.jpg");
 inline const QString DialogResultName = QStringLiteral("Temp.bmp");
 QString SnapshotName(int n);  // "UNDO_" + n + ".jpg", n from 1
+
+// A picture file read through the program's own reader, as 24-bit RGB; a null image when it
+// cannot be read whole (a file that ends early included, which Qt's readers would take with
+// rows never filled).
+QImage ReadPicture(const QString& path);
 
 // Encodes a bitmap as a picture file in memory; the px status (1 = done).
 int EncodePicture(const px::Bitmap& bmp, int format, int bits, int qfactor, QByteArray& out);

@@ -16,7 +16,7 @@
 #include "FxDrawImage.h"
 #include "Prompter.h"
 #include "ShellConstants.h"
-#include "fMain.h"
+#include "WindowLinks.h"
 #include "SourceText.h"
 
 TBildbeaerbeitungForm* BildbeaerbeitungForm = nullptr;
@@ -212,8 +212,6 @@ void TBildbeaerbeitungForm::guarded(const QString& what, const std::function<voi
   }
 }
 
-QString TBildbeaerbeitungForm::FormatName(int format) { return TMainForm::FileFormatName(format); }
-
 void TBildbeaerbeitungForm::showEvent(QShowEvent* event) {
   TForm::showEvent(event);
   if (!event->spontaneous()) guarded(windowTitle(), [this] { FormShow(); });
@@ -269,7 +267,7 @@ void TBildbeaerbeitungForm::FormShow() {
 void TBildbeaerbeitungForm::UpdateInfoLine() {
   PicImageControl* v = BildbViewPicImage;
   QString s = "   ";
-  const QString format = FormatName(v->InfoFormat());
+  const QString format = TPicImage::FileFormatName(v->InfoFormat());
   if (format == "NOT SUPPORTED") s = "     " + QString::number(v->InfoFormat());
   else s += format;
   s += "     " + QString::number(v->BitmapWidth()) + "x" + QString::number(v->BitmapHeight());

@@ -111,8 +111,6 @@ class TBildbeaerbeitungForm : public TForm {
   bool StoreArtResult(int sharpen = 0);
   // The eye colour of ComboBox1's entry ($00BBGGRR); -1 for none.
   static int EyeColorFor(int index);
-  // The format name table (the main window's).
-  static QString FormatName(int format);
 
   // Click handlers (the menu and the panels' buttons).
   void Image9Click();
@@ -159,6 +157,12 @@ class TBildbeaerbeitungForm : public TForm {
   void ViewMouseUp(int x, int y);
   int checkedFormat() const;  // 0..3, -1 for free
   bool ApplySelectionRect();
+  // The rectangle of the checked print format from the selection's start, width pixels wide
+  // (negative: to the left), its height the other way when flipped, and its label; none when it
+  // leaves the picture or inside is false.
+  void SetFormatRect(int width, bool flipped, bool inside);
+  // Another print format or orientation clicked while cropping.
+  void PrintFormatClick();
   bool CropToSelection();
   void ViewChanged();
   void reenterMode();

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "BusyCursor.h"
@@ -29,6 +30,27 @@ QString tooSmallText(const PrintFormat& f, bool landscape) {
   return u("Um gute %1 Fotoabzüge zu erhalten sollte das zugeschnittene Bild eine %2 von %3 Pixel haben! ")
       .arg(QString::fromLatin1(f.name), landscape ? u("Mindestbreite") : u("Mindesthöhe"))
       .arg(f.minimum);
+}
+
+// The side of the format that a crop keeps, at most, inside a picture of width x height.
+int largestCropSide(const PrintFormat& f, bool landscape, int width, int height) {
+  return landscape ? std::min(width, height * f.longSide / f.shortSide)
+                   : std::min(height, width * f.longSide / f.shortSide);
+}
+
+// The refusal says why, and that the picture was left as it was: the marked area is too small,
+// or no crop of this format in this picture can reach the minimum.
+QString refusedText(const PrintFormat& f, bool landscape, int side, int largest) {
+  const QString dimension = landscape ? u("breit") : u("hoch");
+  QString text = tooSmallText(f, landscape) + "\n\n";
+  if (largest < f.minimum)
+    text += u("Dieses Bild ist dafür zu klein: ein Zuschnitt im Format %1 wird darin höchstens %2 Pixel %3.")
+                .arg(QString::fromLatin1(f.name))
+                .arg(largest)
+                .arg(dimension);
+  else
+    text += u("Der markierte Bereich ist nur %1 Pixel %2.").arg(side).arg(dimension);
+  return text + " " + u("Es wurde nichts zugeschnitten.");
 }
 
 const QString kNoSelection =
@@ -108,6 +130,9 @@ void TBildbeaerbeitungForm::buildCropPanel(QWidget* side) {
   col->addStretch(1);
   ZuschneidenPanel->hide();
   side->layout()->addWidget(ZuschneidenPanel);
+  for (QRadioButton* b :
+       {RadioButton9_13, RadioButton10_15, RadioButton13_18, RadioButton20_30, RadioButtonHor, RadioButton2})
+    connect(b, &QRadioButton::clicked, this, [this] { guarded(u("Bildformat"), [this] { PrintFormatClick(); }); });
   connect(AusfuehrenBitBtn, &QPushButton::clicked, this, [this] { guarded(u("Zuschneiden"), [this] { AusfuehrenBitBtnClick(); }); });
   connect(BitBtn4, &QPushButton::clicked, this, [this] { guarded(u("Abbrechen"), [this] { BitBtn4Click(); }); });
 }
@@ -150,6 +175,9 @@ void enterCrop(TBildbeaerbeitungForm* f, editor::EditSession& session) {
   f->RedeyePanel->hide();
   f->ZuschneidenPanel->show();
   f->FEditMode = 1;
+  // A rectangle of an earlier crop is not this one's.
+  f->FSelWidth = f->FSelHeight = 0;
+  f->FSelValid = false;
   f->BildbViewPicImage->SetRgnMouseMode(1);
   session.EnsureWorkingCopy();
   f->BildbViewPicImage->SetRgnFrameType(2);
@@ -219,21 +247,10 @@ void TBildbeaerbeitungForm::ViewMouseMove(int x, int y) {
     const int format = checkedFormat();
     if (format >= 0 && !RadioButton_Frei->isChecked()) {
       const QPoint p = clientToPicture(v, x, y);
-      const PrintFormat& f = kFormats[format];
-      FSelWidth = p.x() - FSelStartX;
-      // Landscape keeps the width and derives the height; portrait the other way round.
-      FSelHeight = RadioButtonHor->isChecked() ? FSelWidth * f.shortSide / f.longSide
-                                               : FSelWidth * f.longSide / f.shortSide;
-      if ((p.x() < FSelStartX && p.y() > FSelStartY) || (p.x() > FSelStartX && p.y() < FSelStartY))
-        FSelHeight = -FSelHeight;
-      const int w = v->BitmapWidth(), h = v->BitmapHeight();
-      FSelValid = p.x() > 0 && p.y() > 0 && p.x() <= w && p.y() <= h;
-      if (FSelStartX + FSelWidth < 0 || FSelStartY + FSelHeight < 0 || FSelStartX + FSelWidth > w ||
-          FSelStartY + FSelHeight > h)
-        FSelValid = false;
-      // The label names the crop this move made, not the one before it.
-      if (ApplySelectionRect())
-        XLabel->setText(u("Zuschnitt: %1x%2 Pixel").arg(v->RgnWidth()).arg(v->RgnHeight()));
+      const bool flipped =
+          (p.x() < FSelStartX && p.y() > FSelStartY) || (p.x() > FSelStartX && p.y() < FSelStartY);
+      const bool inside = p.x() > 0 && p.y() > 0 && p.x() <= v->BitmapWidth() && p.y() <= v->BitmapHeight();
+      SetFormatRect(p.x() - FSelStartX, flipped, inside);
     }
   }
   // Moving the enlarged picture (outside the selection modes).
@@ -248,6 +265,31 @@ void TBildbeaerbeitungForm::ViewMouseMove(int x, int y) {
     PanPictureTo(v->DstLeft() + FPanDeltaX, v->DstTop() + FPanDeltaY);
   FPanLastX = FPanX;
   FPanLastY = FPanY;
+}
+
+void TBildbeaerbeitungForm::SetFormatRect(int width, bool flipped, bool inside) {
+  PicImageControl* v = BildbViewPicImage;
+  const PrintFormat& f = kFormats[checkedFormat()];
+  FSelWidth = width;
+  // Landscape keeps the width and derives the height; portrait the other way round.
+  FSelHeight = RadioButtonHor->isChecked() ? FSelWidth * f.shortSide / f.longSide : FSelWidth * f.longSide / f.shortSide;
+  // The rectangle follows the mouse into every quadrant.
+  if (flipped) FSelHeight = -FSelHeight;
+  const int w = v->BitmapWidth(), h = v->BitmapHeight();
+  FSelValid = inside;
+  if (FSelStartX + FSelWidth < 0 || FSelStartY + FSelHeight < 0 || FSelStartX + FSelWidth > w ||
+      FSelStartY + FSelHeight > h)
+    FSelValid = false;
+  // The label names the crop shown now, not the one before it.
+  XLabel->clear();
+  if (ApplySelectionRect()) XLabel->setText(u("Zuschnitt: %1x%2 Pixel").arg(v->RgnWidth()).arg(v->RgnHeight()));
+}
+
+void TBildbeaerbeitungForm::PrintFormatClick() {
+  // A rectangle drawn for another format would be cut with that format's ratio: the new one
+  // takes its own from the same corner and width, or none where that leaves the picture.
+  if (FEditMode != 1 || FSelecting || FSelWidth == 0 || checkedFormat() < 0) return;
+  SetFormatRect(FSelWidth, (FSelHeight < 0) != (FSelWidth < 0), true);
 }
 
 void TBildbeaerbeitungForm::ViewMouseUp(int x, int y) {
@@ -286,18 +328,19 @@ bool TBildbeaerbeitungForm::CropToSelection() {
 void TBildbeaerbeitungForm::AusfuehrenBitBtnClick() {
   PicImageControl* v = BildbViewPicImage;
   if (!v->IsAllocated()) return;
-  const int format = checkedFormat();
-  if (format >= 0) {
-    const bool landscape = RadioButtonHor->isChecked();
-    const int side = !v->HasRgn() ? 0 : landscape ? v->RgnWidth() : v->RgnHeight();
-    if (side < kFormats[format].minimum) {
-      inform(tooSmallText(kFormats[format], landscape));
-      return;
-    }
-  }
   if (!v->HasRgn()) {
     inform(kNoSelection);
     return;
+  }
+  const int format = checkedFormat();
+  if (format >= 0) {
+    const PrintFormat& f = kFormats[format];
+    const bool landscape = RadioButtonHor->isChecked();
+    const int side = landscape ? v->RgnWidth() : v->RgnHeight();
+    if (side < f.minimum) {
+      inform(refusedText(f, landscape, side, largestCropSide(f, landscape, v->BitmapWidth(), v->BitmapHeight())));
+      return;
+    }
   }
   BusyCursor busy;
   editor::EditStep step = session_.BeginStep();

@@ -3,7 +3,6 @@
 // protocol (EditStep.h): one undoable step, or nothing when it is cancelled or fails.
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QPixmap>
 #include <QVariant>
 
@@ -33,20 +32,15 @@ void inform(const QString& text) {
   kalvora::CurrentPrompter().message(kalvora::MsgKind::Information, QString(), text, kalvora::mbOk);
 }
 
-QImage readWorkingCopy(const QString& path) {
-  QImageReader reader(path);
-  reader.setAutoTransform(false);
-  return reader.read();
-}
 }  // namespace
 
 void TBildbeaerbeitungForm::LoadWorkingCopyIntoArt() {
-  const QImage img = readWorkingCopy(session_.WorkingCopyPath());
-  if (!img.isNull()) Art->setPicture(img.convertToFormat(QImage::Format_RGB888));
+  const QImage img = editor::ReadPicture(session_.WorkingCopyPath());
+  if (!img.isNull()) Art->setPicture(img);
 }
 
 void TBildbeaerbeitungForm::LoadPreviewIntoArt() {
-  const QImage img = readWorkingCopy(session_.WorkingCopyPath());
+  const QImage img = editor::ReadPicture(session_.WorkingCopyPath());
   if (img.isNull() || img.width() <= 0) return;
   // 199 pixels wide; the height is kept within 1..2000 for extreme side ratios.
   const int h = std::clamp(int(std::nearbyint(199.0 * img.height() / img.width())), 1, 2000);

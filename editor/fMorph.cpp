@@ -15,6 +15,7 @@
 #include <vector>
 #include <numbers>
 
+#include "EditorFiles.h"
 #include "FileOps.h"
 #include "FormButtons.h"
 #include "Kernels.h"
@@ -178,8 +179,10 @@ void TMorphForm::BuildButtons() {
 // without it the window is not Ready() and says why in LoadError().
 void TMorphForm::LoadPicture() {
   FSrc = std::make_unique<TBitmap32>();
+  // Through the program's reader: a working copy that ends early is no picture to warp.
   try {
-    FSrc->LoadFromFile(folder_ + "Temp.jpg");
+    const QImage picture = editor::ReadPicture(folder_ + "Temp.jpg");
+    if (!picture.isNull()) FSrc->Assign(picture);
   } catch (const std::exception&) {
     FSrc.reset();
   }

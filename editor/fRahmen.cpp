@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "AppDir.h"
+#include "EditorFiles.h"
 #include "FormButtons.h"
 #include "KvArchivePrompts.h"
 #include "Language.h"
@@ -170,12 +171,14 @@ void TRahmenForm::BitBtn1Click() {
   if (!placing_) placeCentre_ = frameGeometry().center();
   // Only the composition shows the picture, scaled to its box: the picture at full size would
   // make the dialog as large as the picture.
-  BildBitmap = QImage(FPicturePath);
+  BildBitmap = editor::ReadPicture(FPicturePath);
   const QString folder = kalvora::ProgramFolder() + "rahmen/";
   QString file = kalvora::CurrentPrompter().openFile(QString::fromUtf8("Rahmen auswählen"), folder,
                                                      QString::fromUtf8("Bitmaps (*.bmp)"));
   if (file.isEmpty()) return;
-  QImage frame(file);
+  // A frame that does not read whole is refused: rows a short file leaves unfilled would carry
+  // whatever was in memory into the user's picture.
+  const QImage frame = editor::ReadPicture(file);
   if (frame.isNull()) {
     kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString::fromUtf8("Rahmen"),
                                        LanguageIsEnglish() ? QString::fromUtf8("The frame cannot be read.")
@@ -260,8 +263,8 @@ void TRahmenForm::ComposeFrame(int x, int y, int zoom) {
     MaskeImage->setPixmap(QPixmap::fromImage(MaskeBitmap));
     FRotateFrame = false;
   }
+  const QImage picture = editor::ReadPicture(FPicturePath);
   for (int pass = 0; pass < 3; ++pass) {
-    QImage picture(FPicturePath);
     if (picture.isNull() || picture.width() == 0 || zoom <= 0) {
       BildBitmap = QImage();
       break;

@@ -111,6 +111,8 @@ TPicImage::~TPicImage() {
 // ---- Status and errors ----------------------------------------------------------------------
 QString TPicImage::LastErrorText() const { return ErrorCodeText(lastError_); }
 
+QString TPicImage::FileFormatName(int format) { return QString::fromLatin1(px::FormatName(format)); }
+
 static QString StandardMessage(const QString& name, int status, const QString& op) {
   return QStringLiteral("%1 \nError code: %2\n%3: %4 ").arg(name, QString::number(status), op, ErrorCodeText(status));
 }

@@ -181,6 +181,9 @@ class TPicImage : public QWidget {
   int InfoPageCount() const { return info_.pageCount; }
   int InfoCompression() const { return info_.compression; }
   const px::FileInfo& FileInfo() const { return info_; }
+  // The display name of a file format number (InfoFormat): "Windows BMP", "JPEG  4:2:2", ...;
+  // "NOT SUPPORTED" for a number without one.
+  static QString FileFormatName(int format);
   QString FileName() const { return fileName_; }
 
   // ---- Lifecycle and processing protocol ---------------------------------------------------

@@ -18,6 +18,18 @@ TPrintSizeWizard* PrintSizeWizard = nullptr;
 namespace {
 constexpr int kDefaultWidth = 495;   // 9 x 13
 constexpr double kMaxWidthCm = 1000;  // far past any paper; keeps the units in range
+
+// The widest picture the list report prints on this paper as asked: the printable width of the
+// page the printer or PDF file is set up with for that report.
+int PageWidthUnits(const QString& paper) {
+  kalvora::report::Report page;
+  page.pageSize = QPageSize(paper == "A5" ? QPageSize::A5 : QPageSize::A4);
+  return int(std::floor(page.printableRect().width()));
+}
+
+// The largest width in tenths of a centimetre that the page takes (rounded to units, it stays
+// within the page's whole units).
+double LargestWidthCm(int pageUnits) { return std::floor(pageUnits * 13.0 / 495.0 * 10) / 10; }
 }  // namespace
 
 int PrintWidthForCm(double cm) { return int(std::nearbyint(cm * 495.0 / 13.0)); }
@@ -127,6 +139,7 @@ TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", p
 }
 
 void TPrintSizeWizard::apply(int width, const char* paper, bool showPanel) {
+  paper_ = QString::fromLatin1(paper);
   const bool changed = SizePanel->isHidden() == showPanel;
   SizePanel->setVisible(showPanel);
   if (changed) fitHeight();
@@ -169,6 +182,28 @@ void TPrintSizeWizard::SaveBitBtnClick() {
     Edit1->setFocus();
     return;
   }
+  // A width past the page would be printed at the page's width unasked.
+  if (RadioButton_Frei->isChecked()) {
+    const auto cm = ParsePrintWidthCm(Edit1->text(), LanguageIsEnglish());
+    const int page = PageWidthUnits(paper_);
+    if (cm && PrintWidthForCm(*cm) > page) {
+      informTooWide(*cm, LargestWidthCm(page));
+      Edit1->setFocus();
+      return;
+    }
+  }
   if (MainWindowLink* main = MainWindow()) main->SetPrintTexts(TextCheckBox->isChecked(), HeadLineCheckBox->isChecked());
   SetModalResult(kalvora::mrOk);
+}
+
+void TPrintSizeWizard::informTooWide(double cm, double largest) {
+  const bool en = LanguageIsEnglish();
+  QLocale locale(en ? QLocale::English : QLocale::German);
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  const QString number = locale.toString(cm, 'g', QLocale::FloatingPointShortest);
+  shellwin::Inform(ReportText("Ein Bild von %1 cm Breite passt nicht auf die Seite (DIN %2): sie nimmt höchstens "
+                              "%3 cm auf. Bitte geben Sie eine kleinere Breite ein.",
+                              "A picture %1 cm wide does not fit on the page (DIN %2): it takes at most %3 cm. "
+                              "Please enter a smaller width.")
+                       .arg(number, paper_, locale.toString(largest, 'f', 1)));
 }

@@ -52,6 +52,8 @@ class TPrintSizeWizard : public TForm {
   void apply(int width, const char* paper, bool showPanel);
   void fitHeight();
   void informNoNumber();
+  void informTooWide(double cm, double largest);
+  QString paper_ = "A4";  // the paper chosen last; the free size keeps it
 };
 
 extern TPrintSizeWizard* PrintSizeWizard;

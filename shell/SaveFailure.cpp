@@ -13,6 +13,7 @@ QString WriteFailureReason(kalvora::WriteFailure why) {
     case F::None: return QString();
     case F::NoSpace: return Text(10231, "kein Platz mehr auf dem Datenträger");
     case F::ReadOnly: return Text(10232, "die Datei ist schreibgeschützt");
+    case F::ReadOnlyDisk: return Text(14203, "der Datenträger ist schreibgeschützt");
     case F::Denied: return Text(10233, "keine Berechtigung zum Schreiben");
     case F::NoFolder: return Text(10234, "der Ordner fehlt");
     case F::NotAFile: return Text(10235, "an ihrer Stelle steht ein Ordner oder eine besondere Datei");

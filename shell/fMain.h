@@ -335,7 +335,6 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   void Timer2Timer();
   void ShowPreview(const QString& item, bool fromDiashow, bool force);
   void ShowPictureInfo(const QString& path);
-  static QString FileFormatName(int format);
   void EnablePictureTools();
   void DisablePictureTools();
   void DiashowListBoxKeyDown(int key);

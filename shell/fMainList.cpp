@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -310,13 +311,16 @@ void TMainForm::RotateFlipPicture(const QString& command) {
   }
   // A read-only picture is the user's choice: it is not replaced, and the user is told.
   const QFileInfo file(FCurrentPicturePath);
+  errno = 0;
   const bool writable = (file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)) &&
                         ::faccessat(AT_FDCWD, QFile::encodeName(FCurrentPicturePath).constData(), W_OK, AT_EACCESS) == 0;
   if (!writable) {
-    kalvora::CurrentPrompter().message(
-        kalvora::MsgKind::Information, QString(),
-        shellwin::Text(14020, "Das Bild ist schreibgeschützt und bleibt, wie es ist:") + "\n" + FCurrentPicturePath,
-        kalvora::mbOk);
+    // A disk mounted read-only is not the picture's own protection.
+    const QString text =
+        errno == EROFS ? shellwin::Text(14022, "Das Bild liegt auf einem schreibgeschützten Datenträger und bleibt, wie es ist:")
+                       : shellwin::Text(14020, "Das Bild ist schreibgeschützt und bleibt, wie es ist:");
+    kalvora::CurrentPrompter().message(kalvora::MsgKind::Information, QString(), text + "\n" + FCurrentPicturePath,
+                                       kalvora::mbOk);
     return;
   }
   try {

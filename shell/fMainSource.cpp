@@ -450,7 +450,7 @@ void TMainForm::ShowPreview(const QString& item, bool fromDiashow, bool force) {
 
 void TMainForm::ShowPictureInfo(const QString& path) {
   QString t = "   ";
-  const QString format = FileFormatName(ViewPicImage->InfoFormat());
+  const QString format = TPicImage::FileFormatName(ViewPicImage->InfoFormat());
   if (format == "NOT SUPPORTED") t += "     " + QString::number(ViewPicImage->InfoFormat());
   else t += format;
   t += "     " + QString::number(ViewPicImage->InfoWidth()) + "x" + QString::number(ViewPicImage->InfoHeight());
@@ -458,11 +458,6 @@ void TMainForm::ShowPictureInfo(const QString& path) {
   t += "     " + ViewPicImage->InfoText();
   StatusBar1->showMessage(FileNamePart(path) + " " + t);
   StatusBar1->repaint();
-}
-
-QString TMainForm::FileFormatName(int format) {
-  if (format >= 135) return "NOT SUPPORTED";
-  return QString::fromLatin1(px::FormatName(format));
 }
 
 void TMainForm::EnablePictureTools() {

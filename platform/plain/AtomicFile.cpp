@@ -111,7 +111,7 @@ Failure checkTarget(int dirFd, const std::string& target, bool& exists, int& err
   }
   if (::faccessat(dirFd, target.c_str(), W_OK, AT_EACCESS) != 0) {
     error = errno;
-    return errno == EROFS ? Failure::ReadOnly : FailureOfErrno(errno);
+    return FailureOfErrno(errno);
   }
   return Failure::None;
 }
@@ -166,7 +166,7 @@ Failure FailureOfErrno(int error) {
     case 0: return Failure::None;
     case ENOSPC:
     case EDQUOT: return Failure::NoSpace;
-    case EROFS: return Failure::ReadOnly;
+    case EROFS: return Failure::ReadOnlyDisk;
     case EACCES:
     case EPERM: return Failure::Denied;
     case ENOENT:

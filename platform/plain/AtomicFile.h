@@ -22,13 +22,14 @@ namespace atomicfile {
 enum class Failure {
   None,
   NoSpace,     // the disk or the quota is full
-  ReadOnly,    // the target has no write bit, or the file system is mounted read-only
+  ReadOnly,    // the target has no write bit
   Denied,      // the caller may not write the target or its folder
   NoFolder,    // the folder does not exist, or a part of the path is no folder
   NotAFile,    // the name is a folder's or another entry's that is no plain file
   WriteError,  // any other error the system reported
   ModeNotKept, // the file system would not take the permissions asked for (a write or a read
                // bit for others would remain)
+  ReadOnlyDisk, // the file system is mounted read-only
 };
 
 Failure FailureOfErrno(int error);

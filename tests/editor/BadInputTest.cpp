@@ -95,6 +95,45 @@ TEST_F(EditorTest, ARealFullDiskAtSaveBackKeepsTheOriginal) {
   EXPECT_EQ(testsupport::readBytes(onDisk), before);
 }
 
+// A disk mounted read-only and a picture without write rights are two causes, each told as
+// itself; the picture and the edit stay either way.
+TEST_F(EditorTest, SaveBackNamesAReadOnlyDiskApartFromAReadOnlyFile) {
+  testsupport::SmallDisk disk(pictures + "klein");
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  const QString onDisk = pictures + "klein/bild.jpg", fixed = pictures + "fest.jpg";
+  ASSERT_TRUE(writePicture(onDisk, makeImage(320, 240), px::kFormatJpeg422));
+  ASSERT_TRUE(writePicture(fixed, makeImage(320, 240), px::kFormatJpeg422));
+  ASSERT_TRUE(disk.makeReadOnly());
+  ASSERT_TRUE(QFile::setPermissions(fixed, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  const struct {
+    QString path;
+    const char* reason;
+    const char* notReason;
+  } cases[] = {
+      {onDisk, "der Datenträger ist schreibgeschützt", "die Datei ist schreibgeschützt"},
+      {fixed, "die Datei ist schreibgeschützt", "der Datenträger ist schreibgeschützt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    const QByteArray before = testsupport::readBytes(c.path);
+    openExisting(c.path);
+    click(editor->Image6);
+    const qsizetype messages = prompter.messageTexts().size();
+    prompter.answerMessage(kalvora::mrYes).answerMessage(kalvora::mrOk);
+    editor->close();
+    EXPECT_TRUE(editor->isVisible());  // the edit is not lost
+    ASSERT_EQ(prompter.messageTexts().size(), messages + 2);
+    const QString message = prompter.messageTexts().last();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QString::fromUtf8(c.notReason))) << message.toStdString();
+    EXPECT_TRUE(message.contains(c.path)) << message.toStdString();
+    EXPECT_EQ(testsupport::readBytes(c.path), before);
+    prompter.answerMessage(kalvora::mrNo);
+    editor->close();
+    EXPECT_FALSE(editor->isVisible());
+  }
+}
+
 TEST_F(EditorTest, ExtremeSideRatios) {
   open("schmal.png", makeImage(1, 20000), px::kFormatPng);
   ASSERT_TRUE(editor->isVisible());

@@ -5,6 +5,9 @@ using namespace edtest;
 
 namespace {
 // The picture pixel under a control point of the fitted view.
+// A radio button clicked on its circle, where a click counts whatever its caption's length.
+void pick(QRadioButton* b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(6, b->height() / 2)); }
+
 QPoint pictureAt(PicImageControl* v, QPoint p) {
   const double sx = double(v->BitmapWidth()) / v->DstWidth(), sy = double(v->BitmapHeight()) / v->DstHeight();
   return QPoint(int(std::lround((p.x() - v->DstLeft()) * sx)), int(std::lround((p.y() - v->DstTop()) * sy)));
@@ -74,7 +77,12 @@ TEST_F(EditorTest, PrintCropRefusesTooSmallASide) {
     const int before = int(prompter.messageTexts().size());
     click(editor->AusfuehrenBitBtn);
     ASSERT_EQ(prompter.messageTexts().size(), before + 1);
-    EXPECT_EQ(prompter.messageTexts().last(), message);
+    // Why, and that nothing was cut.
+    const int side = c.landscape ? v->RgnWidth() : v->RgnHeight();
+    EXPECT_EQ(prompter.messageTexts().last(),
+              message + QString::fromUtf8("\n\nDer markierte Bereich ist nur %1 Pixel %2. Es wurde nichts zugeschnitten.")
+                            .arg(side)
+                            .arg(QString::fromUtf8(c.landscape ? "breit" : "hoch")));
     // The crop mode stays for another try, and nothing was changed.
     EXPECT_TRUE(editor->ZuschneidenPanel->isVisible());
     EXPECT_EQ(editor->FUndoIndex(), 0);
@@ -83,6 +91,108 @@ TEST_F(EditorTest, PrintCropRefusesTooSmallASide) {
     EXPECT_TRUE(editor->EffectsPanel->isVisible());
     EXPECT_FALSE(v->HasRgn());
   }
+}
+
+// A picture smaller than a format's minimum: the whole picture marked is still refused, with
+// the largest crop of that format the picture holds and the word that nothing was cut.
+TEST_F(EditorTest, PrintCropOnASmallPictureSaysNothingWasCutAndWhy) {
+  const QImage original = makeImage(600, 400);
+  open("klein.png", original, px::kFormatPng);
+  PicImageControl* v = view();
+  struct Case {
+    QRadioButton* format;
+    bool landscape;
+    QString expected;
+  };
+  const QString head = QString::fromUtf8("Um gute %1 Fotoabzüge zu erhalten sollte das zugeschnittene Bild eine %2 von %3 Pixel haben! \n\n"
+                                         "Dieses Bild ist dafür zu klein: ein Zuschnitt im Format %1 wird darin höchstens %4 Pixel %5. "
+                                         "Es wurde nichts zugeschnitten.");
+  // By hand: landscape 9x13 in 600 x 400 is at most min(600, 400 * 13 / 9 = 577) wide; portrait
+  // 10x15 at most min(400, 600 * 15 / 10 = 900) high.
+  const Case cases[] = {
+      {editor->RadioButton9_13, true, head.arg("9x13", QString::fromUtf8("Mindestbreite")).arg(640).arg(577).arg("breit")},
+      {editor->RadioButton10_15, false, head.arg("10x15", QString::fromUtf8("Mindesthöhe")).arg(768).arg(400).arg("hoch")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format->objectName().toStdString());
+    click(editor->Image11);
+    pick(c.format);
+    pick(c.landscape ? editor->RadioButtonHor : editor->RadioButton2);
+    // From the top-left corner nearly as far as the format goes in the picture.
+    const QPoint from(v->DstLeft() + v->DstWidth() / 60, v->DstTop() + v->DstHeight() / 40);
+    drag(v, from, from + QPoint(v->DstWidth() * (c.landscape ? 9 : 4) / 10, 2));
+    ASSERT_TRUE(v->HasRgn());
+    const qsizetype before = prompter.messageTexts().size();
+    click(editor->AusfuehrenBitBtn);
+    ASSERT_EQ(prompter.messageTexts().size(), before + 1);
+    EXPECT_EQ(prompter.messageTexts().last(), c.expected);
+    EXPECT_TRUE(editor->ZuschneidenPanel->isVisible());
+    EXPECT_EQ(editor->FUndoIndex(), 0);
+    EXPECT_EQ(viewImage(v), original);
+    click(editor->BitBtn4);
+  }
+}
+
+// Another format or orientation clicked after drawing takes a rectangle of its own ratio from
+// the same corner and width, and the label names it; one that would leave the picture goes,
+// label and all, and the crop then asks for a new one.
+TEST_F(EditorTest, AnotherPrintFormatAfterDrawingTakesItsOwnRectangle) {
+  const QImage original = makeImage(2600, 1800);
+  open("gross.png", original, px::kFormatPng);
+  PicImageControl* v = view();
+  click(editor->Image11);
+  ASSERT_TRUE(editor->RadioButton9_13->isChecked());
+  const QPoint from(v->DstLeft() + v->DstWidth() / 10, v->DstTop() + v->DstHeight() / 10);
+  drag(v, from, from + QPoint(v->DstWidth() / 2, v->DstHeight() / 4));
+  ASSERT_TRUE(v->HasRgn());
+  const int left = v->RgnLeft(), top = v->RgnTop(), width = v->RgnWidth();
+  ASSERT_EQ(v->RgnHeight(), width * 9 / 13);
+  const auto label = [](int w, int h) { return QString("Zuschnitt: %1x%2 Pixel").arg(w).arg(h); };
+  struct Step {
+    QRadioButton* button;
+    int height;  // by hand from the width
+  };
+  const Step steps[] = {{editor->RadioButton10_15, width * 10 / 15}, {editor->RadioButton20_30, width * 20 / 30},
+                        {editor->RadioButton13_18, width * 13 / 18}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.button->objectName().toStdString());
+    pick(s.button);
+    ASSERT_TRUE(v->HasRgn());
+    EXPECT_EQ(QRect(v->RgnLeft(), v->RgnTop(), v->RgnWidth(), v->RgnHeight()), QRect(left, top, width, s.height));
+    EXPECT_EQ(editor->XLabel->text(), label(width, s.height));
+  }
+  // Cut with the format shown.
+  click(editor->AusfuehrenBitBtn);
+  EXPECT_EQ(viewImage(v), original.copy(left, top, width, width * 13 / 18));
+  click(editor->UndoImage);
+
+  // Portrait of the same width runs out of the picture: no rectangle, no label.
+  click(editor->Image11);
+  pick(editor->RadioButton9_13);
+  pick(editor->RadioButtonHor);
+  drag(v, from, from + QPoint(v->DstWidth() / 2, v->DstHeight() / 4));
+  ASSERT_TRUE(v->HasRgn());
+  pick(editor->RadioButton2);
+  EXPECT_FALSE(v->HasRgn());
+  EXPECT_TRUE(editor->XLabel->text().isEmpty());
+  click(editor->AusfuehrenBitBtn);
+  EXPECT_EQ(prompter.messageTexts().last(),
+            QString::fromUtf8("Sie müssen zuerst einem Bereich markieren! Ziehen Sie hierzu mit gedrückter Maustaste über das Bild!"));
+  // Back to landscape, the rectangle is there again.
+  pick(editor->RadioButtonHor);
+  ASSERT_TRUE(v->HasRgn());
+  EXPECT_EQ(v->RgnHeight(), v->RgnWidth() * 9 / 13);
+  EXPECT_EQ(editor->XLabel->text(), label(v->RgnWidth(), v->RgnHeight()));
+
+  // Drawn up and to the right, the new format's rectangle grows upwards from the same corner.
+  const QPoint low(v->DstLeft() + v->DstWidth() / 4, v->DstTop() + v->DstHeight() * 3 / 4);
+  drag(v, low, low + QPoint(v->DstWidth() / 4, -v->DstHeight() / 8));
+  ASSERT_TRUE(v->HasRgn());
+  const int bottom = v->RgnTop() + v->RgnHeight(), upWidth = v->RgnWidth();
+  pick(editor->RadioButton10_15);
+  ASSERT_TRUE(v->HasRgn());
+  EXPECT_EQ(v->RgnTop() + v->RgnHeight(), bottom);
+  EXPECT_EQ(v->RgnHeight(), upWidth * 10 / 15);
 }
 
 TEST_F(EditorTest, RatioBoundSelectionFollowsTheMouseIntoEveryQuadrant) {

@@ -278,3 +278,36 @@ TEST_F(FramesDialogTest, TruncatedCollectionIsKeptAndReported) {
   }
   EXPECT_EQ(editor->FUndoIndex(), 0);
 }
+
+// A frame file that ends early (the rows never read would hold whatever was in memory) or holds
+// no picture at all is refused with one message; the dialog and the picture stay as they were.
+TEST_F(FramesDialogTest, AFrameThatDoesNotReadWholeIsRefused) {
+  putCollection(builtCollection());
+  open("bild.png", makeImage(160, 120), px::kFormatPng);
+  const QImage before = viewImage(view());
+  runFrames([&](TRahmenForm& f) {
+    const QByteArray holz = testsupport::readBytes(frames + "Holz.bmp");
+    ASSERT_GT(holz.size(), 1000);
+    QByteArray noise(holz.size(), '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    const std::pair<const char*, QByteArray> cases[] = {{"HolzHalb.bmp", holz.left(holz.size() / 2)},
+                                                         {"Rauschen.bmp", noise}};
+    for (const auto& [name, bytes] : cases) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(testsupport::writeBytes(frames + name, bytes));
+      const qsizetype messages = prompter.messageTexts().size();
+      choose(f, frames + name);
+      ASSERT_EQ(prompter.messageTexts().size(), messages + 1);
+      EXPECT_EQ(prompter.messageTexts().last(), QString::fromUtf8("Der Rahmen kann nicht gelesen werden."));
+      EXPECT_FALSE(f.BearbeitenPanel->isVisible());
+      EXPECT_FALSE(f.SaveBitBtn->isVisible());
+      EXPECT_TRUE(f.MaskeBitmap.isNull());
+      EXPECT_TRUE(f.ErgebnisBitmap.isNull());
+    }
+    // The whole frame still reads.
+    choose(f, frames + "Holz.bmp");
+    EXPECT_TRUE(f.SaveBitBtn->isEnabled());
+  });
+  EXPECT_EQ(editor->FUndoIndex(), 0);
+  EXPECT_EQ(viewImage(view()), before);
+}

@@ -81,6 +81,24 @@ TEST(PicImageLoad, JpegFileFillsPictureAndInfo) {
   ExpectEmpty(img);
 }
 
+// The name a window shows for the format of the file loaded last.
+TEST(PicImageLoad, FileFormatNameOfTheLoadedFile) {
+  testsupport::TempFolder t;
+  const struct {
+    const char* file;
+    int format;
+    const char* name;
+  } cases[] = {{"a.bmp", 6, "Windows BMP"}, {"a.jpg", 23, "JPEG  4:2:2"}, {"a.png", 75, "FILE_PNG"},
+               {"a.gif", 2, "CompuServe GIF"}, {"a.tif", 17, "TIF Format with LZW compression"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TPicImage img;
+    ASSERT_EQ(img.Load(Write(t, c.file, Picture(40, 30, c.format == 2 ? 8 : 24), c.format), 0, 1, 1), 1);
+    EXPECT_EQ(TPicImage::FileFormatName(img.InfoFormat()), QString::fromLatin1(c.name));
+  }
+  for (int none : {0, 7, 135, -1}) EXPECT_EQ(TPicImage::FileFormatName(none), "NOT SUPPORTED") << none;
+}
+
 TEST(PicImageLoad, PagesAndFramesBecomeTheList) {
   testsupport::TempFolder t;
   px::BitmapList pages;

@@ -242,7 +242,7 @@ TEST(AtomicFile, AFullOrReadOnlyDiskFailsAndKeepsTheOldFile) {
       const Failure got = form.write(native(target), content);
       if (std::string(state) == "full" && named(form)) EXPECT_NE(int(got), int(Failure::None));  // its writer's word
       else if (std::string(state) == "full") EXPECT_EQ(int(got), int(Failure::NoSpace));
-      else EXPECT_EQ(int(got), int(Failure::ReadOnly));
+      else EXPECT_EQ(int(got), int(Failure::ReadOnlyDisk));
       EXPECT_EQ(readBytes(target), "old");
       EXPECT_EQ(entries(dir.file("klein")), "Pictures.ini|filler");
     }

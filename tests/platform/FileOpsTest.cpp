@@ -281,7 +281,7 @@ TEST(FileOps, FoldersAreMadeWithTheirParentsOrTheReasonIsSaid) {
       {dir.file("datei/unten"), false, WriteFailure::NoFolder},
       {dir.file("datei"), false, WriteFailure::NoFolder},
       {dir.file("zu/neu/tiefer"), false, WriteFailure::Denied},
-      {dir.file("klein/neu"), false, WriteFailure::ReadOnly},
+      {dir.file("klein/neu"), false, WriteFailure::ReadOnlyDisk},
       {QString(), false, WriteFailure::NoFolder},
   };
   testsupport::AsOrdinaryUser user;

@@ -183,6 +183,59 @@ TEST_F(PrintRoadTest, AllPicturesAt10x15OnA4) {
   expectNoCopiesLeft();
 }
 
+// A free width past the page is refused at OK with the widest the page takes, and the wizard
+// stays open; the widest one then prints at its size. By hand: A4 is 210 mm, A5 148 mm, less
+// 12.7 mm margins on each side: 697.7 and 463.4 units; 18,3 cm are round(18.3 * 495 / 13) = 697,
+// 18,4 cm 701; 12,1 cm 461, 12,2 cm 464.
+TEST_F(PrintRoadTest, AFreeWidthPastThePageIsRefusedAndTheWidestThatFitsPrints) {
+  openShow("Archive_0033", "Breit", pictures(1, 1500, 1000));
+  struct Case {
+    const char* paper;
+    QStringList refused;
+    const char* fits;
+    const char* message;
+    QRect box;
+  };
+  const QString text = QString::fromUtf8("Ein Bild von %1 cm Breite passt nicht auf die Seite (DIN %2): sie nimmt höchstens %3 cm auf. "
+                                         "Bitte geben Sie eine kleinere Breite ein.");
+  const Case cases[] = {
+      {"DINA4RadioButton", {"500", "18,4"}, "18,3", "A4", QRect(56, 106, 697, 465)},
+      {"DINA5RadioButton", {"12,2"}, "12,1", "A5", QRect(56, 106, 461, 307)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paper);
+    QStringList seen;
+    bool stayedOpen = true;
+    modal.handlers["PrintSizeWizard"] = [&](QWidget* w) {
+      auto* f = static_cast<TPrintSizeWizard*>(w);
+      for (const char* name : {c.paper, "RadioButton_Frei"}) {
+        auto* r = f->findChild<QRadioButton*>(name);
+        QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(4, r->height() / 2));
+      }
+      for (const QString& width : c.refused) {
+        f->Edit1->selectAll();
+        QTest::keyClicks(f->Edit1, width);
+        const qsizetype before = prompter.messageTexts().size();
+        f->SaveBitBtn->click();
+        stayedOpen = stayedOpen && f->isVisible();
+        if (prompter.messageTexts().size() == before + 1) seen << prompter.messageTexts().last();
+      }
+      f->Edit1->selectAll();
+      QTest::keyClicks(f->Edit1, QString::fromUtf8(c.fits));
+      f->SaveBitBtn->click();
+    };
+    const qsizetype jobsBefore = jobs.size();
+    mf->PreselectProduction(Production::PrintAll);
+    EXPECT_TRUE(stayedOpen);
+    QStringList expected;
+    for (const QString& width : c.refused) expected << text.arg(width, c.message, c.message == QString("A4") ? "18,3" : "12,1");
+    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(jobs.size(), jobsBefore + 1);
+    EXPECT_TRUE(near(colorBox(pdfPage(jobs.last(), 1), kColors[0]), c.box));
+  }
+  EXPECT_EQ(prompter.messageTexts().size(), 3) << prompter.messageTexts().join("|").toStdString();
+}
+
 TEST_F(PrintRoadTest, ThumbnailSheetOfTwelveOnThreeRows) {
   openShow("Archive_0032", "Zwölf", pictures(12, 400, 300));
   mf->PreselectProduction(Production::Thumbnails);

@@ -466,8 +466,6 @@ TEST_F(PictureSelectionTest, PreviewAndInformationLine) {
   shelltest::writeText(source + "kaputt.jpg", "no");
   form->ShowPreview(source + "kaputt.jpg", false, true);
   EXPECT_TRUE(form->ViewPicImage->IsAllocated());
-  EXPECT_EQ(TMainForm::FileFormatName(6), "Windows BMP");
-  EXPECT_EQ(TMainForm::FileFormatName(135), "NOT SUPPORTED");
   // Holding Shift keeps the slideshow preview back.
   form->FModifierKeyDown = true;
   form->Timer1Timer();

@@ -194,7 +194,10 @@ TEST_F(UserFilesTest, AnEditedPictureOnAFullOrReadOnlyDiskStaysAsItWas) {
   ASSERT_TRUE(disk.makeReadOnly());
   pressOn(0, form->SpeedButton7);
   ASSERT_EQ(prompter.messageTexts().size(), before + 1);
-  EXPECT_TRUE(prompter.messageTexts().last().endsWith("\n" + folder + "a.jpg"));
+  // The disk is named, not the picture's own protection.
+  EXPECT_EQ(prompter.messageTexts().last().toStdString(),
+            ("Das Bild liegt auf einem schreibgeschützten Datenträger und bleibt, wie es ist:\n" + folder + "a.jpg")
+                .toStdString());
   EXPECT_EQ(testsupport::readBytes(folder + "a.jpg"), picture);
 }
 
