@@ -256,7 +256,7 @@ TEST_F(AudioTitlesTest, AnUnrulyNameKeepsToItsLineInTheRealBox) {
       mf->OpenAudioBitBtn->click();
     }
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, c.message);
+    EXPECT_EQ(boxes.boxes[0].text.toStdString(), c.message.toStdString());
     EXPECT_EQ(mf->AudioListBox->count(), 0);
   }
 }
@@ -357,10 +357,10 @@ TEST_F(AudioTitlesTest, DiashowErzeugenWarnsOnceAndGoesOn) {
     QTest::mouseClick(mf->MakeDiashowBitBtn, Qt::LeftButton);
   }
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text.toStdString(), std::string("Die Audiodatei leise.mp3 hat nicht das benötigte Format.\n\n"
-                                                   "Es können nur Dateien mit 44100 Hz und Stereo verwendet werden.\n\n"
-                                                   "Bitte wandeln Sie die Datei mit einem Audioprogramm in dieses "
-                                                   "Format um."));
+  EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+            "Die Audiodatei leise.mp3 hat nicht das benötigte Format.\n\n"
+            "Es können nur Dateien mit 44100 Hz und Stereo verwendet werden.\n\n"
+            "Bitte wandeln Sie die Datei mit einem Audioprogramm in dieses Format um.");
   EXPECT_EQ(boxes.pages, QStringList{"Einstellungen Diashow"});
   // Made: the closing hint showed (closed as Escape closes it), the player started, and the
   // window is back at the pictures with the title in its numbered place.

@@ -150,12 +150,12 @@ TEST_F(CdRipperTest, ACutOffTrackThatCannotBeRemovedIsNamedWithTheReason) {
   }
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   ASSERT_FALSE(prompter.messageTexts().isEmpty());
-  EXPECT_EQ(prompter.messageTexts().last(),
-            QString::fromUtf8("Die Audio-CD wurde nicht vollständig eingelesen.\n\n"
-                              "Vollständig eingelesen und in die Diashow übernommen:\ntrack01.cdda.wav\n\n"
-                              "Unvollständig eingelesen, konnte aber nicht entfernt werden:\n"
-                              "track02.cdda.wav (keine Berechtigung zum Schreiben)\n\n"
-                              "Meldung des Programms cdparanoia:\nUnrecoverable read error"));
+  EXPECT_EQ(prompter.messageTexts().last().toStdString(),
+            "Die Audio-CD wurde nicht vollständig eingelesen.\n\n"
+            "Vollständig eingelesen und in die Diashow übernommen:\ntrack01.cdda.wav\n\n"
+            "Unvollständig eingelesen, konnte aber nicht entfernt werden:\n"
+            "track02.cdda.wav (keine Berechtigung zum Schreiben)\n\n"
+            "Meldung des Programms cdparanoia:\nUnrecoverable read error");
 }
 
 // While the ripper runs the window stays usable and shows it; a second click starts no second
