@@ -404,6 +404,7 @@ void TMainForm::ShowRipperBusy(bool busy) {
     // Under the music buttons: what runs, a bar that turns while it does, and its stop.
     RipperPanel = new QWidget(GroupBox2);
     RipperPanel->setObjectName("RipperPanel");
+    RipperPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // the list keeps the height
     auto* row = new QHBoxLayout(RipperPanel);
     row->setContentsMargins(0, 0, 0, 0);
     RipperLabel = new QLabel(RipperPanel);

@@ -298,6 +298,24 @@ TEST_F(AudioTitlesTest, AMusicFileWithoutReadPermissionSaysSo) {
   EXPECT_EQ(mf->AudioListBox->count(), 0);
 }
 
+// The slideshow folder, gone meanwhile, cannot be made again: the message names it and why.
+TEST_F(AudioTitlesTest, ASlideshowFolderThatCannotBeMadeIsToldWithTheReason) {
+  writeText(source + "gut.wav", waveBytes(44100, 2));
+  ASSERT_TRUE(QDir().rename(folder, root + "Woanders"));
+  ASSERT_TRUE(testsupport::GiveToOrdinaryUser(app.path()));
+  ASSERT_TRUE(testsupport::GiveToOrdinaryUser(fakeHome.path()));
+  ASSERT_TRUE(QFile::setPermissions(root, QFile::ReadOwner | QFile::ExeOwner));
+  prompter.answerFile(source + "gut.wav");
+  {
+    testsupport::AsOrdinaryUser user;
+    mf->OpenAudioBitBtn->click();
+  }
+  QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(prompter.messageTexts(),
+            QStringList{"Ordner konnte nicht angelegt werden:\n" + folder + "\nGrund: keine Berechtigung zum Schreiben"});
+  EXPECT_EQ(mf->AudioListBox->count(), 0);
+}
+
 TEST_F(AudioTitlesTest, ANameTakenAlreadyIsReplacedOnYesAndKeptBesideOnNo) {
   writeText(folder + "song.wav", waveBytes(44100, 2, 10));
   mf->RefreshAudioList();

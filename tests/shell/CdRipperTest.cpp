@@ -64,14 +64,8 @@ class CdRipperTest : public ProductionTest {
   QByteArray path;
 };
 
-// The state letter of a process, '?' when there is none.
-char processState(qint64 pid) {
-  QFile stat(QString("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return '?';
-  const QByteArray line = stat.readAll();
-  const int close = line.lastIndexOf(')');
-  return close > 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
-}
+// Whether the process is there (running, or ended and not yet collected).
+bool processThere(qint64 pid) { return QFileInfo::exists(QString("/proc/%1").arg(pid)); }
 }  // namespace
 
 // A rip that fails, at once or half way, is told with the ripper's last words; whole tracks stay,
@@ -177,7 +171,7 @@ TEST_F(CdRipperTest, OneRipperAtATimeShownWhileItRunsAndStoppable) {
   clickReturned = true;
   KV_WAIT_FOR(starts().size() == 1 && QFileInfo::exists(cutTrack), 120000);
   const qint64 pid = starts()[0].toLongLong();
-  EXPECT_NE(processState(pid), '?') << "the click waited for the ripper";
+  EXPECT_TRUE(processThere(pid)) << "the click waited for the ripper";
   EXPECT_FALSE(mf->StartRipperBitBtn->isEnabled());
   auto* panel = mf->findChild<QWidget*>("RipperPanel");
   auto* label = mf->findChild<QLabel*>("RipperLabel");
@@ -192,7 +186,7 @@ TEST_F(CdRipperTest, OneRipperAtATimeShownWhileItRunsAndStoppable) {
 
   QTest::mouseClick(stop, Qt::LeftButton);
   KV_WAIT_FOR(mf->StartRipperBitBtn->isEnabled(), 120000);
-  EXPECT_EQ(processState(pid), '?');
+  EXPECT_FALSE(processThere(pid));
   EXPECT_FALSE(panel->isVisible());
   EXPECT_EQ(audioNames(), "track01.cdda.wav");
   EXPECT_FALSE(QFileInfo::exists(cutTrack));
