@@ -36,9 +36,8 @@ QStringList lastLines(QFile& file, int count) {
   const qint64 size = file.size();
   const qint64 from = std::max<qint64>(0, size - kErrorTail);
   file.seek(from);
-  QStringList lines = QString::fromUtf8(file.read(kErrorTail)).split('\n');
+  const QStringList lines = QString::fromUtf8(file.read(kErrorTail)).split('\n');
   file.close();
-  if (from > 0 && !lines.isEmpty()) lines.removeFirst();  // begun in the middle
   QStringList out;
   for (const QString& line : lines) {
     const QStringList drawn = line.split('\r', Qt::SkipEmptyParts);
