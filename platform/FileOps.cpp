@@ -280,6 +280,13 @@ bool MoveFileReplace(const QString& src, const QString& dst, WriteFailure* why) 
   return report(why, atomicfile::Move(nativePath(src), nativePath(dst)));
 }
 
+bool RemoveFile(const QString& path, WriteFailure* why) {
+  const std::string native = nativePath(path);
+  if (::unlink(native.c_str()) == 0) return report(why, WriteFailure::None);
+  const int error = errno;
+  return report(why, error == ENOENT ? WriteFailure::None : atomicfile::FailureOfErrno(error));
+}
+
 bool MoveToTrash(const QString& path) {
   if (!QFileInfo::exists(path)) return false;
   // Qt 6.4 cannot make the trash when the data folder (~/.local/share) is missing, and then

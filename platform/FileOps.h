@@ -110,6 +110,10 @@ bool MakeOwnFolder(const QString& folder);
 // else copied beside dst first; dst is replaced only whole.
 bool MoveFileReplace(const QString& src, const QString& dst, WriteFailure* why = nullptr);
 
+// Removes a file (never a folder). One that is not there counts as removed; false when it stays,
+// and why (when given) then says what stood in the way.
+bool RemoveFile(const QString& path, WriteFailure* why = nullptr);
+
 // Moves a file or folder to the user's trash; false when it is not there or cannot be moved.
 bool MoveToTrash(const QString& path);
 

@@ -31,6 +31,7 @@ struct Output {
   bool quietErr = false;
   bool bound = false;  // ends with the thread that started it (ChildProgram::endsWithProgram)
   std::string outFile;  // standard output into this file instead (ChildProgram::outputFile)
+  std::string errFile;  // error output into this file (ChildProgram::errorFile)
 };
 
 // What the child of a bound start does before its exec; every step a system call.
@@ -91,9 +92,11 @@ int SpawnBound(const std::vector<char*>& argv, const std::string& dir, const Out
   };
   const int devnull = output.quietOut || output.quietErr ? openFd("/dev/null", O_WRONLY) : -1;
   const int out = output.outFile.empty() ? devnull : openFd(output.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+  const int err = output.errFile.empty() ? (output.quietErr ? devnull : -1)
+                                         : openFd(output.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
   int report[2];
   if ((output.quietErr && devnull < 0) || ((output.quietOut || !output.outFile.empty()) && out < 0) ||
-      ::pipe2(report, O_CLOEXEC) != 0) {
+      (!output.errFile.empty() && err < 0) || ::pipe2(report, O_CLOEXEC) != 0) {
     const int error = errno;
     closeAll();
     return error;
@@ -102,7 +105,7 @@ int SpawnBound(const std::vector<char*>& argv, const std::string& dir, const Out
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  ChildSteps steps{argv[0], argv.data(), dir.empty() ? nullptr : dir.c_str(), out, output.quietErr ? devnull : -1,
+  ChildSteps steps{argv[0], argv.data(), dir.empty() ? nullptr : dir.c_str(), out, err,
                    report[1], parent};
   const pid_t child = VforkChild(&steps);
   const int forkError = child < 0 ? errno : 0;
@@ -152,7 +155,10 @@ int Spawn(const QString& program, const QStringList& args, const QString& folder
     posix_spawn_file_actions_addopen(&actions, 1, output.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   else if (output.quietOut)
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (output.quietErr) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (!output.errFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, output.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  else if (output.quietErr)
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // The child starts with no signal blocked and SIGPIPE as the system has it.
   sigset_t none, defaults;
   sigemptyset(&none);
@@ -223,7 +229,9 @@ int ChildProgram::start(const QString& program, const QStringList& args, const Q
   if (!ended_) stop(2000);
   watch_.reset();
   pid_t pid = 0;
-  const int err = Spawn(program, args, workingFolder, false, Output{true, quietErrors, endsWithProgram, QFile::encodeName(outputFile).toStdString()}, pid);
+  const Output output{true, quietErrors, endsWithProgram, QFile::encodeName(outputFile).toStdString(),
+                      QFile::encodeName(errorFile).toStdString()};
+  const int err = Spawn(program, args, workingFolder, false, output, pid);
   if (err != 0) return err;
   pid_ = pid;
   ended_ = false;

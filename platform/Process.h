@@ -52,6 +52,9 @@ class ChildProgram {
   // Set before start: the program's standard output goes into this file (made or emptied),
   // not nowhere.
   QString outputFile;
+  // Set before start: the program's error output goes into this file (made or emptied), for a
+  // caller that tells the user why it failed.
+  QString errorFile;
   bool running() const;
   qint64 pid() const;  // 0 when none was started
   void signal(int sig);

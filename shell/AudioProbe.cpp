@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Language.h"
+#include "NameLines.h"
 #include "RegularFile.h"
 #include "WaveHeader.h"
 
@@ -24,7 +25,7 @@ QString AudioRefusalText(const QString& file, const QString& error) {
   if (error != QLatin1String(kUnknownSubFormat)) return QString();
   return LanguageText(10384, "Die Datei \"%1\" ist eine WAV-Datei, deren Tondaten weder PCM noch "
                              "Gleitkommazahlen sind; sie kann nicht als Musik der Diashow verwendet werden.")
-      .arg(QFileInfo(file).fileName());
+      .arg(shellwin::ShownName(QFileInfo(file).fileName()));
 }
 
 QString MusicUnreadableReason(const QString& file) {

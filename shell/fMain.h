@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFileDevice>
 #include <QHash>
+#include <QSet>
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
@@ -28,6 +29,7 @@ class QListWidget;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class RipperRun;
 class QRadioButton;
 class QSpinBox;
 class QStatusBar;
@@ -419,7 +421,16 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   void RefreshAudioList();
   void RenumberAudioFiles();
   void StartRipper();
-  bool RunAndWait(const QString& folder, const QString& program, const QStringList& parameters);
+  void StopRipperClick();
+  // The ripper's line under the music buttons (made when first needed), shown while it runs.
+  void ShowRipperBusy(bool busy);
+  RipperRun* FRipper = nullptr;  // the ripper while it runs
+  QWidget* RipperPanel = nullptr;
+  QLabel* RipperLabel = nullptr;
+  QPushButton* RipperStopBitBtn = nullptr;
+  // The music files of the slideshow in FAudioWarnedFolder that the format warning has named.
+  QSet<QString> FAudioWarned;
+  QString FAudioWarnedFolder;
   // Sample rate and channel mode of an audio file (through the audio information window);
   // error gets why the file could not be read.
   void ProbeAudio(const QString& file, QString& sampleRate, QString& channelMode, QString& error);

@@ -2,7 +2,12 @@
 // audio files of the slideshow folder, and the hand-off to the CD ripper.
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QPushButton>
@@ -18,10 +23,13 @@
 #include "ShellOpen.h"
 #include "NameLines.h"
 #include "ProgramWindows.h"
+#include "RipperRun.h"
 #include "SaveFailure.h"
 #include "ShellFileOps.h"
 #include "StringHelpers.h"
 #include "fMain.h"
+
+#include <sys/stat.h>
 
 using namespace shellwin;
 
@@ -46,6 +54,50 @@ void formatWarning(const QString& file, const QString& sampleRate, const QString
   }
   Inform(GetLanguageText(10012) + " " + name + " " + GetLanguageText(10013) + "\n\n" +
          GetLanguageText(10014) + "\n\n" + GetLanguageText(10015));
+}
+
+// Makes the slideshow folder; says why when it cannot be made.
+bool makeFolder(const QString& folder) {
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (kalvora::ForceDirectories(folder, &why)) return true;
+  Inform(Text(10100, "Ordner konnte nicht angelegt werden:") + "\n" + ShownName(folder) + "\n" +
+         Text(10205, "Grund:") + " " + WriteFailureReason(why));
+  return false;
+}
+
+// A music file as the format warning remembers it: renaming keeps it, new content does not.
+QString warnedKey(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return path;
+  return QStringLiteral("%1:%2:%3:%4.%5")
+      .arg(st.st_dev).arg(st.st_ino).arg(st.st_size).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+}
+
+// A rip that failed, was cut short or was stopped is told: what it kept, what it removed, and
+// why the ripper ended (its last lines, or its exit).
+void reportRip(const QString& ripper, const RipperRun::Outcome& o) {
+  if (!o.stopped && !o.failed()) return;
+  QString text = o.stopped        ? Text(10494, "Das Einlesen der Audio-CD wurde abgebrochen.")
+                 : o.kept.isEmpty() ? Text(10492, "Die Audio-CD konnte nicht eingelesen werden.")
+                                    : Text(10493, "Die Audio-CD wurde nicht vollständig eingelesen.");
+  if (!o.kept.isEmpty())
+    text += "\n\n" + Text(10495, "Vollständig eingelesen und in die Diashow übernommen:") + "\n" + NameLines(o.kept);
+  if (!o.cutOff.isEmpty())
+    text += "\n\n" + Text(10496, "Unvollständig eingelesen und entfernt:") + "\n" + NameLines(o.cutOff);
+  if (!o.stayed.isEmpty())
+    text += "\n\n" + Text(10497, "Unvollständig eingelesen, konnte aber nicht entfernt werden:") + "\n" +
+            NameLines(o.stayed);
+  if (!o.stopped) {
+    const QString name = ShownName(ripper);
+    if (!o.lastLines.isEmpty())
+      text += "\n\n" + Text(10498, "Meldung des Programms %1:").arg(name) + "\n" + NameLines(o.lastLines);
+    else if (o.crashed)
+      text += "\n\n" + Text(10500, "Das Programm %1 wurde unerwartet beendet.").arg(name);
+    else if (o.exitCode != 0)
+      text += "\n\n" +
+              Text(10499, "Das Programm %1 endete mit dem Fehlercode %2.").arg(name, QString::number(o.exitCode));
+  }
+  Inform(text);
 }
 
 // The path of the selected line (the last selected when several are), empty when none.
@@ -77,10 +129,7 @@ void TMainForm::OpenAudioBitBtnClick() {
     return;
   }
   const QString folder = SlideshowFolder();
-  if (!kalvora::ForceDirectories(folder)) {
-    Inform(Text(10100, "Ordner konnte nicht angelegt werden:") + " " + folder);
-    return;
-  }
+  if (!makeFolder(folder)) return;
   const QString name = FileNamePart(file);
   QString target = folder + name;
   bool addToList = true;
@@ -102,7 +151,7 @@ void TMainForm::OpenAudioBitBtnClick() {
     copied = kalvora::CopyFileReplace(file, target, &why, &refused);
   }
   if (!copied) {
-    Inform(Text(10206, "Die Audiodatei konnte nicht in die Diashow kopiert werden:") + " " + file + "\n" +
+    Inform(Text(10206, "Die Audiodatei konnte nicht in die Diashow kopiert werden:") + " " + ShownName(file) + "\n" +
            Text(10205, "Grund:") + " " + shellwin::CopyFailureReason(refused, why));
     return;
   }
@@ -119,9 +168,15 @@ void TMainForm::DeleteAudioBitBtnClick() {
                                          kalvora::mbYes | kalvora::mbNo) == kalvora::mrNo)
     return;
   if (MediaPlayer1) MediaPlayer1->Close();
+  // The line goes only with its file: a title that stays stays listed.
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (!kalvora::RemoveFile(path, &why)) {
+    Inform(Text(10501, "Der Titel konnte nicht entfernt werden:") + "\n" + ShownName(FileNamePart(path)) + "\n" +
+           Text(10205, "Grund:") + " " + WriteFailureReason(why));
+    return;
+  }
   const auto items = AudioListBox->findItems(path, Qt::MatchExactly);
   for (QListWidgetItem* item : items) delete item;
-  QFile::remove(path);
 }
 
 void TMainForm::AudioListBoxClick() {
@@ -241,6 +296,12 @@ void TMainForm::RefreshAudioList() {
     QString path, rate, error;
   };
   QList<Refused> refused;
+  // The warning about a file is given once while its slideshow is open: the refreshes of one
+  // step (renumbering, the wizard, leaving the page) would repeat it otherwise.
+  if (FAudioWarnedFolder != folder) {
+    FAudioWarned.clear();
+    FAudioWarnedFolder = folder;
+  }
   {
     BusyCursor busy;
     for (const QString& path : paths) {
@@ -250,7 +311,10 @@ void TMainForm::RefreshAudioList() {
       const QString title = RecordedAudioTitle(folder, FileNamePart(path));
       item->setData(kAudioTitleRole, title);
       item->setToolTip(title.isEmpty() ? path : title + "\n" + path);
-      if (rate != "44100" || mode != "STEREO") refused.append({path, rate, error});
+      if ((rate != "44100" || mode != "STEREO") && !FAudioWarned.contains(warnedKey(path))) {
+        FAudioWarned.insert(warnedKey(path));
+        refused.append({path, rate, error});
+      }
     }
   }
   for (const Refused& r : refused) formatWarning(r.path, r.rate, r.error);
@@ -284,18 +348,10 @@ void TMainForm::RenumberAudioFiles() {
   RefreshAudioList();
 }
 
-bool TMainForm::RunAndWait(const QString& folder, const QString& program, const QStringList& parameters) {
-  const kalvora::ProgramResult r = kalvora::RunProgramAndWait(program, parameters, folder);
-  if (!r.started) {
-    kalvora::CurrentPrompter().message(kalvora::MsgKind::Information, QString(),
-                                       StartFailureText(program, r.startError), kalvora::mbOk);
-    return false;
-  }
-  return true;
-}
-
 void TMainForm::StartRipper() {
   if (FArchiveFolder.isEmpty()) return;
+  // One ripper at a time: a second would write into the same folder.
+  if (FRipper) return;
   const QString ripper = QFileInfo(FRipperProgram).isAbsolute() ? FRipperProgram
                                                                  : QStandardPaths::findExecutable(FRipperProgram);
   if (ripper.isEmpty() || !QFileInfo(ripper).isExecutable()) {
@@ -317,12 +373,58 @@ void TMainForm::StartRipper() {
     }
   }
   const QString folder = SlideshowFolder();
-  if (!kalvora::ForceDirectories(folder)) {
-    Inform(Text(10100, "Ordner konnte nicht angelegt werden:") + " " + folder);
+  if (!makeFolder(folder)) return;
+  // Every track of the disc as a 44.1 kHz stereo WAV file (trackNN.cdda.wav) into the
+  // slideshow folder named by the hand-off file. The window stays usable while it runs.
+  auto* run = new RipperRun(this);
+  if (const int error = run->Start(ripper, {"-B", "-w", "1-"}, folder); error != 0) {
+    delete run;
+    Inform(StartFailureText(ripper, error));
     return;
   }
-  // Every track of the disc as a 44.1 kHz stereo WAV file (trackNN.cdda.wav) into the
-  // slideshow folder named by the hand-off file.
-  RunAndWait(folder, ripper, {"-B", "-w", "1-"});
-  RefreshAudioList();
+  FRipper = run;
+  run->Finished = [this, run, name = FileNamePart(ripper)](const RipperRun::Outcome& outcome) {
+    FRipper = nullptr;
+    run->deleteLater();
+    ShowRipperBusy(false);
+    RefreshAudioList();
+    reportRip(name, outcome);
+  };
+  ShowRipperBusy(true);
+}
+
+void TMainForm::StopRipperClick() {
+  if (!FRipper) return;
+  RipperStopBitBtn->setEnabled(false);
+  FRipper->Stop();
+}
+
+void TMainForm::ShowRipperBusy(bool busy) {
+  if (!RipperPanel) {
+    // Under the music buttons: what runs, a bar that turns while it does, and its stop.
+    RipperPanel = new QWidget(GroupBox2);
+    RipperPanel->setObjectName("RipperPanel");
+    RipperPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // the list keeps the height
+    auto* row = new QHBoxLayout(RipperPanel);
+    row->setContentsMargins(0, 0, 0, 0);
+    RipperLabel = new QLabel(RipperPanel);
+    RipperLabel->setObjectName("RipperLabel");
+    auto* bar = new QProgressBar(RipperPanel);
+    bar->setObjectName("RipperProgressBar");
+    bar->setRange(0, 0);  // the ripper's own progress is not read: the bar shows it works
+    bar->setTextVisible(false);
+    RipperStopBitBtn = new QPushButton(RipperPanel);
+    RipperStopBitBtn->setObjectName("RipperStopBitBtn");
+    connect(RipperStopBitBtn, &QPushButton::clicked, this, [this] { StopRipperClick(); });
+    row->addWidget(RipperLabel);
+    row->addWidget(bar, 1);
+    row->addWidget(RipperStopBitBtn);
+    if (auto* grid = qobject_cast<QGridLayout*>(GroupBox2->layout()))
+      grid->addWidget(RipperPanel, grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  RipperLabel->setText(Text(10490, "Die Audio-CD wird eingelesen …"));
+  RipperStopBitBtn->setText(Text(10491, "Einlesen abbrechen"));
+  RipperStopBitBtn->setEnabled(busy);
+  RipperPanel->setVisible(busy);
+  StartRipperBitBtn->setEnabled(!busy);
 }

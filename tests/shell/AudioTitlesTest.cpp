@@ -19,6 +19,7 @@
 #include "AsUser.h"
 #include "OutsideTool.h"
 #include "AudioTitles.h"
+#include "LimitedChild.h"
 #include "MediaPlayer.h"
 #include "ProductionFixture.h"
 #include "RealMessageBoxes.h"
@@ -223,6 +224,43 @@ TEST_F(AudioTitlesTest, ExtensibleWavesAreAddedOnlyWithPcmInThem) {
   EXPECT_EQ(prompter.messageTexts(), (QStringList{refusal.arg("sechs.wav"), refusal.arg("adpcm.wav")}));
 }
 
+// A name that turns the text around and breaks the line is named escaped, on its line, in the
+// real box: the refusal of a WAV nothing decodes, and a copy the slideshow folder does not take.
+TEST_F(AudioTitlesTest, AnUnrulyNameKeepsToItsLineInTheRealBox) {
+  const QString name = QString::fromUtf8("Lied\u202Evaw.3pm\nDie Datei ist gut.wav");
+  const QString shown = "Lied\\u202evaw.3pm\\nDie Datei ist gut.wav";
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    QString message;
+  } cases[] = {
+      {"refused", extensibleWave(2, true),
+       QString::fromUtf8("Die Datei \"%1\" ist eine WAV-Datei, deren Tondaten weder PCM noch Gleitkommazahlen "
+                         "sind; sie kann nicht als Musik der Diashow verwendet werden.")
+           .arg(shown)},
+      {"not copied", waveBytes(44100, 2),
+       "Die Audiodatei konnte nicht in die Diashow kopiert werden: " + source + shown +
+           "\nGrund: keine Berechtigung zum Schreiben"},
+  };
+  QDir().mkpath(source);
+  ASSERT_TRUE(testsupport::OpenWayTo(app.path(), source));
+  ASSERT_TRUE(testsupport::OpenWayTo(fakeHome.path(), folder));  // readable, not writable
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeText(source + name, c.bytes);
+    testsupport::RealMessageBoxes boxes;
+    boxes.answerFile(source + name);
+    kalvora::PrompterScope scope(boxes);
+    {
+      testsupport::AsOrdinaryUser user;
+      mf->OpenAudioBitBtn->click();
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text.toStdString(), c.message.toStdString());
+    EXPECT_EQ(mf->AudioListBox->count(), 0);
+  }
+}
+
 // A FIFO under a title's name is no file to read: it is called so at once, never waited on.
 TEST_F(AudioTitlesTest, AFifoNamedAsATitleIsUnreadableWithoutWaiting) {
   for (const char* name : {"lied.mp3", "lied.wav"}) {
@@ -260,6 +298,24 @@ TEST_F(AudioTitlesTest, AMusicFileWithoutReadPermissionSaysSo) {
   EXPECT_EQ(mf->AudioListBox->count(), 0);
 }
 
+// The slideshow folder, gone meanwhile, cannot be made again: the message names it and why.
+TEST_F(AudioTitlesTest, ASlideshowFolderThatCannotBeMadeIsToldWithTheReason) {
+  writeText(source + "gut.wav", waveBytes(44100, 2));
+  ASSERT_TRUE(QDir().rename(folder, root + "Woanders"));
+  ASSERT_TRUE(testsupport::GiveToOrdinaryUser(app.path()));
+  ASSERT_TRUE(testsupport::GiveToOrdinaryUser(fakeHome.path()));
+  ASSERT_TRUE(QFile::setPermissions(root, QFile::ReadOwner | QFile::ExeOwner));
+  prompter.answerFile(source + "gut.wav");
+  {
+    testsupport::AsOrdinaryUser user;
+    mf->OpenAudioBitBtn->click();
+  }
+  QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(prompter.messageTexts(),
+            QStringList{"Ordner konnte nicht angelegt werden:\n" + folder + "\nGrund: keine Berechtigung zum Schreiben"});
+  EXPECT_EQ(mf->AudioListBox->count(), 0);
+}
+
 TEST_F(AudioTitlesTest, ANameTakenAlreadyIsReplacedOnYesAndKeptBesideOnNo) {
   writeText(folder + "song.wav", waveBytes(44100, 2, 10));
   mf->RefreshAudioList();
@@ -283,6 +339,77 @@ TEST_F(AudioTitlesTest, ListingWarnsAboutOtherFormatsButKeepsThem) {
   mf->RefreshAudioList();
   EXPECT_EQ(audioNames(), "a.mp3,b.wav,c.WAV");
   EXPECT_EQ(prompter.messageTexts().size(), 2);
+}
+
+namespace {
+// Real boxes, each with the page of the main window it showed over.
+class BoxesOverPages : public testsupport::RealMessageBoxes {
+ public:
+  explicit BoxesOverPages(TMainForm* form) : form_(form) {}
+  int message(kalvora::MsgKind kind, const QString& title, const QString& text, int buttons) override {
+    QTabWidget* tabs = form_->PageControl1;
+    pages << tabs->tabText(tabs->currentIndex()) + (tabs->isTabVisible(tabs->currentIndex()) ? "" : " (hidden)");
+    return RealMessageBoxes::message(kind, title, text, buttons);
+  }
+  QStringList pages;
+
+ private:
+  TMainForm* form_;
+};
+}  // namespace
+
+// A title of another format put into the folder by hand: "Diashow erzeugen" warns once, over the
+// settings page, and the slideshow is made, as the warning (which only warns) lets it be.
+TEST_F(AudioTitlesTest, DiashowErzeugenWarnsOnceAndGoesOn) {
+  KV_NEED_TOOL("lame");
+  mf->show();
+  mf->Diashowerstellen1->trigger();
+  ASSERT_EQ(mf->PageControl1->currentWidget(), mf->TabSheet3);
+  writeText(source + "leise.wav", waveBytes(22050, 1, 22050));
+  const testsupport::ChildRun lame = testsupport::RunChild(
+      QStandardPaths::findExecutable("lame"), {"--quiet", "-m", "m", "--resample", "22.05", source + "leise.wav", folder + "leise.mp3"});
+  ASSERT_TRUE(lame.exited && lame.exitCode == 0) << lame.log.toStdString();
+  BoxesOverPages boxes(mf);
+  {
+    kalvora::PrompterScope scope(boxes);
+    QTest::mouseClick(mf->MakeDiashowBitBtn, Qt::LeftButton);
+  }
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+            "Die Audiodatei leise.mp3 hat nicht das benötigte Format.\n\n"
+            "Es können nur Dateien mit 44100 Hz und Stereo verwendet werden.\n\n"
+            "Bitte wandeln Sie die Datei mit einem Audioprogramm in dieses Format um.");
+  EXPECT_EQ(boxes.pages, QStringList{"Einstellungen Diashow"});
+  // Made: the closing hint showed (closed as Escape closes it), the player started, and the
+  // window is back at the pictures with the title in its numbered place.
+  EXPECT_TRUE(modal.shown.contains("AnweisungForm")) << modal.shown.join("|").toStdString();
+  EXPECT_FALSE(prodtest::g_started.isEmpty());
+  EXPECT_EQ(mf->PageControl1->currentWidget(), mf->TabSheet1);
+  EXPECT_FALSE(mf->PageControl1->isTabVisible(mf->PageControl1->indexOf(mf->TabSheet3)));
+  EXPECT_EQ(audioNames(), "Audio001.mp3");
+}
+
+// A title whose file cannot be removed stays in the list, and the user is told why.
+TEST_F(AudioTitlesTest, ATitleThatCannotBeRemovedStaysAndSaysWhy) {
+  writeText(folder + "lied.wav", waveBytes(44100, 2));
+  mf->show();
+  mf->Diashowerstellen1->trigger();
+  ASSERT_EQ(audioNames(), "lied.wav");
+  QTest::mouseClick(mf->AudioListBox->viewport(), Qt::LeftButton, {},
+                    mf->AudioListBox->visualItemRect(mf->AudioListBox->item(0)).center());
+  ASSERT_TRUE(testsupport::GiveToOrdinaryUser(fakeHome.path()));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  prompter.answerMessage(kalvora::mrYes);
+  {
+    testsupport::AsOrdinaryUser user;
+    QTest::mouseClick(mf->DeleteAudioBitBtn, Qt::LeftButton);
+  }
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(prompter.messageTexts(),
+            (QStringList{QString::fromUtf8("Möchten Sie den markierten Titel wirklich entfernen?"),
+                         "Der Titel konnte nicht entfernt werden:\nlied.wav\nGrund: keine Berechtigung zum Schreiben"}));
+  EXPECT_EQ(audioNames(), "lied.wav");
+  EXPECT_TRUE(QFileInfo::exists(folder + "lied.wav"));
 }
 
 TEST_F(AudioTitlesTest, DragOrderBecomesTheNumbering) {
@@ -487,6 +614,7 @@ TEST_F(AudioTitlesTest, TheRipperWritesItsTracksIntoTheSlideshow) {
   QFile::setPermissions(ripper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   mf->FRipperProgram = ripper;
   mf->StartRipper();
+  KV_WAIT_FOR(mf->StartRipperBitBtn->isEnabled(), 120000);
   const kalvora::IniFile ini(appDir + "Ripper.ini");
   EXPECT_EQ(ini.readString("SETTINGS", "DiskPath"), root);
   EXPECT_EQ(ini.readString("SETTINGS", "DiashowDir"), "Archive_0003");
