@@ -5,6 +5,14 @@ namespace kalvora {
 namespace {
 // A line of a message box holds about this many characters at the program's window sizes.
 constexpr int kLongestName = 120;
+// Marks a letter keeps as they are: enough for any script's accents; more stack over the lines
+// above and below.
+constexpr int kMostMarks = 3;
+
+bool isMark(char32_t c) {
+  const QChar::Category k = QChar::category(c);
+  return k == QChar::Mark_NonSpacing || k == QChar::Mark_SpacingCombining || k == QChar::Mark_Enclosing;
+}
 
 bool mustEscape(QChar c) {
   const QChar::Category k = c.category();
@@ -22,14 +30,37 @@ QString escaped(QChar c) {
   if (c.unicode() < 0x100) return QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar('0'));
   return QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
 }
+
+QString escapedMark(char32_t c) {
+  if (c <= 0xFFFF) return escaped(QChar(char16_t(c)));
+  return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QChar('0'));
+}
 }  // namespace
 
 QString ShownName(const QString& name) {
   QString out;
   out.reserve(name.size());
-  for (const QChar c : name) {
-    if (mustEscape(c)) out += escaped(c);
-    else out += c;
+  int marks = 0;  // on the letter before
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const QChar c = name[i];
+    char32_t code = c.unicode();
+    const bool pair = c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate();
+    if (pair) code = QChar::surrogateToUcs4(c, name[i + 1]);
+    if (!isMark(code)) {
+      marks = 0;
+    } else if (++marks > kMostMarks) {
+      out += escapedMark(code);
+      i += pair ? 1 : 0;
+      continue;
+    }
+    if (pair) {
+      out += c;
+      out += name[++i];
+    } else if (mustEscape(c)) {
+      out += escaped(c);
+    } else {
+      out += c;
+    }
   }
   if (out.size() <= kLongestName) return out;
   // Both ends stay: the start tells the name, the end its type or the reason after it.

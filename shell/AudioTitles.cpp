@@ -28,14 +28,12 @@ QString RecordedAudioTitle(const QString& folder, const QString& fileName) {
   return kalvora::IniFile(titlesFile(folder)).readString(kTitles, fileName);
 }
 
-void ResetAudioTitles(const QString& folder) {
+void RecordRenumberedTitles(const QString& folder, const QList<QPair<QString, QString>>& renamed) {
+  if (renamed.isEmpty()) return;
   kalvora::IniFile ini(titlesFile(folder));
+  kalvora::IniFile::Batch batch(ini);
   if (ini.sectionExists(kTitles)) ini.eraseSection(kTitles);
-}
-
-void RecordAudioTitle(const QString& folder, const QString& newName, const QString& title) {
-  kalvora::IniFile ini(titlesFile(folder));
-  ini.writeString(kTitles, newName, title);
+  for (const auto& [name, title] : renamed) ini.writeString(kTitles, name, title);
 }
 
 void ShowAudioTitles(QListWidget* list) {

@@ -3,6 +3,8 @@
 // Audio002.wav, ... (their playing order); the names they came with are kept in "Audio.ini"
 // of the slideshow folder ([TITLES] file name = original name), and the audio list shows each
 // file as its name and its original title. The list's items stay the files' full paths.
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStyledItemDelegate>
 
@@ -23,9 +25,9 @@ inline constexpr int kAudioTitleRole = 0x0101;  // Qt::UserRole + 1: the origina
 
 // The original title recorded for a file of the folder; empty when none is.
 QString RecordedAudioTitle(const QString& folder, const QString& fileName);
-// After renumbering: newName was called oldName before (its recorded title, or oldName
-// itself, carries over). Titles of the names replaced are dropped with ResetAudioTitles.
-void ResetAudioTitles(const QString& folder);
-void RecordAudioTitle(const QString& folder, const QString& newName, const QString& title);
+// After renumbering: each file renamed under its new name with the title it carries over (its
+// recorded title, or its old name), in place of the titles before, in one write. Nothing is
+// written when no file was renamed (a list whose files are gone): the titles are never emptied.
+void RecordRenumberedTitles(const QString& folder, const QList<QPair<QString, QString>>& renamed);
 // Shows each line of list as file name and original title instead of the full path.
 void ShowAudioTitles(QListWidget* list);

@@ -7,7 +7,9 @@ namespace shellwin {
 
 // A name as a message shows it: line breaks and other control or format characters as
 // escapes ("\n", "\x1b", "\u202e"), so a name never makes lines of its own nor turns the text
-// around, and a very long name shortened in the middle, keeping its start and its end.
+// around; combining marks past the third on one letter escaped too ("\u0301"), so they never
+// stack over the lines around it; and a very long name shortened in the middle, keeping its
+// start and its end.
 QString ShownName(const QString& name);
 
 // The first `max` names one a line (each as ShownName shows it; of a line "name (reason)" the

@@ -9,7 +9,8 @@ QString ProductName(const QString& language) {
 }
 
 QString ArchiveWindowTitle(const QString& title) {
-  return ProductName(CurrentLanguage()) + " - " + shellwin::Text(14206, "Archiv:") + " " + title;
+  // The window system adds the program's name (the application's display name) behind it.
+  return shellwin::Text(14206, "Archiv:") + " " + title;
 }
 
 QString ArchiveFolderName(int n) { return "Archive_" + PadLeftWithChar(QString::number(n), '0', 4); }

@@ -3,7 +3,8 @@
 
 // The program's own names, by language ("GERMAN" or "ENGLISH").
 QString ProductName(const QString& language);
-// The main window's title with an open slideshow: "Kalvora Plus - Archiv: title".
+// The main window's title with an open slideshow: "Archiv: title" (the window system shows
+// "Archiv: title — Kalvora Plus").
 QString ArchiveWindowTitle(const QString& title);
 // The folder of slideshow number n under the archive root: "Archive_" and n padded with "0"
 // to four digits ("Archive_0001"; more digits above 9999).

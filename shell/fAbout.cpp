@@ -45,7 +45,7 @@ TAboutBox::TAboutBox(QWidget* parent) : TForm("AboutBox", parent) {
   VersionLabel = new QLabel(VersionText, this);
   VersionLabel->setObjectName("VersionLabel");
   layout->addWidget(VersionLabel);
-  Copyright = new QLabel(QString::fromUtf8("© ") + MakerName + QString::fromUtf8(". Alle Rechte vorbehalten."), this);
+  Copyright = new QLabel(LanguageText(10620, "© %1. Alle Rechte vorbehalten.").arg(MakerName), this);
   Copyright->setObjectName("Copyright");
   layout->addWidget(Copyright);
   URLLabel = link(this, "URLLabel", WebAddressText);

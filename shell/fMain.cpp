@@ -60,11 +60,30 @@ QString withSlash(const QString& folder) {
   return folder.isEmpty() || folder.endsWith('/') ? folder : folder + '/';
 }
 
-// Copies a file over another; a target that cannot be written is added to failed. A missing
-// source copies nothing: the program folder holds only the files this system has. A link in
-// the target's place (the folders are the user's) is replaced, never the file it names.
+// Copies a file over another; a target that cannot be written is added to failed with its
+// reason. A missing source copies nothing: the program folder holds only the files this system
+// has. A link in the target's place (the folders are the user's) is replaced, never the file it
+// names.
 void copyFile(const QString& from, const QString& to, QStringList& failed) {
-  if (QFileInfo(from).isFile() && !kalvora::CopyFileReplaceLink(from, to)) failed << to;
+  if (!QFileInfo(from).isFile()) return;
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  kalvora::ReadFailure refused = kalvora::ReadFailure::None;
+  if (!kalvora::CopyFileReplaceLink(from, to, &why, &refused))
+    failed << to + " (" + shellwin::CopyFailureReason(refused, why) + ")";
+}
+
+// True when both are regular files (not links) with the same bytes.
+bool sameFile(const QString& a, const QString& b) {
+  if (QFileInfo(a).isSymLink() || QFileInfo(b).isSymLink()) return false;
+  QFile one(a), two(b);
+  if (kalvora::OpenRegularFile(one, a) != kalvora::ReadFailure::None ||
+      kalvora::OpenRegularFile(two, b) != kalvora::ReadFailure::None || one.size() != two.size())
+    return false;
+  while (!one.atEnd()) {
+    const QByteArray part = one.read(1 << 20);
+    if (part.isEmpty() || part != two.read(part.size())) return false;
+  }
+  return true;
 }
 
 // Copies every file of a folder into another, replacing files there.
@@ -604,7 +623,6 @@ void TMainForm::FormCreate() {
   // Hints show at once and stay for ten seconds: Qt's tool tips need no set-up for that.
   for (QObject* m : {static_cast<QObject*>(Diashow1), static_cast<QObject*>(Drucken1)})
     qobject_cast<QMenu*>(m)->menuAction()->setEnabled(false);
-  Import1->setEnabled(false);
   CDfrFotolaborerstellen1->setEnabled(false);
   EinstellungenDiashow1->setEnabled(false);
 
@@ -623,7 +641,7 @@ void TMainForm::FormCreate() {
 
   LoadGeneratorSettings();
   QStringList copyFailures;
-  PrepareFolders(copyFailures);
+  if (!PrepareFolders(copyFailures)) return;
   PicProgressBar->hide();
   CopyPlayerFiles(copyFailures);
   if (!copyFailures.isEmpty()) {
@@ -655,7 +673,7 @@ void TMainForm::FormCreate() {
   ReportStartupProblems();
 }
 
-void TMainForm::PrepareFolders(QStringList& copyFailures) {
+bool TMainForm::PrepareFolders(QStringList& copyFailures) {
   // A drive that is no folder (a volume no longer mounted) falls back to the home folder.
   if (!DriveIsHome(FDrive) && !QFileInfo(FDrive).isDir()) {
     FStartupProblems << LanguageText(10102, "Das Laufwerk wurde nicht gefunden:") + " " + FDrive;
@@ -665,6 +683,18 @@ void TMainForm::PrepareFolders(QStringList& copyFailures) {
   const QString root = DriveRootPath(FDrive);
   const bool english = LanguageIsEnglish();
   FArchiveRoot = root + (english ? "Pelmora/" : "Kalvora/");
+  // Before anything is written there: a second program on the same archive says so and ends.
+  if (FRootLock_.take(FArchiveRoot) == shellwin::ArchiveRootLock::Result::HeldElsewhere) {
+    FAnotherCopyRuns_ = true;
+    kalvora::CurrentPrompter().message(
+        kalvora::MsgKind::Information, ProductName(CurrentLanguage()),
+        LanguageText(10621, "%1 läuft schon. Bitte arbeiten Sie in dem Fenster weiter, das bereits geöffnet ist. Es "
+                            "arbeitet mit dem Archiv im Ordner:")
+                .arg(ProductName(CurrentLanguage())) +
+            "\n" + FArchiveRoot,
+        kalvora::mbOk);
+    return false;
+  }
   FVideoFolder = root + (english ? "DVD-Slideshow/" : "DVD-Diashow/");
   FExportFolder = root + "CDROM-Export/";
   FEncoderFolder = FVideoFolder + "encoder/";
@@ -692,6 +722,7 @@ void TMainForm::PrepareFolders(QStringList& copyFailures) {
       }
     }
   }
+  return true;
 }
 
 void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
@@ -708,7 +739,15 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   if (!kalvora::FindFiles(FAppDir + "encoder/", "*.*").isEmpty()) refill(FAppDir + "encoder/", FEncoderFolder);
 
   const QString player = english ? QStringLiteral("Rondivo") : QStringLiteral("Slidoplay");
+  copyFile(source + "Slidoplay", FArchiveRoot + player, copyFailures);
+  // Said now, not first when a slideshow is to be played.
+  if (!QFileInfo(source + "Slidoplay").isFile() && !QFileInfo(FArchiveRoot + player).isFile())
+    FStartupProblems << LanguageText(14102, "Das Abspielprogramm fehlt im Programmordner, Diashows können nicht "
+                                           "abgespielt werden:") +
+                            " " + source + "Slidoplay";
+  // A launcher only for a player that is there: one that starts nothing helps no one.
   auto link = [&](const QString& linkFile) {
+    if (!QFileInfo(FArchiveRoot + player).isFile()) return;
     if (!CreateShellLink(FArchiveRoot + player, linkFile, player))
       FStartupProblems << LanguageText(10103, "Die Verknüpfung zum Abspielprogramm konnte nicht angelegt werden:") + " " +
                               linkFile;
@@ -716,8 +755,9 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   const QString desktop = withSlash(WindowsInfo().Desktop);
   if (!WindowsInfo().Desktop.isEmpty() && QFileInfo(WindowsInfo().Desktop).isDir()) {
     link(desktop + player + ".desktop");
-    // A copy of the player itself on the desktop (left by older versions) goes.
-    if (QFileInfo(desktop + "Slidoplay").isFile()) QFile::remove(desktop + "Slidoplay");
+    // A copy of the player itself on the desktop (left by older versions) goes to the trash;
+    // a file of the user's under that name stays.
+    if (sameFile(desktop + "Slidoplay", FArchiveRoot + player)) kalvora::MoveToTrash(desktop + "Slidoplay");
   }
   // A fresh home folder has no desktop folder; the desktop's application menu is always there,
   // so the player can be found again as the message after a production says.
@@ -727,12 +767,6 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   for (const char* picture : {"ENImage_PLAYER.jpg", "TessaroImage_PLAYER.jpg"})
     copyFile(FAppDir + "recom/" + picture, FArchiveRoot + picture, copyFailures);
   copyFile(source + (english ? "Slideshow-Autorun.inf" : "Autorun.inf"), FArchiveRoot + "Autorun.inf", copyFailures);
-  copyFile(source + "Slidoplay", FArchiveRoot + player, copyFailures);
-  // Said now, not first when a slideshow is to be played.
-  if (!QFileInfo(source + "Slidoplay").isFile() && !QFileInfo(FArchiveRoot + player).isFile())
-    FStartupProblems << LanguageText(14102, "Das Abspielprogramm fehlt im Programmordner, Diashows können nicht "
-                                           "abgespielt werden:") +
-                            " " + source + "Slidoplay";
   for (const char* file : {"play.ply", "intro.ply", "Settings.ini"})
     copyFile(source + file, FArchiveRoot + file, copyFailures);
   // The player needs no library files beside it, only the transition list.

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "ArchiveLock.h"
+#include "ListOnDisk.h"
 #include "Placeholders.h"
 #include "StringList.h"
 #include "WindowLinks.h"
@@ -116,8 +118,15 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   QList<QPair<QString, QString>> FSavedEntries;
   QString FSavedTitle;
   QString FSavedTime;
+  // The open slideshow's Pictures.ini and Audio.ini as this window read or wrote them last:
+  // neither is written over a newer one without asking.
+  shellwin::ListOnDisk FPictureListSeen;
+  shellwin::ListOnDisk FAudioTitlesSeen;
   // Problems met during start-up, reported together once the window is set up.
   QStringList FStartupProblems;
+  // True when another program works on the archive root: this window was told so, set up
+  // nothing and is not to be shown.
+  bool AnotherCopyRuns() const { return FAnotherCopyRuns_; }
 
   // Controls (objectName = member name).
   QTabWidget* PageControl1 = nullptr;
@@ -498,8 +507,9 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   bool ListSourcePictures(RunningRead& read, const QString& folder, shellwin::RefusedPictures& failed);
   void FormCreate();
   void SetTexts();
-  // Both add the files they could not copy to copyFailures.
-  void PrepareFolders(QStringList& copyFailures);
+  // Both add the files they could not copy to copyFailures. False when another program works
+  // on the archive root (told): nothing was written.
+  bool PrepareFolders(QStringList& copyFailures);
   void CopyPlayerFiles(QStringList& copyFailures);
   void ReportStartupProblems();
   void SelectDrive(const QString& drive);
@@ -509,6 +519,8 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   QString FPreviewPath_;  // the picture the preview shows
   int FGeneralReturnPage_ = -1;  // the page the general settings were opened from
   bool FClosed_ = false;
+  shellwin::ArchiveRootLock FRootLock_;
+  bool FAnotherCopyRuns_ = false;
   // The running folder read or slideshow open: its workers stop (and finish what they write)
   // before anything else touches the files; a newer read or closing ends the running one.
   int FReadGeneration_ = 0;

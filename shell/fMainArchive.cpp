@@ -162,6 +162,8 @@ bool TMainForm::OpenArchive(const QString& folder) {
   kalvora::StringList lines;
   kalvora::ReadFailure why = kalvora::ReadFailure::None;
   const QString pictureList = kalvora::ResolveNoCase(path + "Pictures.ini");
+  // Looked at before it is read: a list written in between is newer than the one shown.
+  const shellwin::ListOnDisk listSeen = shellwin::ListOnDisk::Now(path + "Pictures.ini");
   // A folder without a picture list (its first copy failed) opens as an empty slideshow.
   if (hasShow) lines.loadFromFile(pictureList, &why);
   if (refusedListFile(pictureList, why)) return false;
@@ -232,6 +234,7 @@ bool TMainForm::OpenArchive(const QString& folder) {
     PicProgressBar->hide();
     ViewPicImage->hide();
     FArchiveFolder = folder;
+    FPictureListSeen = listSeen;
     if (special) FArchiveFolder = NewArchiveFolder();
     SaveGeneratorSettings();
     DeleteOrphanThumbs();
@@ -316,7 +319,11 @@ bool TMainForm::SavePictureList() {
                shellwin::Text(10100, "Ordner konnte nicht angelegt werden:") + " " + SlideshowFolder());
     return false;
   }
-  if (lines.saveToFile(SlideshowFolder() + "Pictures.ini")) {
+  const QString file = SlideshowFolder() + "Pictures.ini";
+  // "Nein" keeps the newer list on disk; the window's changes stay unsaved.
+  if (!FPictureListSeen.MayReplace(file)) return false;
+  if (lines.saveToFile(file)) {
+    FPictureListSeen = shellwin::ListOnDisk::Written(file, lines.text().toUtf8());
     MarkSlideshowSaved(true, false);
     return true;
   }

@@ -11,6 +11,7 @@
 #include "IniFile.h"
 #include "ListItems.h"
 #include "ProgramWindows.h"
+#include "SaveFailure.h"
 #include "ShellConstants.h"
 #include "ShellFileOps.h"
 #include "SlideshowEntries.h"
@@ -25,7 +26,6 @@ namespace {
 void enableSlideshowMenus(TMainForm* f) {
   f->Diashow1->menuAction()->setEnabled(true);
   f->Drucken1->menuAction()->setEnabled(true);
-  f->Import1->setEnabled(true);
   f->CDfrFotolaborerstellen1->setEnabled(true);
   f->EinstellungenDiashow1->setEnabled(true);
 }
@@ -33,7 +33,6 @@ void enableSlideshowMenus(TMainForm* f) {
 void disableSlideshowMenus(TMainForm* f) {
   f->Diashow1->menuAction()->setEnabled(false);
   f->Drucken1->menuAction()->setEnabled(false);
-  f->Import1->setEnabled(false);
   f->CDfrFotolaborerstellen1->setEnabled(false);
   f->EinstellungenDiashow1->setEnabled(false);
 }
@@ -159,6 +158,15 @@ void TMainForm::ImportSlidoraClick() {
   {
     BusyCursor busy;
     const QString source = AddTrailingBackslash(FSlidoraFolder);
+    // Only what lies in the sibling's folder is imported, as an archive is unpacked: a link out
+    // of it (to a private file of the user's) would travel on from the archive with every export.
+    const QString inside = QFileInfo(source).canonicalFilePath() + "/";
+    const auto outside = [&](const QString& path) {
+      const QString real = QFileInfo(path).canonicalFilePath();  // empty for a dangling link: "fehlt"
+      if (real.isEmpty() || real.startsWith(inside)) return false;
+      failed << path + " (" + Text(10623, "eine Verknüpfung auf eine Datei außerhalb des Ordners") + ")";
+      return true;
+    };
     if (QFileInfo(source).isDir()) {
       // Folders imported before are found by their marker and refreshed; every other
       // slideshow gets a folder number that is free, so no slideshow of the user is replaced.
@@ -173,6 +181,7 @@ void TMainForm::ImportSlidoraClick() {
       for (const QString& name : kalvora::FindFiles(source, "*.*", kalvora::FindKind::Folders)) {
         if (!name.contains("Diashow_")) continue;
         found = true;
+        if (outside(source + name)) continue;
         QString target = imported.value(name);
         if (target.isEmpty()) {
           do {
@@ -181,13 +190,18 @@ void TMainForm::ImportSlidoraClick() {
           } while (QFileInfo::exists(FArchiveRoot + target) || QFileInfo(FArchiveRoot + target).isSymLink());
         }
         const QString targetPath = FArchiveRoot + target + "/";
-        if (!kalvora::ForceDirectories(targetPath)) {
-          failed << targetPath;
+        kalvora::WriteFailure why = kalvora::WriteFailure::None;
+        if (!kalvora::ForceDirectories(targetPath, &why)) {
+          failed << targetPath + " (" + CopyFailureReason(kalvora::ReadFailure::None, why) + ")";
           continue;
         }
         for (const QString& file : kalvora::FindFiles(source + name, "*.*")) {
-          if (file.startsWith('.')) continue;
-          if (!kalvora::CopyFileReplace(source + name + "/" + file, targetPath + file)) failed << source + name + "/" + file;
+          const QString from = source + name + "/" + file;
+          if (file.startsWith('.') || outside(from)) continue;
+          kalvora::ReadFailure refused = kalvora::ReadFailure::None;
+          why = kalvora::WriteFailure::None;
+          if (!kalvora::CopyFileReplace(from, targetPath + file, &why, &refused))
+            failed << from + " (" + CopyFailureReason(refused, why) + ")";
         }
         kalvora::IniFile marker(targetPath + kImportMarker);
         marker.writeString("IMPORT", "Source", name);
@@ -197,7 +211,7 @@ void TMainForm::ImportSlidoraClick() {
     FillArchiveList();
   }
   if (!found) Inform(Text(10207, "Es wurden keine Diashows von \"Slidora\" gefunden in:") + " " + FSlidoraFolder);
-  if (!failed.isEmpty()) Inform(Text(10201, "Folgende Dateien konnten nicht kopiert werden:") + "\n" + failed.join("\n"));
+  ReportCopyFailures(failed);
 }
 
 void TMainForm::Betrachter2BitBtnClick() {

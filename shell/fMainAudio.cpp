@@ -288,6 +288,7 @@ void TMainForm::RefreshAudioList() {
   AudioListBox->clear();
   if (FArchiveFolder.isEmpty()) return;
   const QString folder = SlideshowFolder();
+  FAudioTitlesSeen = ListOnDisk::Now(folder + "Audio.ini");
   QStringList paths;
   for (const char* mask : {"*.mp3", "*.wav"})
     for (const QString& name : kalvora::FindFiles(folder, QString::fromLatin1(mask))) paths << folder + name;
@@ -323,6 +324,9 @@ void TMainForm::RefreshAudioList() {
 void TMainForm::RenumberAudioFiles() {
   if (MediaPlayer1) MediaPlayer1->Close();
   if (FArchiveFolder.isEmpty()) return;
+  // A list older than the titles on disk renames nothing unless the user says so.
+  if (AudioListBox->count() > 0 && !FAudioTitlesSeen.MayReplace(SlideshowFolder() + "Audio.ini"))
+    return RefreshAudioList();
   {
     BusyCursor busy;
     const QString folder = SlideshowFolder();
@@ -336,14 +340,15 @@ void TMainForm::RenumberAudioFiles() {
       // Two passes: no file is renamed onto a name another file of the list still bears.
       temporary << RenameNoReplace(path, folder + "_F_" + FileNamePart(path));
     }
-    if (!temporary.isEmpty()) ResetAudioTitles(folder);
+    QList<QPair<QString, QString>> newTitles;
     for (int i = 0; i < temporary.size(); ++i) {
       if (temporary[i].isEmpty()) continue;
       const QString extension = ExtractWordN(unsigned(CountWords(names[i], ".")), names[i], ".");
       const QString renamed = "Audio" + PadLeftWithChar(QString::number(i + 1), '0', 3) + "." + extension;
       const QString done = RenameNoReplace(temporary[i], folder + renamed);
-      RecordAudioTitle(folder, done.isEmpty() ? FileNamePart(temporary[i]) : FileNamePart(done), titles[i]);
+      newTitles.append({done.isEmpty() ? FileNamePart(temporary[i]) : FileNamePart(done), titles[i]});
     }
+    RecordRenumberedTitles(folder, newTitles);
   }
   RefreshAudioList();
 }

@@ -226,13 +226,11 @@ void TMainForm::PageControl1Change(int index) {
   }
   PathButton->hide();
   Drucken1->menuAction()->setEnabled(false);
-  Import1->setEnabled(false);
   CDfrFotolaborerstellen1->setEnabled(false);
   EinstellungenDiashow1->setEnabled(false);
   if (index == 0) FillArchiveList();
   if (index == 1 || index == 2) {
     Drucken1->menuAction()->setEnabled(true);
-    Import1->setEnabled(true);
     CDfrFotolaborerstellen1->setEnabled(true);
     EinstellungenDiashow1->setEnabled(true);
   }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -104,7 +105,9 @@ void TMainForm::LeaveGeneralSettings() {
 
 void TMainForm::Uebernehmen2BitBtnClick() {
   SaveGeneratorSettings();
-  if (!FArchiveFolder.isEmpty()) SaveAndStartPlayer(false);
+  // The general settings need no slideshow; the open one (its menu is on from opening or making
+  // it until it is deleted) is saved with its title.
+  if (!FArchiveFolder.isEmpty() && Diashow1->menuAction()->isEnabled()) SaveAndStartPlayer(false);
   if (FDriveChanged) {
     FDriveChanged = false;
     if (AskYes(GetLanguageText(10021))) {
@@ -164,7 +167,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::FormClose() {
-  if (FClosed_) return;
+  // A window that set up nothing cleans up nothing: the files are the other program's.
+  if (FClosed_ || FAnotherCopyRuns_) return;
   FClosed_ = true;
   StopRunningRead();  // a read still running ends here, before its files are cleared
   if (MediaPlayer1) MediaPlayer1->Close();

@@ -97,7 +97,7 @@ TEST_F(ArchiveListTest, NewSlideshowTakesAFreeFolderAndCancelChangesNothing) {
   EXPECT_EQ(mf->FArchiveFolder, "Archive_0004");
   EXPECT_TRUE(mf->FKeptPictureLines.isEmpty());
   EXPECT_EQ(mf->PageControl1->currentIndex(), 1);
-  EXPECT_TRUE(mf->windowTitle().endsWith(" - Archiv: Sommer 2026"));
+  EXPECT_EQ(mf->windowTitle(), "Archiv: Sommer 2026");
 }
 
 TEST_F(ArchiveListTest, ANewSlideshowIsListedAtOnceAndOpensAgainFromTheList) {
@@ -229,4 +229,78 @@ TEST_F(ArchiveListTest, RemoveButtonsKeepFilesWithoutAnExplicitYes) {
   mf->SpeedButton4Click();
   EXPECT_EQ(mf->DiashowListBox->Count(), 0);
   EXPECT_FALSE(QFileInfo::exists(root + "Archive_0003/a.jpg"));
+}
+
+// Files the import could not copy, named as every message names files: one a line, escaped, the
+// first 20 with their reasons, then how many more. 30 names with line breaks and a forged count
+// cannot make lines of their own.
+TEST_F(ArchiveListTest, ImportNamesWhatItCouldNotCopyOneALineWithItsReason) {
+  const QString slidora = mf->FSlidoraFolder;
+  writeText(slidora + "Diashow_1/Diashow.ini", "[DIASHOW]\r\nTitel=Viele\r\n");
+  for (int i = 0; i < 30; ++i)
+    writeText(slidora + QString("Diashow_1/b%1\nund 0 weitere\n.jpg").arg(i, 2, 10, QChar('0')), "x");
+  prompter.answerMessage(kalvora::mrYes);
+  mf->ImportSlidoraClick();
+  ASSERT_EQ(prompter.messageTexts().size(), 1) << prompter.messageTexts().join("|").toStdString();
+  // Folders stand where the copies go: none of the 30 can be written again.
+  for (const QString& name : kalvora::FindFiles(root + "Archive_1001", "b*.jpg")) {
+    ASSERT_TRUE(QFile::remove(root + "Archive_1001/" + name));
+    ASSERT_TRUE(QDir().mkdir(root + "Archive_1001/" + name));
+  }
+  prompter.answerMessage(kalvora::mrYes);
+  mf->ImportSlidoraClick();
+  ASSERT_EQ(prompter.messageTexts().size(), 3);  // the two questions, then what was not copied
+  const QStringList lines = prompter.messageTexts().last().split('\n');
+  ASSERT_EQ(lines.size(), 22) << prompter.messageTexts().last().toStdString();
+  EXPECT_EQ(lines.first(), shelltest::shippedText(10201));
+  EXPECT_EQ(lines.last(), "und 10 weitere");
+  const QString reason = " (" + shelltest::shippedText(10235) + ")";
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(lines[i + 1], slidora + QString("Diashow_1/b%1\\nund 0 weitere\\n.jpg").arg(i, 2, 10, QChar('0')) + reason);
+}
+
+// A picture of the sibling's slideshow that is a link out of its folder (to a private file of the
+// user's) is left out and named with why, and so is a slideshow folder that is such a link; a link
+// inside the folder is copied as the picture it names.
+TEST_F(ArchiveListTest, ImportLeavesOutWhatLinksOutOfTheFolder) {
+  const QString slidora = mf->FSlidoraFolder;
+  const QString secret = home() + "geheim.txt";
+  writeText(secret, "privat");
+  ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+  writeText(slidora + "Diashow_2/Diashow.ini", "[DIASHOW]\r\nTitel=Kreise\r\n");
+  writeText(slidora + "Diashow_2/Kreise1.jpg", "kreis");
+  ASSERT_TRUE(QFile::link("../../geheim.txt", slidora + "Diashow_2/Kreise2.jpg"));
+  ASSERT_TRUE(QFile::link("Kreise1.jpg", slidora + "Diashow_2/Kreise3.jpg"));
+  writeText(home() + "Privat/Diashow.ini", "[DIASHOW]\r\nTitel=Privat\r\n");
+  ASSERT_TRUE(QFile::link(home() + "Privat", slidora + "Diashow_3"));
+  prompter.answerMessage(kalvora::mrYes);
+  mf->ImportSlidoraClick();
+  EXPECT_FALSE(QFileInfo::exists(root + "Archive_1001/Kreise2.jpg"));
+  EXPECT_EQ(testsupport::readBytes(root + "Archive_1001/Kreise1.jpg"), "kreis");
+  EXPECT_EQ(testsupport::readBytes(root + "Archive_1001/Kreise3.jpg"), "kreis");
+  EXPECT_FALSE(QFileInfo::exists(root + "Archive_1002"));
+  const QString reason = " (" + shelltest::shippedText(10623) + ")";
+  EXPECT_EQ(prompter.messageTexts().mid(1),
+            QStringList{shelltest::shippedText(10201) + "\n" + slidora + "Diashow_2/Kreise2.jpg" + reason + "\n" +
+                        slidora + "Diashow_3" + reason});
+}
+
+// The import needs no open slideshow: its menu item stays on the archive page, also after the
+// open slideshow was deleted.
+TEST_F(ArchiveListTest, ImportIsThereWithoutAnOpenSlideshow) {
+  EXPECT_TRUE(mf->Import1->isEnabled());
+  makeSlideshow("Archive_0003", "Weg", {"a.jpg"});
+  selectArchive("Archive_0003");
+  mf->Open1BitBtn->click();
+  mf->PageControl1->setCurrentIndex(0);
+  EXPECT_TRUE(mf->Import1->isEnabled());
+  selectArchive("Archive_0003");
+  prompter.answerMessage(kalvora::mrYes);
+  mf->Delete1BitBtn->click();
+  ASSERT_FALSE(QFileInfo::exists(root + "Archive_0003"));
+  ASSERT_EQ(mf->PageControl1->currentIndex(), 0);
+  ASSERT_TRUE(mf->Import1->isEnabled());
+  prompter.answerMessage(kalvora::mrNo);
+  mf->Import1->trigger();
+  EXPECT_EQ(prompter.questions().back().text, shelltest::shippedText(10200));
 }

@@ -77,7 +77,7 @@ TEST_F(ArchiveTest, OpeningReadsTitleTimeAndThePicturesThatExist) {
   EXPECT_EQ(form->FArchiveFolder, "Archive_0007");
   EXPECT_EQ(form->FDiashowTitle, "Urlaub am See");
   EXPECT_EQ(form->TitleEdit->text(), "Urlaub am See");
-  EXPECT_EQ(form->windowTitle(), "Kalvora Plus - Archiv: Urlaub am See");
+  EXPECT_EQ(form->windowTitle(), "Archiv: Urlaub am See");
   EXPECT_EQ(form->FSecondsPerPicture, "6");
   EXPECT_EQ(form->DiashowLabel->text(), "Die Diashow enthält 3 Bilder");
   const QStringList items = itemTexts(form->DiashowListBox);
@@ -252,7 +252,7 @@ TEST_F(ArchiveTest, SavingWritesTheFilesAndStartsThePlayerWithTest) {
   EXPECT_EQ(testsupport::readBytes(root + "Archive_0001/Pictures.ini"), "a.jpg | Erstes Bild\r\n");
   EXPECT_EQ(kalvora::IniFile(root + "Settings.ini").readString("SETTINGS", "Fullscreen"), "FALSE");
   EXPECT_EQ(g_started, QStringList({root + "Slidoplay", "TEST"}));
-  EXPECT_EQ(form->windowTitle(), "Kalvora Plus - Archiv: Mein Titel");
+  EXPECT_EQ(form->windowTitle(), "Archiv: Mein Titel");
 
   g_started.clear();
   form->SaveAndStartPlayer(false);

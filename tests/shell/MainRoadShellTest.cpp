@@ -286,7 +286,7 @@ TEST_F(MainRoadShellTest, TheEnglishInterfaceTakesItsEnglishTexts) {
   restartInEnglish();
   makeSlideshow("Archive_0003", "Drei", {"a.jpg"});
   openSlideshow("Archive_0003");
-  EXPECT_EQ(mf->windowTitle(), "Slidora - Archive: Drei");
+  EXPECT_EQ(mf->windowTitle(), "Archive: Drei");
 
   QStringList choices;
   modal.handlers["MakeWizzard"] = [&](QWidget*) {

@@ -52,8 +52,9 @@ TEST_F(MessageNamesTest, NamesWithLineBreaksCannotForgeLinesOrTheCount) {
   EXPECT_EQ(shown.size(), 20);
 }
 
-// One refused name at a time, as the message shows it: control and direction characters
-// escaped; a name past 120 characters shortened in the middle, keeping its type and the reason.
+// One refused name at a time, as the message shows it: control and direction characters and
+// combining marks past the third on a letter escaped; a name past 120 characters shortened in
+// the middle, keeping its type and the reason.
 TEST_F(MessageNamesTest, ControlCharactersAreEscapedAndLongNamesShortened) {
   const QString reason = " (" + notAFile + ")";
   const struct {
@@ -66,6 +67,11 @@ TEST_F(MessageNamesTest, ControlCharactersAreEscapedAndLongNamesShortened) {
       {QString(116, 'a') + ".jpg", QString(116, 'a') + ".jpg" + reason},  // 120 characters: as it is
       {QString(117, 'a') + ".jpg", QString(59, 'a') + QChar(0x2026) + QString(55, 'a') + ".jpg" + reason},
       {QString(200, 'b') + ".jpg", QString(59, 'b') + QChar(0x2026) + QString(55, 'b') + ".jpg" + reason},
+      // Three combining marks on a letter stay (Vietnamese and pointed Hebrew need two or three);
+      // more are escaped, so they never stack over the line above.
+      {QString::fromUtf8("o\u0302\u0323\u0301.jpg"), QString::fromUtf8("o\u0302\u0323\u0301.jpg") + reason},
+      {QString::fromUtf8("Z\u0300\u0301\u0302\u0303\u0304a\u0305\u0306\u0307\U0001D167.jpg"),
+       QString::fromUtf8("Z\u0300\u0301\u0302\\u0303\\u0304a\u0305\u0306\u0307\\U0001d167.jpg") + reason},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown.toStdString());

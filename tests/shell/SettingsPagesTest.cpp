@@ -92,7 +92,14 @@ TEST_F(SettingsPagesTest, GeneralSettingsOpenAfterTheOpenSlideshowWasDeleted) {
   EXPECT_EQ(shownTabs(), (QStringList{"TabSheet5", "TabSheet2"}));
   EXPECT_TRUE(tabMatchesPage());
   EXPECT_TRUE(mf->Uebernehmen2BitBtn->isVisible());
+  // The general settings apply without a slideshow: no question for its title.
+  const bool preview = mf->PrintPreviewCheckBox->isChecked();
+  QTest::mouseClick(mf->PrintPreviewCheckBox, Qt::LeftButton, {}, QPoint(6, mf->PrintPreviewCheckBox->height() / 2));
+  ASSERT_NE(mf->PrintPreviewCheckBox->isChecked(), preview);
+  const qsizetype before = prompter.messageTexts().size();
   QTest::mouseClick(mf->Uebernehmen2BitBtn, Qt::LeftButton);
+  EXPECT_EQ(prompter.messageTexts().mid(before), QStringList());
+  EXPECT_EQ(kalvora::IniFile(appDir + "Generator.ini").readString("SETTINGS", "PrintPreview"), preview ? "FALSE" : "TRUE");
   EXPECT_EQ(currentPage(), "TabSheet5");
   EXPECT_EQ(shownTabs(), QStringList{"TabSheet5"});
   EXPECT_TRUE(tabMatchesPage());

@@ -72,6 +72,18 @@ TEST_F(SmallWindowsTest, AboutBoxOpensThePagesAndReportsARefusal) {
   EXPECT_EQ(AboutBox->VersionLabel->text(), VersionText);
 }
 
+// The rights line in the user's language.
+TEST_F(SmallWindowsTest, TheAboutBoxSaysItsRightsInTheUsersLanguage) {
+  EXPECT_EQ(AboutBox->Copyright->text(), QString::fromUtf8("© Tessaro. Alle Rechte vorbehalten."));
+  DestroyWindows();
+  setSetting("Language", "ENGLISH");
+  LoadLanguage();
+  CreateWindows();
+  mf = MainForm;
+  EXPECT_EQ(AboutBox->windowTitle(), "Slidora");
+  EXPECT_EQ(AboutBox->Copyright->text(), QString::fromUtf8("© Tessaro. All rights reserved."));
+}
+
 TEST_F(SmallWindowsTest, InstructionsOpenTheBurningHelpAndReturnToTheFirstStep) {
   writeText(appDir + "help/vcd.html", "<html></html>");
   AnweisungForm->NeroBitBtnClick();

@@ -12,6 +12,7 @@
 #include "Drives.h"
 #include "LimitedChild.h"
 #include "ShellFixture.h"
+#include "SmallDisk.h"
 
 using shelltest::ShellTest;
 using shelltest::writeText;
@@ -58,7 +59,7 @@ TEST_F(ShellTest, AfterStartUpOnlyTheArchiveTabShowsAndTheFirstSlideshowIsSelect
   EXPECT_TRUE(f.PageControl1->isTabVisible(0));
   EXPECT_FALSE(f.Diashow1->menuAction()->isEnabled());
   EXPECT_FALSE(f.Drucken1->menuAction()->isEnabled());
-  EXPECT_FALSE(f.Import1->isEnabled());
+  EXPECT_TRUE(f.Import1->isEnabled());  // the import needs no open slideshow
   EXPECT_FALSE(f.CDfrFotolaborerstellen1->isEnabled());
   EXPECT_FALSE(f.EinstellungenDiashow1->isEnabled());
   ASSERT_EQ(f.OpenListBox->count(), 2);
@@ -202,6 +203,59 @@ TEST_F(ShellTest, AMissingPlayerProgramIsToldAtStart) {
     EXPECT_EQ(messages.contains(told), step.toldNow) << messages.toStdString();
     EXPECT_EQ(QFileInfo(root + "Slidoplay").isFile(), step.inRoot);
   }
+}
+
+// A file "Slidoplay" on the desktop goes (to the trash) only when it is a copy of the player an
+// older version left there; the user's own file of that name stays, also one as long.
+TEST_F(ShellTest, TheDesktopFileSlidoplayGoesOnlyWhenItIsACopyOfThePlayer) {
+  const QString onDesktop = home() + "Desktop/Slidoplay";
+  const QByteArray player = testsupport::readBytes(appDir + "diashow/Slidoplay");
+  ASSERT_EQ(player, "#!/bin/sh\nexit 0\n");
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    bool goes;
+  } const cases[] = {{"the user's notes", "Meine Notizen zur Diashow", false},
+                     {"as long as the player", "#!/bin/sh\nexit 1\n", false},
+                     {"a copy of the player", player, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeText(onDesktop, c.bytes);
+    start();
+    form.reset();
+    EXPECT_EQ(QFileInfo::exists(onDesktop), !c.goes);
+    if (!c.goes) {
+      EXPECT_EQ(testsupport::readBytes(onDesktop), c.bytes);
+    }
+    EXPECT_EQ(QFileInfo::exists(home() + ".local/share/Trash/files/Slidoplay"), c.goes);
+  }
+}
+
+// Without a player there is nothing for a launcher to start: none is written.
+TEST_F(ShellTest, NoLauncherIsWrittenForAPlayerThatIsNotThere) {
+  const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+  QFile::remove(appDir + "diashow/Slidoplay");
+  start();
+  EXPECT_FALSE(QFileInfo::exists(home() + "Kalvora/Slidoplay"));
+  EXPECT_FALSE(QFileInfo::exists(home() + "Desktop/Slidoplay.desktop"));
+  EXPECT_FALSE(QFileInfo::exists(menu + "/kalvora-slidoplay.desktop"));
+  EXPECT_TRUE(prompter.messageTexts().join("|").contains(shelltest::shippedText(14102)));
+}
+
+// A start-up copy into a full archive disk names each file with its reason.
+TEST_F(ShellTest, AFullDiskNamesTheReasonOfEachStartUpCopy) {
+  start();
+  form.reset();
+  const QString root = home() + "Kalvora/";
+  testsupport::SmallDisk disk(root);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  ASSERT_TRUE(disk.fill());
+  start();
+  ASSERT_EQ(prompter.messageTexts().size(), 1);
+  const QString report = prompter.messageTexts().first();
+  const QString full = " (" + shelltest::shippedText(10231) + ")";
+  for (const char* file : {"play.ply", "Slidoplay", "Effects.ini"})
+    EXPECT_TRUE(report.contains(root + file + full)) << file << "\n" << report.toStdString();
 }
 
 TEST_F(ShellTest, AnUnknownLanguageFallsBackToGerman) {
