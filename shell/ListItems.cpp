@@ -1,6 +1,11 @@
 #include "ListItems.h"
 
+#include <QFontMetrics>
+#include <algorithm>
+
 #include "Markup.h"
+#include "MarkupListB.h"
+#include "NameLines.h"
 #include "StringHelpers.h"
 
 QString MakeListItem(const QString& thumbnail, const QString& name) {
@@ -39,4 +44,29 @@ QString ItemPictureListLine(const QString& item) {
   const QString name = ItemFileName(item);
   if (!ItemHasCaptionField(item)) return kalvora::PictureListLine(name);
   return kalvora::PictureListLine(name, ItemCaption(item));
+}
+
+namespace {
+// A name is never shortened below this many characters, however narrow the list.
+constexpr int kShortestShownName = 12;
+}  // namespace
+
+QString ShownListItem(kalvora::TMarkupListBox& list, const QString& item, int width) {
+  const QString name = ItemFileName(item);
+  const QString thumbnail = ItemThumbnailPath(item);
+  int room = width - 4;
+  if (!thumbnail.isEmpty()) {
+    const kalvora::THTMLPicture* picture = list.PictureCache().Load(kalvora::ThumbnailItemPictureURL(thumbnail));
+    if (picture->HasImage()) room -= std::min(picture->DrawWidth(), width);
+  }
+  const QFontMetrics metrics(list.font());
+  QString shown = shellwin::ShownName(name);
+  for (int longest = int(shown.size()), wide = metrics.horizontalAdvance(shown);
+       wide > room && longest > kShortestShownName; wide = metrics.horizontalAdvance(shown)) {
+    // About as many characters fewer as the room is narrower, and one at the least.
+    longest = std::max(kShortestShownName, std::min(longest - 1, int(qint64(longest) * std::max(room, 1) / wide)));
+    shown = shellwin::ShownName(name, longest);
+  }
+  if (shown == name) return item;
+  return ItemHasCaptionField(item) ? MakeListItem(thumbnail, shown, ItemCaption(item)) : MakeListItem(thumbnail, shown);
 }

@@ -1,5 +1,7 @@
 #include "NameLines.h"
 
+#include <algorithm>
+
 #include "Language.h"
 
 namespace shellwin {
@@ -26,16 +28,19 @@ QString escaped(QChar c) {
 }
 }  // namespace
 
-QString ShownName(const QString& name) {
+QString ShownName(const QString& name) { return ShownName(name, kLongestName); }
+
+QString ShownName(const QString& name, int longest) {
+  longest = std::max(longest, 3);
   QString out;
   out.reserve(name.size());
   for (const QChar c : name) {
     if (mustEscape(c)) out += escaped(c);
     else out += c;
   }
-  if (out.size() <= kLongestName) return out;
+  if (out.size() <= longest) return out;
   // Both ends stay: the start tells the name, the end its type or the reason after it.
-  const int keep = (kLongestName - 1) / 2;
+  const int keep = (longest - 1) / 2;
   const int head = out[keep - 1].isHighSurrogate() ? keep - 1 : keep;  // never half a character
   const int tail = out[out.size() - keep].isLowSurrogate() ? keep - 1 : keep;
   return out.left(head) + QChar(0x2026) + out.right(tail);
