@@ -159,6 +159,9 @@ TEST_F(ShownPicturesTest, StatusLineAndPreviewBelongToThePictureSelected) {
   writeJpeg(root + "Archive_0003/b.jpg", 40, 30, Qt::red);
   writeJpeg(root + "Archive_0003/sparse.jpg");
   writeList("Archive_0003", {oel + " | Öl", "b.jpg | Rot", "sparse.jpg | Groß"});
+  // A slideshow opened once, so that its thumbnail is there when it is opened again.
+  makeSlideshow("Archive_0004", "Vier", {"c.jpg"});
+  openWithButton("Archive_0004");
   auto* status = mf->StatusBar1;
   const auto showItem = [&](int index) {
     clickItem(index);
@@ -187,7 +190,7 @@ TEST_F(ShownPicturesTest, StatusLineAndPreviewBelongToThePictureSelected) {
   showItem(2);
   ASSERT_EQ(status->currentMessage(),
             QString::fromUtf8("Das Bild „sparse.jpg“ kann nicht geladen werden: größer als 256 MB."));
-  openWithButton("Archive_0002");
+  openWithButton("Archive_0004");
   EXPECT_EQ(status->currentMessage(), "");
   EXPECT_FALSE(mf->ViewPicImage->isVisible());
 
