@@ -54,18 +54,27 @@ constexpr int kShortestShownName = 12;
 QString ShownListItem(kalvora::TMarkupListBox& list, const QString& item, int width) {
   const QString name = ItemFileName(item);
   const QString thumbnail = ItemThumbnailPath(item);
-  int room = width - 4;
+  int room = width - 6;  // a little air before the edge
   if (!thumbnail.isEmpty()) {
     const kalvora::THTMLPicture* picture = list.PictureCache().Load(kalvora::ThumbnailItemPictureURL(thumbnail));
     if (picture->HasImage()) room -= std::min(picture->DrawWidth(), width);
   }
   const QFontMetrics metrics(list.font());
   QString shown = shellwin::ShownName(name);
-  for (int longest = int(shown.size()), wide = metrics.horizontalAdvance(shown);
-       wide > room && longest > kShortestShownName; wide = metrics.horizontalAdvance(shown)) {
-    // About as many characters fewer as the room is narrower, and one at the least.
-    longest = std::max(kShortestShownName, std::min(longest - 1, int(qint64(longest) * std::max(room, 1) / wide)));
-    shown = shellwin::ShownName(name, longest);
+  if (metrics.horizontalAdvance(shown) > room && shown.size() > kShortestShownName) {
+    // The most characters that fit, found by halving; never fewer than the shortest.
+    int low = kShortestShownName, high = int(shown.size()) - 1;
+    shown = shellwin::ShownName(name, low);
+    while (low < high) {
+      const int middle = (low + high + 1) / 2;
+      const QString candidate = shellwin::ShownName(name, middle);
+      if (metrics.horizontalAdvance(candidate) <= room) {
+        shown = candidate;
+        low = middle;
+      } else {
+        high = middle - 1;
+      }
+    }
   }
   if (shown == name) return item;
   return ItemHasCaptionField(item) ? MakeListItem(thumbnail, shown, ItemCaption(item)) : MakeListItem(thumbnail, shown);

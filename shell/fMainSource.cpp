@@ -489,7 +489,9 @@ void TMainForm::ShowPictureInfo(const QString& path) {
   t += "     " + QString::number(ViewPicImage->InfoWidth()) + "x" + QString::number(ViewPicImage->InfoHeight());
   t += "     " + QString::number(ViewPicImage->InfoBits()) + "Bit Farben  ";
   t += "     " + ViewPicImage->InfoText();
-  StatusBar1->showMessage(shellwin::ShownName(FileNamePart(path)) + " " + t);
+  // A long name leaves room for the picture's facts behind it.
+  constexpr int kLongestStatusName = 48;
+  StatusBar1->showMessage(shellwin::ShownName(FileNamePart(path), kLongestStatusName) + " " + t);
   StatusBar1->repaint();
 }
 

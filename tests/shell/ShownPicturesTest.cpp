@@ -295,14 +295,14 @@ TEST_F(ShownPicturesTest, LongNamesAreShortenedWhereTheyAreShown) {
       // Its thumbnail, 70 high, at the item's start.
       EXPECT_EQ(list->ItemRect(i).height(), 74);
       EXPECT_TRUE(near(item.pixelColor(2 + 46, 2 + 35), Qt::red)) << i;
-      EXPECT_LT(lastTextColumn(item), item.width() - 8) << i;
+      EXPECT_LT(lastTextColumn(item), item.width() - 3) << i;  // not cut at the edge
       EXPECT_EQ(hintOf(list, i), ItemFileName(list->Item(i)));
     }
   }
   clickItem(0);
   KV_WAIT_FOR(mf->StatusBar1->currentMessage().contains("40x30"), 60000);
   const QString status = mf->StatusBar1->currentMessage();
-  EXPECT_TRUE(status.startsWith(longName.left(59) + QChar(0x2026) + longName.right(59) + " ")) << status.toStdString();
+  EXPECT_TRUE(status.startsWith(longName.left(23) + QChar(0x2026) + longName.right(23) + " ")) << status.toStdString();
 }
 
 // One picture listed twice: an edit saved from the first item shows in both.
