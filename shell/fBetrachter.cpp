@@ -31,9 +31,10 @@ QStringList ViewerPictureList(const QString& folder) {
     if (IsSlideshowPicture(name, listed)) files << name;
   // A file the list names is a picture whatever its name ends in; one the viewer cannot read
   // is named as it comes.
+  const QSet<QString> jpegs(files.begin(), files.end());
   for (const QString& name : listed) {
     const QFileInfo file(prefix + name);
-    if (!files.contains(name) && file.exists() && !file.isDir()) files << name;
+    if (!jpegs.contains(name) && file.exists() && !file.isDir()) files << name;
   }
   // The slideshow's own order first: the viewer pages through the slideshow as it plays.
   const kalvora::FolderNames names(prefix);
@@ -50,7 +51,8 @@ QStringList ViewerPictureList(const QString& folder) {
 
 QStringList ViewerLeftOut(const QString& folder) {
   const QString prefix = AddTrailingBackslash(folder);
-  const QStringList shown = ViewerPictureList(folder);
+  const QStringList pictures = ViewerPictureList(folder);
+  const QSet<QString> shown(pictures.begin(), pictures.end());
   const kalvora::FolderNames names(prefix);
   QStringList out;
   QSet<QString> told;

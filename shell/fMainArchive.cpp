@@ -93,10 +93,9 @@ struct PictureLine {
   QString name;  // as the file is named
   QString caption;
   // Present lines only: the file it names, its name as it lies there, and its thumbnail.
+  // (A picture whose own thumbnail name the list names, also for a picture missing for now,
+  // gets a free numbered one.)
   QString picture, stored, thumbnail;
-  // The picture's own thumbnail name is one the list names (a picture, also one missing for
-  // now): its thumbnail is made under a free numbered name instead.
-  bool thumbnailListed = false;
   // Missing lines whose file is there but no picture to read (a pipe, a device, past the
   // picture cap): "name (reason)".
   QString refused;
@@ -140,8 +139,7 @@ QList<PictureLine> readPictureLines(const kalvora::StringList& lines, const QStr
   QHash<QString, QString> numbered;
   const auto taken = [&](const QString& name) { return listed.contains(name.toLower()); };
   for (PictureLine& entry : out) {
-    entry.thumbnailListed = !entry.thumbnail.isEmpty() && taken(FileNamePart(entry.thumbnail));
-    if (!entry.thumbnailListed) continue;
+    if (entry.thumbnail.isEmpty() || !taken(FileNamePart(entry.thumbnail))) continue;
     QString& own = numbered[entry.stored];
     if (own.isEmpty()) own = folder + NumberedThumbnailName(FreeThumbnailNumber(folder, entry.stored, taken), entry.stored);
     entry.thumbnail = own;
