@@ -14,6 +14,7 @@
 #include "Gradient.h"
 #include "ImageList.h"
 #include "PictureStore.h"
+#include "Rounding.h"
 
 namespace kalvora {
 
@@ -728,21 +729,23 @@ THTMLPicture* Renderer::picture(const QString& src) {
   if (!src.contains(QLatin1Char(':'))) {
     return a_.PictureStore ? a_.PictureStore->FindPicture(src) : nullptr;
   }
-  if (src.contains(QLatin1String("://")) && a_.PictureCache) {
-    THTMLPicture* pic = a_.PictureCache->FindPicture(src);
-    if (!pic) {
-      pic = a_.PictureCache->AddPicture();
-      pic->Asynchronous = false;
-      try {
-        pic->LoadFromURL(src);
-      } catch (const std::exception&) {
-        // A resource that is no picture stays an empty picture instead of failing the paint.
-      }
-    }
-    return pic;
-  }
+  if (src.contains(QLatin1String("://")) && a_.PictureCache) return a_.PictureCache->Load(src);
   return nullptr;
 }
+
+namespace {
+// w x h scaled down, keeping its shape, to fit into box (an empty box holds anything).
+void fitInto(int& w, int& h, const QSize& box) {
+  if (box.isEmpty() || (w <= box.width() && h <= box.height()) || w <= 0 || h <= 0) return;
+  if (qint64(w) * box.height() >= qint64(h) * box.width()) {
+    h = std::max(1, RoundHalfEven(double(h) * box.width() / w));
+    w = box.width();
+  } else {
+    w = std::max(1, RoundHalfEven(double(w) * box.height() / h));
+    h = box.height();
+  }
+}
+}  // namespace
 
 void Renderer::image(Line& c, const Tag& tg, TagResult& res) {
   const int number = ++s_.imageCount;
@@ -789,6 +792,7 @@ void Renderer::image(Line& c, const Tag& tg, TagResult& res) {
       if (w < 1 || h < 1) {
         pw = int(std::min(pic->DrawWidth(), kMaxPictureSide) * sx_ + 0.5);
         ph = int(std::min(pic->DrawHeight(), kMaxPictureSide) * sy_ + 0.5);
+        fitInto(pw, ph, a_.PictureBox);
       } else {
         pw = int(w * sx_ + 0.5);
         ph = int(h * sy_ + 0.5);

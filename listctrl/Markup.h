@@ -17,6 +17,7 @@
 // Text that comes from outside (file names, captions) must go through MarkupEscape before it
 // is put into an item, so it can never turn into mark-up.
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include "Colors.h"
@@ -51,6 +52,9 @@ struct MarkupDrawArgs {
   THTMLPictureCache* PictureCache = nullptr;
   TPictureStore* PictureStore = nullptr;
   int LineSpacing = 0;
+  // A picture without WIDTH and HEIGHT larger than this (in device pixels) is drawn scaled
+  // down to fit, keeping its shape; an empty size bounds nothing.
+  QSize PictureBox;
 };
 
 struct MarkupDrawResult {

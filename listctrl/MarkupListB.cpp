@@ -383,7 +383,21 @@ MarkupDrawArgs TMarkupListBox::BaseArgs() const {
   a.ResFactor = 1.0;
   a.HoverColor = clNone;
   a.HoverFontColor = clNone;
+  a.PictureBox = pictureBox();
   return a;
+}
+
+QSize TMarkupListBox::pictureBox() const {
+  // The narrowest room an item is measured or drawn in, and the highest item.
+  const int width = scrollHorizontal_ ? kWideRect
+                                      : viewport()->width() -
+                                            std::max(4, style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  return QSize(std::max(1, width), std::max(1, std::min(viewport()->height(), kMaxItemHeight)));
+}
+
+QString TMarkupListBox::shownText(int index, int width) const {
+  const QString text = item(index)->text();
+  return ShownItem ? ShownItem(text, width) : text;
 }
 
 QSize TMarkupListBox::itemSize(int height) const {
@@ -409,7 +423,7 @@ int TMarkupListBox::MeasureItem(int index) {
   a.XPos = 0;
   a.YPos = 0;
   MarkupDrawResult res;
-  DrawMarkup(*MeasurePainter(), item(index)->text(), r, a, res);
+  DrawMarkup(*MeasurePainter(), shownText(index, r.width()), r, a, res);
   int h = std::min(res.YSize, std::max(0, vh));
   h = std::min(h, kMaxItemHeight);
   if (scrollHorizontal_ && res.XSize + 6 > widest_) widest_ = res.XSize + 6;
@@ -454,7 +468,7 @@ void TMarkupListBox::updateWidest() {
   int widest = 0;
   for (int i = 0; i < count(); ++i) {
     MarkupDrawResult res;
-    DrawMarkup(*MeasurePainter(), item(i)->text(), QRect(0, 0, kWideRect, viewport()->height()), a, res);
+    DrawMarkup(*MeasurePainter(), shownText(i, kWideRect), QRect(0, 0, kWideRect, viewport()->height()), a, res);
     widest = std::max(widest, res.XSize + 6);
   }
   const bool changed = widest != widest_;
@@ -510,7 +524,7 @@ void TMarkupListBox::DrawItem(QPainter& p, int index, const QRect& rect, bool se
   p.setPen(ToQColor(showSel ? selectionFontColor_ : fontColor_));
   p.setBrush(ToQColor(brush));
   MarkupDrawResult res;
-  DrawMarkup(p, item(index)->text(), tr, a, res);
+  DrawMarkup(p, shownText(index, tr.width()), tr, a, res);
   if (focused && showSelection_) {
     p.setPen(ToQColor(clGray));
     p.setBrush(Qt::NoBrush);
@@ -555,7 +569,7 @@ QString TMarkupListBox::AnchorAt(const QPoint& pos, int* index) {
   a.URLColor = HitTestURLColor();
   MarkupDrawResult res;
   const QRect tr = TextRect(mi.row(), visualRect(mi));
-  if (DrawMarkup(*MeasurePainter(), item(mi.row())->text(), tr, a, res)) return res.AnchorVal;
+  if (DrawMarkup(*MeasurePainter(), shownText(mi.row(), tr.width()), tr, a, res)) return res.AnchorVal;
   return QString();
 }
 
@@ -652,7 +666,7 @@ bool TMarkupListBox::viewportEvent(QEvent* e) {
     }
     const int at = ItemAtPos(he->pos(), true);
     if (ItemHint && at >= 0) {
-      const QString text = HTMLHint ? Item(at) : StripMarkup(Item(at));
+      const QString text = HintText ? HintText(Item(at)) : HTMLHint ? Item(at) : StripMarkup(Item(at));
       const QRect r = TextRect(at, ItemRect(at));
       QToolTip::showText(viewport()->mapToGlobal(QPoint(r.left() - 2, r.top())), text, viewport());
       return true;

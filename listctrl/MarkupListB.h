@@ -43,7 +43,14 @@
 //   "file://" sources load once into the list's own PictureCache and stay there while the
 //   list lives (a changed thumbnail needs a new file name, as the program's numbered
 //   "_THUMB_" copies give it). Images and PictureStore are not owned: they must outlive the
-//   list or be set back to nullptr first.
+//   list or be set back to nullptr first. A picture without WIDTH and HEIGHT is never drawn
+//   larger than an item can be (the list's width and the highest item): a larger one is
+//   scaled down to fit, keeping its shape.
+//
+// Shown text
+//   ShownItem, when set, gives what an item is measured, drawn and hit-tested as (the owner
+//   shortens a name too long for the list, say); the item keeps its own text. HintText, when
+//   set, gives the item's hint (ItemHint) in place of its text without mark-up.
 //
 // Blinking and animation
 //   With EnableBlink a 100 ms timer steps animated GIFs of the list's pictures and makes
@@ -187,6 +194,9 @@ class TMarkupListBox : public QListWidget {
   bool ItemHint = false;        // hint with the item's text
   bool HTMLHint = false;        // ... with its mark-up instead of the stripped text
   bool ShowHint = true;
+  // See "Shown text" above. width: the room the item's mark-up is laid out in.
+  std::function<QString(const QString& item, int width)> ShownItem;
+  std::function<QString(const QString& item)> HintText;
   TDragMode DragMode() const { return dragMode_; }
   void SetDragMode(TDragMode m) { dragMode_ = m; }
   const QString& LookupText() const { return lookup_; }
@@ -259,6 +269,8 @@ class TMarkupListBox : public QListWidget {
   void lookupKey(QKeyEvent* e);
   bool lookupFrom(int from);
   QSize itemSize(int height) const;
+  QSize pictureBox() const;
+  QString shownText(int index, int width) const;
   class Delegate;
 
   THTMLPictureCache cache_;

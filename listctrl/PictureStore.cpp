@@ -343,6 +343,18 @@ THTMLPicture* THTMLPictureCache::FindPicture(const QString& url) const {
   return nullptr;
 }
 
+THTMLPicture* THTMLPictureCache::Load(const QString& url) {
+  if (THTMLPicture* pic = FindPicture(url)) return pic;
+  THTMLPicture* pic = AddPicture();
+  pic->Asynchronous = false;
+  try {
+    pic->LoadFromURL(url);
+  } catch (const std::exception&) {
+    // A resource that is no picture stays an empty picture instead of failing the paint.
+  }
+  return pic;
+}
+
 void THTMLPictureCache::urlChanged(THTMLPicture* picture, const QString& old) {
   if (!old.isEmpty() && index_.value(old) == picture) {
     // The next picture that still has the old URL takes its place in the index.

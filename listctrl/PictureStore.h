@@ -142,6 +142,9 @@ class THTMLPictureCache {
   THTMLPicture* AddPrepared(THTMLPicture::Prepared prepared);
   // The first picture whose URL equals url exactly (with case); nullptr when none.
   THTMLPicture* FindPicture(const QString& url) const;
+  // That picture, loaded now (LoadFromURL) when it is not here yet; a source that is no
+  // picture gives an empty one.
+  THTMLPicture* Load(const QString& url);
   THTMLPicture* GetPicture(int index) const { return pictures_.at(size_t(index)).get(); }
   int Count() const { return int(pictures_.size()); }
   void Clear() {

@@ -1,5 +1,7 @@
 #include "MessageNames.h"
 
+#include <algorithm>
+
 namespace kalvora {
 
 namespace {
@@ -37,7 +39,10 @@ QString escapedMark(char32_t c) {
 }
 }  // namespace
 
-QString ShownName(const QString& name) {
+QString ShownName(const QString& name) { return ShownName(name, kLongestName); }
+
+QString ShownName(const QString& name, int longest) {
+  longest = std::max(longest, 3);
   QString out;
   out.reserve(name.size());
   int marks = 0;  // on the letter before
@@ -62,9 +67,9 @@ QString ShownName(const QString& name) {
       out += c;
     }
   }
-  if (out.size() <= kLongestName) return out;
+  if (out.size() <= longest) return out;
   // Both ends stay: the start tells the name, the end its type or the reason after it.
-  const int keep = (kLongestName - 1) / 2;
+  const int keep = (longest - 1) / 2;
   const int head = out[keep - 1].isHighSurrogate() ? keep - 1 : keep;  // never half a character
   const int tail = out[out.size() - keep].isLowSurrogate() ? keep - 1 : keep;
   return out.left(head) + QChar(0x2026) + out.right(tail);

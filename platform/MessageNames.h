@@ -9,6 +9,8 @@ namespace kalvora {
 // escapes ("\n", "\x1b", "\u202e"), so a name never makes lines of its own nor turns the text
 // around, and a very long name shortened in the middle, keeping its start and its end.
 QString ShownName(const QString& name);
+// The same shortened to at most longest characters (3 at the least), for a narrower place.
+QString ShownName(const QString& name, int longest);
 
 // The first `max` names one a line (each as ShownName shows it; of a line "name (reason)" the
 // name alone is shortened); past them a line moreText ("und %1 weitere", "and %1 more") says

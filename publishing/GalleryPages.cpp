@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "IniFile.h"
+#include "NameLines.h"
 #include "PublishingTexts.h"
 #include "Rounding.h"
 
@@ -35,6 +36,11 @@ QString meta(const char* name, const QString& content) {
 
 const char* const kAltText = "Klicken Sie auf das Bild, um es zu vergr&ouml;&szlig;ern";
 const char* const kFont1 = "<font face=\"Verdana,Arial\" size=\"1\">";
+
+// A file name under a picture: a long one is shortened in the middle, so that it never makes its
+// column wider than the others (the link keeps the whole name).
+constexpr int kLongestShownName = 32;
+QString shownName(const QString& name) { return HtmlText(shellwin::ShownName(name, kLongestShownName)); }
 
 // Longest web base name in UTF-8 bytes: room for "_thumb.jpg" and a collision number.
 constexpr int kMaxBaseBytes = 200;
@@ -309,7 +315,7 @@ QStringList OverviewBody(const std::vector<PageEntry>& entries, const Settings& 
                           "\" width=\"" + QString::number(e.thumbWidth) + "\" height=\"" +
                           QString::number(e.thumbHeight) + "\" border=\"0\" alt=\"" + kAltText + "\">";
       if (s.filenameVisible)
-        l << img + "<br>" + kFont1 + HtmlText(page) + "<br></a>" + caption + "</font>";
+        l << img + "<br>" + kFont1 + shownName(page) + "<br></a>" + caption + "</font>";
       else
         l << img + kFont1 + "</a><br>" + caption + "</font>";
       l << "</td>";
@@ -338,7 +344,7 @@ QStringList PictureBody(const std::vector<PageEntry>& entries, int i, const Sett
   l << "</font></CENTER>" << "<table height=\"75%\" width=\"100%\"><tr><td valign=\"center\">"
     << "<div align=\"center\"><a href=\"gallery.html\"><img src=\"" + UrlPart(large) + "\" border=\"0\"></a>";
   if (s.filenameVisible)
-    l << QString(kFont1) + "<br>" + HtmlText(large) + "<br>" + caption + "<br></font>";
+    l << QString(kFont1) + "<br>" + shownName(large) + "<br>" + caption + "<br></font>";
   else
     l << QString(kFont1) + "<br>" + caption + "<br></font>";
   l << "</div>" << "<tr><td></table>";

@@ -22,6 +22,13 @@ bool ItemHasCaptionField(const QString& item);
 // The Pictures.ini line of an item: the stored name, then " | " and the stored caption when the
 // item has a caption field (platform/StoredCaption.h).
 QString ItemPictureListLine(const QString& item);
+namespace kalvora {
+class TMarkupListBox;
+}
+// How an item of a thumbnail list shows in width pixels: its name as messages show names
+// (escaped, shortened in the middle) and short enough to fit beside its thumbnail; the item
+// itself when its name fits as it is.
+QString ShownListItem(kalvora::TMarkupListBox& list, const QString& item, int width);
 // The stored caption form and the plain-name check are shared with the player and the
 // productions (platform/StoredCaption.h).
 using kalvora::DecodeStoredCaption;

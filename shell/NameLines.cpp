@@ -8,6 +8,7 @@ namespace shellwin {
 
 // The player shows names by the same rules: the rules live in platform/MessageNames.
 QString ShownName(const QString& name) { return kalvora::ShownName(name); }
+QString ShownName(const QString& name, int longest) { return kalvora::ShownName(name, longest); }
 
 QString NameLines(const QStringList& names, int max) {
   QString more = GetLanguageText(10461);

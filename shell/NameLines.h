@@ -11,6 +11,8 @@ namespace shellwin {
 // stack over the lines around it; and a very long name shortened in the middle, keeping its
 // start and its end.
 QString ShownName(const QString& name);
+// The same shortened to at most longest characters (3 at the least), for a narrower place.
+QString ShownName(const QString& name, int longest);
 
 // The first `max` names one a line (each as ShownName shows it; of a line "name (reason)" the
 // name alone is shortened); past them a line "und N weitere" ("and N more") says how many are

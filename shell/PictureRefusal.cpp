@@ -30,12 +30,12 @@ QString PictureReadReason(const QString& path, int status) {
 }
 
 QString RefusedPicture(const QString& path, int status) {
-  return QFileInfo(path).fileName() + " (" + PictureReadReason(path, status) + ")";
+  return ShownName(QFileInfo(path).fileName()) + " (" + PictureReadReason(path, status) + ")";
 }
 
 QString CannotLoadPicture(const QString& path, int status) {
   return Text(14046, "Das Bild „%1“ kann nicht geladen werden: %2.")
-      .arg(QFileInfo(path).fileName(), PictureReadReason(path, status));
+      .arg(ShownName(QFileInfo(path).fileName()), PictureReadReason(path, status));
 }
 
 QString UnreadablePicture(const QString& path) {

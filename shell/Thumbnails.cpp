@@ -1,6 +1,7 @@
 #include "Thumbnails.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "FileOps.h"
@@ -51,15 +52,31 @@ QString thumbnailName(const QString& mark, const QString& fileName) {
 
 QString CacheThumbnailName(const QString& picturePath) {
   const QByteArray sum = QCryptographicHash::hash(picturePath.toUtf8(), QCryptographicHash::Md5).toHex().left(8);
-  const QString name = TMainForm::MakeDosName(picturePath) + "_" + QString::fromLatin1(sum) + ".jpg";
+  // A list item's mark-up drops line breaks: the thumbnail's name holds none (nor another control
+  // character), the checksum keeps it apart from others.
+  QString made = TMainForm::MakeDosName(picturePath);
+  for (QChar& c : made)
+    if (c.category() == QChar::Other_Control) c = '_';
+  const QString name = made + "_" + QString::fromLatin1(sum) + ".jpg";
   if (utf8Size(name) <= kMaxNameBytes) return name;
   // A deep path: the end of the made name (the picture's own name) and a full hash of the path.
-  return hashedName(QString(), TMainForm::MakeDosName(picturePath), true, picturePath, kMaxNameBytes);
+  return hashedName(QString(), made, true, picturePath, kMaxNameBytes);
 }
 
 QString SlideshowThumbnailName(const QString& fileName) { return thumbnailName(QString(), fileName); }
 
 QString NumberedThumbnailName(int n, const QString& fileName) { return thumbnailName(QString::number(n), fileName); }
+
+int FreeThumbnailNumber(const QString& folder, const QString& fileName,
+                        const std::function<bool(const QString& name)>& taken) {
+  for (int n = 1;; ++n) {
+    const QString numbered = NumberedThumbnailName(n, fileName);
+    const QString owner = ThumbnailPictureName(numbered);
+    if (!QFileInfo::exists(folder + numbered) && !QFileInfo::exists(folder + owner) && !taken(numbered) &&
+        !taken(owner))
+      return n;
+  }
+}
 
 QString ThumbnailPictureName(const QString& thumbnailName, bool* oldNumbered) {
   if (oldNumbered) *oldNumbered = false;
@@ -94,10 +111,17 @@ QStringList ConvertedCopyNames(const QString& fileName) {
   return out;
 }
 
-bool IsSourcePictureName(const QString& fileName) {
-  if (fileName.isEmpty() || fileName.startsWith('.')) return false;
+namespace {
+bool isPictureType(const QString& fileName) {
   return fileName.toUpper().contains(QLatin1String(".JPG")) || !ConvertedCopyNames(fileName).isEmpty();
 }
+}  // namespace
+
+bool IsSourcePictureName(const QString& fileName) {
+  return !fileName.isEmpty() && !fileName.startsWith('.') && isPictureType(fileName);
+}
+
+bool IsHiddenSourcePicture(const QString& fileName) { return fileName.startsWith('.') && isPictureType(fileName); }
 
 bool IsConvertedCopyName(const QString& fileName) {
   const QString upper = fileName.toUpper();

@@ -1,6 +1,7 @@
 #pragma once
 // Names of thumbnail files and of the converted copies of source pictures.
 #include <QList>
+#include <functional>
 #include <QSet>
 #include <QString>
 
@@ -19,6 +20,11 @@ QString SlideshowThumbnailName(const QString& fileName);
 // one where too long). It can look like the plain thumbnail of a picture named n + file name;
 // the caller picks an n that no file holds.
 QString NumberedThumbnailName(int n, const QString& fileName);
+// The first n from 1 whose numbered thumbnail of fileName is free in folder (ending in '/'): no
+// file there holds it, nor the picture whose plain thumbnail it also is ("_THUMB_" + "1" +
+// "a.jpg" is that of "1a.jpg"), and taken counts neither name as taken (names a list keeps).
+int FreeThumbnailNumber(const QString& folder, const QString& fileName,
+                        const std::function<bool(const QString& name)>& taken);
 // The picture a thumbnail file names ("" when the name is no thumbnail name): the rest behind
 // "_THUMB_" (for a hashed name, a name no picture has). oldNumbered tells whether it has the
 // form "_THUMB" + n + "_" + name that earlier versions made after an edit (then the picture is
@@ -46,6 +52,9 @@ QStringList ConvertedCopyNames(const QString& fileName);
 // True when a file in a source folder counts as a picture: not hidden, and listed (".JPG" in
 // the upper-cased name) or converted.
 bool IsSourcePictureName(const QString& fileName);
+// True for a hidden file (its name starts with a point) that would count as a picture otherwise:
+// a folder read that copies its pictures leaves it where it is.
+bool IsHiddenSourcePicture(const QString& fileName);
 // True when a file name is one of those converted copies.
 bool IsConvertedCopyName(const QString& fileName);
 // A file name usable in the slideshow folder and in Pictures.ini: "|" and line breaks become

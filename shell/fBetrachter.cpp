@@ -1,5 +1,6 @@
 #include "fBetrachter.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 #include "FileOps.h"
 #include "ImagingHooks.h"
 #include "ListItems.h"
+#include "NameLines.h"
 #include "PicImageVCL.h"
 #include "PictureRefusal.h"
 #include "ProgramWindows.h"
@@ -27,6 +29,13 @@ QStringList ViewerPictureList(const QString& folder) {
   QStringList files;
   for (const QString& name : kalvora::FindFiles(folder, "*.jpg"))
     if (IsSlideshowPicture(name, listed)) files << name;
+  // A file the list names is a picture whatever its name ends in; one the viewer cannot read
+  // is named as it comes.
+  const QSet<QString> jpegs(files.begin(), files.end());
+  for (const QString& name : listed) {
+    const QFileInfo file(prefix + name);
+    if (!jpegs.contains(name) && file.exists() && !file.isDir()) files << name;
+  }
   // The slideshow's own order first: the viewer pages through the slideshow as it plays.
   const kalvora::FolderNames names(prefix);
   QStringList out;
@@ -38,6 +47,30 @@ QStringList ViewerPictureList(const QString& folder) {
   }
   for (const QString& name : files) out << prefix + name;
   return out;
+}
+
+QStringList ViewerLeftOut(const QString& folder) {
+  const QString prefix = AddTrailingBackslash(folder);
+  const QStringList pictures = ViewerPictureList(folder);
+  const QSet<QString> shown(pictures.begin(), pictures.end());
+  const kalvora::FolderNames names(prefix);
+  QStringList out;
+  QSet<QString> told;
+  for (const auto& line : SlideshowListEntries(folder)) {
+    const QString path = names.resolve(line.name);
+    if (shown.contains(path) || told.contains(path)) continue;
+    told.insert(path);
+    out << FileNamePart(path) + " (" +
+               shellwin::ReadFailureReason(kalvora::CheckRegularFile(path, kalvora::kPictureFileLimit)) + ")";
+  }
+  return out;
+}
+
+void TellViewerLeftOut(const QString& folder) {
+  const QStringList leftOut = ViewerLeftOut(folder);
+  if (leftOut.isEmpty()) return;
+  shellwin::Inform(shellwin::Text(10390, "Diese Bilder der Diashow kann der Bildbetrachter nicht zeigen:") + "\n" +
+                   shellwin::NameLines(leftOut));
 }
 
 QHash<QString, QString> ViewerCaptions(const QString& folder) {
@@ -145,7 +178,7 @@ void TBetrachterForm::PicturesListBoxClick() {
   PicImage1->repaint();
   const QString path = PicturesListBox->item(FPictureIndex)->text();
   const QString position = QString("%1 / %2").arg(FPictureIndex + 1).arg(PicturesListBox->count());
-  setWindowTitle(FileNamePart(path) + "    " + (MainForm ? MainForm->windowTitle() : QString()));
+  setWindowTitle(shellwin::ShownName(FileNamePart(path)) + "    " + (MainForm ? MainForm->windowTitle() : QString()));
   if (!LoadPictureInto(PicImage1, path)) {
     // The viewer goes on to the next picture; the status bar says why this one stays empty.
     StatusBar1->showMessage(position + "    " + shellwin::Text(12016, "Das Bild konnte nicht geladen werden:") + " " +

@@ -300,9 +300,10 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   QString PlayerPath() const;       // the player in the archive root
 
   // Thumbnails (the picture work itself is an imaging hook until the picture component lands).
-  // decoded: the picture read ahead by a worker (nullptr: the maker loads it itself).
+  // decoded: the picture read ahead by a worker (nullptr: the maker loads it itself); target:
+  // the thumbnail file when it is not the picture's own.
   void MakeThumb(const QString& path, int height, bool toCache, bool overwrite,
-                 const DecodedPicture* decoded = nullptr);
+                 const DecodedPicture* decoded = nullptr, const QString& target = QString());
   // A file name for the thumbnail cache made from a picture's full path.
   static QString MakeDosName(const QString& name);
 
@@ -328,6 +329,7 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   // Reading a source folder and previewing pictures.
   void OpenBitBtnClick();
   void BilderEinlesen(const QString& folder);
+  void ReadSourceFolder(RunningRead& read, const QString& folder);
   // Tests: called on the main thread when a folder read reaches a phase, as a pass of the event
   // loop would be; the read ends if the call started another one or closed the window.
   enum class ReadPhase { Copies, Listing };
@@ -346,6 +348,10 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   void Timer2Timer();
   void ShowPreview(const QString& item, bool fromDiashow, bool force);
   void ShowPictureInfo(const QString& path);
+  // Nothing previewed: the preview hidden, its status line empty, no preview pending.
+  void ClearPreview();
+  // The preview and the status line of the slideshow item selected, or nothing when none is.
+  void ShowSelectedPreview();
   void EnablePictureTools();
   void DisablePictureTools();
   void DiashowListBoxKeyDown(int key);

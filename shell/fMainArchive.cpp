@@ -93,10 +93,12 @@ struct PictureLine {
   QString name;  // as the file is named
   QString caption;
   // Present lines only: the file it names, its name as it lies there, and its thumbnail.
+  // (A picture whose own thumbnail name the list names, also for a picture missing for now,
+  // gets a free numbered one.)
   QString picture, stored, thumbnail;
-  // The thumbnail's name is one the list names (a picture, also one missing for now): no
-  // thumbnail is made there.
-  bool thumbnailListed = false;
+  // Missing lines whose file is there but no picture to read (a pipe, a device, past the
+  // picture cap): "name (reason)".
+  QString refused;
   Kind kind = Kind::Blank;
 };
 
@@ -116,12 +118,15 @@ QList<PictureLine> readPictureLines(const kalvora::StringList& lines, const QStr
       entry.kind = entry.line.trimmed().isEmpty() ? PictureLine::Kind::Blank : PictureLine::Kind::Refused;
     } else {
       entry.picture = names.resolve(entry.name);
-      if (QFileInfo(entry.picture).isFile()) {
+      // The bounded check every reader makes: what it would refuse is not listed.
+      const kalvora::ReadFailure why = kalvora::CheckRegularFile(entry.picture, kalvora::kPictureFileLimit);
+      if (why == kalvora::ReadFailure::None) {
         entry.kind = PictureLine::Kind::Present;
         entry.stored = FileNamePart(entry.picture);
         entry.thumbnail = folder + SlideshowThumbnailName(entry.stored);
       } else {
         entry.kind = PictureLine::Kind::Missing;
+        if (why != kalvora::ReadFailure::Missing) entry.refused = shellwin::RefusedPicture(entry.picture);
         entry.picture.clear();
       }
     }
@@ -129,8 +134,16 @@ QList<PictureLine> readPictureLines(const kalvora::StringList& lines, const QStr
   }
   QSet<QString> listed;
   for (const PictureLine& entry : out) listed.insert(entry.name.toLower());
-  for (PictureLine& entry : out)
-    entry.thumbnailListed = !entry.thumbnail.isEmpty() && listed.contains(FileNamePart(entry.thumbnail).toLower());
+  // A thumbnail never takes a name the list keeps: a picture whose own thumbnail name is listed
+  // gets a numbered one that neither the list nor the folder holds.
+  QHash<QString, QString> numbered;
+  const auto taken = [&](const QString& name) { return listed.contains(name.toLower()); };
+  for (PictureLine& entry : out) {
+    if (entry.thumbnail.isEmpty() || !taken(FileNamePart(entry.thumbnail))) continue;
+    QString& own = numbered[entry.stored];
+    if (own.isEmpty()) own = folder + NumberedThumbnailName(FreeThumbnailNumber(folder, entry.stored, taken), entry.stored);
+    entry.thumbnail = own;
+  }
   return out;
 }
 
@@ -168,6 +181,8 @@ bool TMainForm::OpenArchive(const QString& folder) {
   if (hasShow) lines.loadFromFile(pictureList, &why);
   if (refusedListFile(pictureList, why)) return false;
   RunningRead read(this);
+  // Nothing of the slideshow left shows on: no preview, status line or preview on its way.
+  ClearPreview();
   FreeDiashowListBox();
   CreateDiashowListBox();
   // No picture is selected in the fresh list: no caption to edit, nothing to turn.
@@ -200,8 +215,7 @@ bool TMainForm::OpenArchive(const QString& folder) {
       const QList<PictureLine> entries = readPictureLines(lines, path);
       std::vector<AheadItem> ahead;
       for (const PictureLine& entry : entries)
-        if (entry.kind == PictureLine::Kind::Present && !entry.thumbnailListed)
-          ahead.push_back(AheadItem::ListEntry(entry.picture, entry.thumbnail));
+        if (entry.kind == PictureLine::Kind::Present) ahead.push_back(AheadItem::ListEntry(entry.picture, entry.thumbnail));
       // This thread only takes the results in order.
       DecodeAhead reading(std::move(ahead), ThumbnailFrameOf(PicImage3), 70);
       WatchedWork watching(read, reading);
@@ -214,8 +228,10 @@ bool TMainForm::OpenArchive(const QString& folder) {
         // is back.
         if (entry.kind != PictureLine::Kind::Present || !QFileInfo(entry.picture).isFile()) {
           keep(entry.line);
-          // Something that is there but no picture to read (a pipe, a device) is named with why.
-          if (entry.kind != PictureLine::Kind::Refused)
+          // Something that is there but no picture to read (a pipe, a device, a file past the
+          // cap) is named with why.
+          if (!entry.refused.isEmpty()) missing << entry.refused;
+          else if (entry.kind != PictureLine::Kind::Refused)
             missing << (QFileInfo::exists(path + entry.name) ? shellwin::RefusedPicture(path + entry.name)
                                                              : entry.name);
           continue;
@@ -225,14 +241,13 @@ bool TMainForm::OpenArchive(const QString& folder) {
         before.prepend(lower + "/" + QString::number(seen[lower]++));
         std::optional<DecodedPicture> decoded = reading.takeIfNext(picture, read.pump());
         if (read.overtaken()) return true;
-        if (!entry.thumbnailListed) MakeThumb(picture, 70, false, false, decoded && decoded->decoded ? &*decoded : nullptr);
+        MakeThumb(picture, 70, false, false, decoded && decoded->decoded ? &*decoded : nullptr, entry.thumbnail);
         AdoptListPicture(DiashowListBox->PictureCache(), decoded);
         DiashowListBox->Add(MakeListItem(entry.thumbnail, entry.stored, entry.caption));
         DiashowListBox->repaint();
       }
     }
     PicProgressBar->hide();
-    ViewPicImage->hide();
     FArchiveFolder = folder;
     FPictureListSeen = listSeen;
     if (special) FArchiveFolder = NewArchiveFolder();
@@ -253,6 +268,9 @@ bool TMainForm::OpenArchive(const QString& folder) {
   // What was opened is what the user starts from (nothing of it is unsaved).
   MarkSlideshowSaved();
   UpdateDiashowLabel();
+  // The thumbnails' progress goes from the status line: it tells of the picture picked while
+  // the slideshow opened, or of nothing.
+  ShowSelectedPreview();
   return true;
 }
 
@@ -513,10 +531,10 @@ QString TMainForm::MakeDosName(const QString& name) {
 }
 
 void TMainForm::MakeThumb(const QString& path, int height, bool toCache, bool overwrite,
-                          const DecodedPicture* decoded) {
-  const QString thumb = toCache
-                            ? FAppDir + "thumbs/" + CacheThumbnailName(path)
-                            : AddTrailingBackslash(DirectoryPart(path)) + SlideshowThumbnailName(FileNamePart(path));
+                          const DecodedPicture* decoded, const QString& target) {
+  const QString thumb = !target.isEmpty() ? target
+                        : toCache         ? FAppDir + "thumbs/" + CacheThumbnailName(path)
+                                          : AddTrailingBackslash(DirectoryPart(path)) + SlideshowThumbnailName(FileNamePart(path));
   // A thumbnail a worker wrote is made again when its picture changed since.
   const bool madeAhead = decoded && decoded->thumbnailWritten;
   if (!madeAhead && QFileInfo::exists(thumb) && !overwrite) return;

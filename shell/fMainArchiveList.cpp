@@ -98,7 +98,7 @@ void TMainForm::NewBitBtnClick() {
   FArchiveFolder = folder;
   // Lines refused from the previously open slideshow's list do not belong to the new one.
   FKeptPictureLines.clear();
-  ViewPicImage->hide();
+  ClearPreview();
   SaveGeneratorSettings();
   DiashowListBox->Clear();
   TextEdit->clear();
@@ -238,5 +238,6 @@ void TMainForm::BetrachterBitBtnClick() {
     InformId(10031);
     return;
   }
+  TellViewerLeftOut(FArchiveRoot + folder);
   BetrachterForm->ShowModal();
 }

@@ -60,6 +60,10 @@ void setUpThumbnailList(MarkupListBoxControl* list) {
   list->SetDragMode(kalvora::dmAutomatic);
   list->SetItemHeight(70);
   list->SetShadowOffset(0);
+  // A name too long for the list shows shortened in the middle; its hint shows it whole.
+  list->ShownItem = [list](const QString& item, int width) { return ShownListItem(*list, item, width); };
+  list->HintText = [](const QString& item) { return ItemFileName(item); };
+  list->ItemHint = true;
 }
 // Opens the first sample slideshow, reads the second into the source list, previews a picture
 // and saves the window as a picture; then the program ends.
@@ -197,12 +201,7 @@ void TMainForm::SpeedButton3Click() {
 // status line and caption, so nothing shows a picture the slideshow no longer has.
 void TMainForm::ForgetRemovedPreview() {
   if (FPreviewPath_.isEmpty() || QFileInfo::exists(FPreviewPath_)) return;
-  Timer1->stop();
-  FPreviewPath_.clear();
-  FPreviewItem.clear();
-  FLastPreviewItem.clear();
-  ViewPicImage->hide();
-  StatusBar1->clearMessage();
+  ClearPreview();
   {
     const QSignalBlocker block(TextEdit);
     TextEdit->clear();

@@ -23,6 +23,7 @@
 #include "FileOps.h"
 #include "ImagingHooks.h"
 #include "Language.h"
+#include "NameLines.h"
 #include "ListItems.h"
 #include "PicErrCode.h"
 #include "Prompter.h"
@@ -176,8 +177,16 @@ void TMainForm::DeleteConvertedCopies(const QString& folder) {
     if (IsConvertedCopyName(name)) QFile::remove(prefix + name);
 }
 
-void TMainForm::BilderEinlesen(const QString& folderIn) {
+void TMainForm::BilderEinlesen(const QString& folder) {
   RunningRead read(this);
+  Timer2->stop();  // a preview asked for in the list that goes now
+  ReadSourceFolder(read, folder);
+  // The preview component made the last JPEG copy: what is selected shows again, unless a
+  // picture of the new list was picked meanwhile.
+  if (!read.overtaken() && FileListBox->SelCount() == 0) ShowSelectedPreview();
+}
+
+void TMainForm::ReadSourceFolder(RunningRead& read, const QString& folderIn) {
   QString folder = AddTrailingBackslash(folderIn);
   FileListBox->Clear();
   FileListBox->SetSorted(false);
@@ -200,7 +209,9 @@ void TMainForm::BilderEinlesen(const QString& folderIn) {
   FFilesDone = 0;
   bool needsConversion = false;
   for (const QString& name : names)
-    if (IsSourcePictureName(name) && !ConvertedCopyNames(name).isEmpty()) needsConversion = true;
+    // Also a hidden one: the copying names it as left out.
+    if ((IsSourcePictureName(name) || IsHiddenSourcePicture(name)) && !ConvertedCopyNames(name).isEmpty())
+      needsConversion = true;
 
   // One broken picture is reported, by name and reason, and the others are still read. A
   // picture whose name is no valid UTF-8 cannot be opened under any name here: it is named too.
@@ -246,7 +257,9 @@ bool TMainForm::CopySourcePictures(const QString& folder, const QStringList& nam
     // What is no picture to read (a pipe, a device, a file past the picture cap) is not copied
     // but refused as it would be in the folder itself.
     const QString copy = FTempPicFolder + name;
-    if (IsSourcePictureName(name) && standsThere(folder + name) &&
+    if (IsHiddenSourcePicture(name) && standsThere(folder + name)) {
+      failed.addWithReason(name, shellwin::Text(10391, "versteckte Datei"));
+    } else if (IsSourcePictureName(name) && standsThere(folder + name) &&
         kalvora::CheckRegularFile(folder + name, kalvora::kPictureFileLimit) != kalvora::ReadFailure::None) {
       failed.add(folder + name);
     } else if (IsSourcePictureName(name) && QFileInfo(folder + name).isFile()) {
@@ -425,8 +438,8 @@ void TMainForm::ShowPreview(const QString& item, bool fromDiashow, bool force) {
     const QString name = item.contains('>') ? ItemFileName(item) : item;
     path = QFileInfo(name).isAbsolute() ? name : AddTrailingBackslash(FSourceFolder) + name;
   }
-  // A source picture that cannot be read leaves the previous one shown. One of the slideshow
-  // shows nothing of another picture beside its name: no preview, and why in the status line.
+  // A picture that cannot be read shows nothing of another picture beside its name: no
+  // preview, and why in the status line.
   QString unreadable = shellwin::UnreadablePicture(path);
   if (unreadable.isEmpty() && !LoadPictureInto(ViewPicImage, path)) unreadable = shellwin::CannotLoadPicture(path);
   if (unreadable.isEmpty()) {
@@ -434,18 +447,38 @@ void TMainForm::ShowPreview(const QString& item, bool fromDiashow, bool force) {
     ViewPicImage->repaint();
     ViewPicImage->show();
     FPreviewPath_ = path;
-  } else if (fromDiashow) {
+  } else {
     ViewPicImage->hide();
     FPreviewPath_.clear();
   }
   if (DiashowListBox->ItemIndex() != FSavedDiashowIndex && FSavedDiashowIndex < DiashowListBox->Count())
     DiashowListBox->SetItemIndex(FSavedDiashowIndex);
-  if (unreadable.isEmpty() || !fromDiashow) {
+  if (unreadable.isEmpty()) {
     ShowPictureInfo(path);
   } else {
     StatusBar1->showMessage(unreadable);
     StatusBar1->repaint();
   }
+}
+
+void TMainForm::ClearPreview() {
+  Timer1->stop();
+  Timer2->stop();
+  FPreviewPath_.clear();
+  FPreviewItem.clear();
+  FLastPreviewItem.clear();
+  ViewPicImage->hide();
+  StatusBar1->clearMessage();
+}
+
+void TMainForm::ShowSelectedPreview() {
+  const int index = DiashowListBox ? DiashowListBox->ItemIndex() : -1;
+  if (index < 0 || !DiashowListBox->Selected(index)) {
+    ClearPreview();
+    return;
+  }
+  FSavedDiashowIndex = index;
+  ShowPreview(ItemFileName(DiashowListBox->Item(index)), true, true);
 }
 
 void TMainForm::ShowPictureInfo(const QString& path) {
@@ -456,7 +489,9 @@ void TMainForm::ShowPictureInfo(const QString& path) {
   t += "     " + QString::number(ViewPicImage->InfoWidth()) + "x" + QString::number(ViewPicImage->InfoHeight());
   t += "     " + QString::number(ViewPicImage->InfoBits()) + "Bit Farben  ";
   t += "     " + ViewPicImage->InfoText();
-  StatusBar1->showMessage(FileNamePart(path) + " " + t);
+  // A long name leaves room for the picture's facts behind it.
+  constexpr int kLongestStatusName = 48;
+  StatusBar1->showMessage(shellwin::ShownName(FileNamePart(path), kLongestStatusName) + " " + t);
   StatusBar1->repaint();
 }
 

@@ -91,20 +91,14 @@ bool TMainForm::AddPictureToDiashow(const QString& source, int index, QStringLis
 
 int TMainForm::FreeThumbnailNumber(const QString& fileName) const {
   const QString folder = SlideshowFolder();
-  int n = 1;
-  for (;; ++n) {
-    const QString numbered = NumberedThumbnailName(n, fileName);
-    // "_THUMB_" + "1" + "a.jpg" is also the thumbnail name of a picture "1a.jpg".
-    const QString owner = ThumbnailPictureName(numbered);
-    // The list keeps every picture it has loaded under its name: a name used before in this
-    // list would show that old thumbnail again.
-    const bool loaded = DiashowListBox && DiashowListBox->PictureCache().FindPicture(
-                                              kalvora::ThumbnailItemPictureURL(folder + numbered));
-    // A name the list keeps for a picture missing for now is that picture's.
-    if (!QFileInfo::exists(folder + numbered) && !QFileInfo::exists(folder + owner) && !KeptLineNames(owner) &&
-        !ListNamesFile(numbered) && !loaded)
-      return n;
-  }
+  return ::FreeThumbnailNumber(folder, fileName, [this, &folder](const QString& name) {
+    // A name the list keeps (also for a picture missing for now) is that picture's; and the
+    // list keeps every picture it has loaded under its name: a name used before in this list
+    // would show that old thumbnail again.
+    return ListNamesFile(name) ||
+           (DiashowListBox &&
+            DiashowListBox->PictureCache().FindPicture(kalvora::ThumbnailItemPictureURL(folder + name)));
+  });
 }
 
 void TMainForm::SetCurrentPicturePath() {
@@ -135,7 +129,17 @@ void TMainForm::RefreshSelectedThumbnail(const QString& source) {
   DiashowListBox->Delete(index);
   DiashowListBox->Insert(index, MakeListItem(numbered, name, caption));
   DiashowListBox->SetItemIndex(index);
-  RemoveReplacedThumbnail(shownBefore, name);
+  // Every other item of the same picture (a list may name one twice) shows the edit too.
+  QStringList replaced{shownBefore};
+  for (int i = 0; i < DiashowListBox->Count(); ++i) {
+    const QString item = DiashowListBox->Item(i);
+    if (i == index || ItemFileName(item) != name) continue;
+    replaced << ItemThumbnailPath(item);
+    DiashowListBox->SetItem(i, ItemHasCaptionField(item) ? MakeListItem(numbered, name, ItemCaption(item))
+                                                         : MakeListItem(numbered, name));
+  }
+  replaced.removeDuplicates();
+  for (const QString& thumbnail : replaced) RemoveReplacedThumbnail(thumbnail, name);
   if (source.isEmpty()) ShowPreview(FCurrentPicturePath, true, true);
 }
 

@@ -64,6 +64,48 @@ TEST_F(ListFixture, ItemHeightsAreMeasuredAndCapped) {
   EXPECT_EQ(list.ItemRect(0).height(), Gh() + 4);
 }
 
+// A picture larger than an item can be is drawn whole, scaled down within the list's width and
+// the highest item; one that fits is drawn at its own size.
+TEST_F(ListFixture, APictureIsNeverDrawnLargerThanItsItem) {
+  testsupport::TempFolder tmp;
+  const QColor quarters[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+  const auto write = [&](const QString& name, int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.fillRect(0, 0, w / 2, h / 2, quarters[0]);
+    p.fillRect(w / 2, 0, w - w / 2, h / 2, quarters[1]);
+    p.fillRect(0, h / 2, w / 2, h - h / 2, quarters[2]);
+    p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, quarters[3]);
+    p.end();
+    ASSERT_TRUE(img.save(tmp.file(name), "PNG"));
+  };
+  list.resize(300, 400);
+  const struct {
+    const char* name;
+    int w, h;
+  } cases[] = {{"wide.png", 1600, 1200}, {"tall.png", 200, 1600}, {"thumb.png", 93, 70}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(c.name, c.w, c.h);
+    list.Clear();
+    list.Add("<IMG src=\"file://" + tmp.file(c.name) + "\" align=\"top\">" + c.name);
+    const QRect item = list.ItemRect(0);
+    EXPECT_LE(item.height(), 255);
+    const QImage shot = list.viewport()->grab().toImage();
+    // Each quarter shows within the item: the whole picture is there.
+    for (const QColor& q : quarters) EXPECT_GT(lctest::ColoredPixels(shot, item, q), 0) << q.name().toStdString();
+  }
+  // The one that fits: 93 x 70 at the item's start, not stretched.
+  const QRect item = list.ItemRect(0);
+  EXPECT_EQ(item.height(), 74);
+  const QImage shot = list.viewport()->grab().toImage();
+  QRect yellow;
+  for (int y = item.top(); y <= item.bottom(); ++y)
+    for (int x = item.left(); x <= item.right(); ++x)
+      if (shot.pixelColor(x, y) == QColor(Qt::yellow)) yellow |= QRect(x, y, 1, 1);
+  EXPECT_EQ(yellow.size(), QSize(93 - 93 / 2, 70 - 70 / 2));
+}
+
 TEST_F(ListFixture, LineSpacingMeasuresAgain) {
   list.Add("plain");
   list.SetLineSpacing(5);

@@ -125,6 +125,25 @@ TEST_F(GalleryWindowTest, AnEarlierGalleryIsReplacedAndCollidingNamesKeepTheirOw
   EXPECT_TRUE(text("foto.html").contains("HREF=\"foto_2.html\""));
 }
 
+// A long file name under a picture is shortened in the middle, so its column is as wide as the
+// others; the links keep the whole name.
+TEST_F(GalleryWindowTest, ALongFileNameIsShownShortenedAndLinkedWhole) {
+  addPicture("Anfang_" + QString(228, 'x') + "_Ende.jpg", 300, 200);
+  addPicture("b.jpg", 300, 200);
+  html->FileNameCheckBox->setChecked(true);
+  generate();
+  // The web name keeps its first 200 bytes; 15 characters of each end are shown.
+  const QString base = "anfang_" + QString(193, 'x');
+  const QString overview = text("gallery.html");
+  EXPECT_TRUE(overview.contains("<a href=\"" + base + ".html\"><img src=\"" + base + "_thumb.jpg\""));
+  EXPECT_TRUE(overview.contains(">anfang_xxxxxxxx&#8230;xxxxxxxxxx.html<br></a>")) << overview.toStdString();
+  EXPECT_FALSE(overview.contains(">" + base + ".html<"));
+  EXPECT_TRUE(overview.contains(">b.html<br></a>"));
+  const QString page = text(base + ".html");
+  EXPECT_TRUE(page.contains("<img src=\"" + base + ".jpg\""));
+  EXPECT_TRUE(page.contains("<br>anfang_xxxxxxxx&#8230;xxxxxxxxxxx.jpg<br>")) << page.toStdString();
+}
+
 TEST_F(GalleryWindowTest, UnreadablePicturesAreLeftOutAndNamed) {
   addPicture("a.jpg", 300, 200);
   shelltest::writeText(slideshow() + "kaputt.jpg", "no picture at all");

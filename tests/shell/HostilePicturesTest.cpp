@@ -45,14 +45,23 @@ const Bad kBad[] = {{"gross.jpg", "größer als 256 MB", true},
 
 QString named(const Bad& b) { return QString::fromUtf8(b.name) + " (" + QString::fromUtf8(b.reason) + ")"; }
 
-// A good picture and the three bad ones in a folder.
-void makeFiles(const QString& folder, const QString& good) {
+// The big ones grown to their size (sparse, their JPEG start kept), where they are.
+void growBig(const QString& folder) {
+  if (QFileInfo::exists(folder + "gross.jpg")) {
+    ASSERT_EQ(::truncate(QFile::encodeName(folder + "gross.jpg").constData(), off_t(3) << 30), 0);
+  }
+  // Past the cap but within the address space: only the cap keeps it from being read whole.
+  if (QFileInfo::exists(folder + "mittel.jpg")) {
+    ASSERT_EQ(::truncate(QFile::encodeName(folder + "mittel.jpg").constData(), off_t(1) << 30), 0);
+  }
+}
+
+// A good picture and the three bad ones in a folder; the big ones small for now unless grown.
+void makeFiles(const QString& folder, const QString& good, bool grown = true) {
   prodtest::writeJpeg(folder + good, 64, 48, Qt::darkGreen);
   ASSERT_TRUE(testsupport::writeBytes(folder + "gross.jpg", "\xFF\xD8\xFF"));
-  ASSERT_EQ(::truncate(QFile::encodeName(folder + "gross.jpg").constData(), off_t(3) << 30), 0);
-  // Past the cap but within the address space: only the cap keeps it from being read whole.
   ASSERT_TRUE(testsupport::writeBytes(folder + "mittel.jpg", "\xFF\xD8\xFF"));
-  ASSERT_EQ(::truncate(QFile::encodeName(folder + "mittel.jpg").constData(), off_t(1) << 30), 0);
+  if (grown) growBig(folder);
   ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "x.jpg").constData(), 0644), 0);
   ASSERT_TRUE(QFile::link("/dev/zero", folder + "z.jpg"));
 }
@@ -83,11 +92,12 @@ class HostilePicturesRoad : public ProductionTest {
       if (m.contains(text)) return true;
     return false;
   }
-  // A slideshow folder holding a good picture (gut.jpg) and the bad ones named.
+  // A slideshow folder holding a good picture (gut.jpg) and the bad ones named; the big ones
+  // grow past the cap once it is open (opening names a file past it and leaves it out).
   void makeShow(const QString& folder, const QStringList& bad) {
     const QString dir = root + folder + "/";
     QDir().mkpath(dir);
-    makeFiles(dir, "gut.jpg");
+    makeFiles(dir, "gut.jpg", false);
     QByteArray list = "gut.jpg | Gut\r\n";
     for (const Bad& b : kBad)
       if (bad.contains(b.name)) list += QByteArray(b.name) + " | Schlecht\r\n";
@@ -100,6 +110,7 @@ class HostilePicturesRoad : public ProductionTest {
     selectArchive(folder);
     mf->Open1BitBtn->click();
     KV_WAIT_FOR(mf->FArchiveFolder == folder, 30000);
+    growBig(root + folder + "/");
   }
   QStringList items() const {
     QStringList out;
@@ -138,8 +149,8 @@ TEST_F(HostilePicturesRoad, DISABLED_FolderViewerEditorAndVcd) {
   const QString source = home() + "Fotos/";
   makeFiles(source, "good.jpg");
   makeShow("Archive_0003", {"gross.jpg", "mittel.jpg", "x.jpg", "z.jpg"});
-  // Opening it lists the good picture and the big ones; the pipe and the link are named as not
-  // shown, their lines kept.
+  // Opening it lists the good picture and the big ones (past the cap only afterwards); the pipe
+  // and the link are named as not shown, their lines kept.
   openShow("Archive_0003");
   for (const Bad& b : kBad) {
     if (b.regular) continue;

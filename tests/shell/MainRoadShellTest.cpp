@@ -414,19 +414,15 @@ TEST_F(MainRoadShellTest, APictureThatCannotBeReadShowsNoPreviewAndSaysWhy) {
   QByteArray list = "a.jpg | Text a.jpg\r\n";
   for (const Case& c : cases) list += QByteArray(c.name) + " | Text\r\n";
   writeText(folder + "Pictures.ini", list);
-  {
-    QFile big(folder + "gross.jpg");
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(big.write(QByteArray("\xFF\xD8\xFF\xE0", 4)) == 4);
-    ASSERT_TRUE(big.resize((qint64(256) << 20) + 1));  // sparse: one byte past the cap
-  }
+  writeText(folder + "gross.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4));
   writeJpeg(folder + "rohr.jpg");
   writeText(folder + "text.jpg", "kein Bild");
   mf->show();
   ASSERT_NO_FATAL_FAILURE(openSlideshow("Archive_0003"));
   ASSERT_EQ(mf->DiashowListBox->Count(), 4);
-  // A pipe in the picture's place since the slideshow was opened (one there at the opening
-  // counts as missing and is not listed).
+  // A file past the cap and a pipe in the pictures' places since the slideshow was opened
+  // (either there at the opening is named and not listed).
+  ASSERT_TRUE(QFile::resize(folder + "gross.jpg", (qint64(256) << 20) + 1));  // sparse: one byte past the cap
   ASSERT_TRUE(QFile::remove(folder + "rohr.jpg"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "rohr.jpg").constData(), 0644), 0);
   for (int i = 0; i < 3; ++i) {

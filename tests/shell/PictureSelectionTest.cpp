@@ -260,7 +260,9 @@ TEST_F(PictureSelectionTest, ConvertingCopiesOnlyPicturesAndCountsInPercent) {
   EXPECT_FALSE(form->FDragFromSourceList);
   EXPECT_FALSE(form->PicProgressBar->isVisible());
   EXPECT_TRUE(form->StatusBar1->currentMessage().isEmpty());
-  EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join("\n").toStdString();
+  // The hidden picture stays where it is, and is named.
+  EXPECT_EQ(prompter.messageTexts(), QStringList{shelltest::shippedText(14002) + "\n.versteckt.jpg (" +
+                                                 shelltest::shippedText(10391) + ")"});
 }
 
 // A folder of JPEG files alone is read where it is: no copies, only the thumbnail's progress; a

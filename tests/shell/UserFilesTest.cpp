@@ -103,7 +103,9 @@ TEST_F(UserFilesTest, ReadingAFolderWithABmpCopiesOnlyItsPicturesForTheUserAlone
   const QStringList before = allFilesIn(source);
   prompter.answerFile(source + "b.bmp");
   QTest::mouseClick(form->OpenBitBtn, Qt::LeftButton);
-  EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join("|").toStdString();
+  // The hidden picture stays where it is, and is named.
+  EXPECT_EQ(prompter.messageTexts(), QStringList{shelltest::shippedText(14002) + "\n.versteckt.jpg (" +
+                                                 shelltest::shippedText(10391) + ")"});
   EXPECT_EQ(names(form->FileListBox), (QStringList{"a.jpg", "b_bmp.jpg"}));
   const QString temp = form->FTempPicFolder;
   EXPECT_EQ(allFilesIn(temp), (QStringList{"a.jpg", "b.bmp", "b_bmp.jpg"}));
