@@ -88,8 +88,8 @@ struct PlayerTexts {
   QString noMusicProgram;  // 14153: ffplay is not installed
   QString musicNotStarted; // 14154: ffplay is there but could not be started
   // Why a file could not be read: 14044 missing, 14040 no regular file, 14041 too large (%1 MB),
-  // 14045 a read error.
-  QString missing, notAFile, tooLarge, readError;
+  // 10463 no permission, 14045 a read error.
+  QString missing, notAFile, tooLarge, denied, readError;
 };
 PlayerTexts ReadPlayerTexts(const QString& root);
 
