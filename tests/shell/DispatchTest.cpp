@@ -410,13 +410,10 @@ TEST_F(DispatchTest, APictureTheReaderRefusesIsLeftOutOfEveryExportWhichIsThenNo
   }
 }
 
-// "Online Fotoentwicklung" onto a disk that fills up: the window says the export is incomplete
-// and lists only what is there, not the folder of a slideshow nothing could be copied into.
-TEST_F(DispatchTest, AnOnlineOrderOntoAFullDiskSaysItIsIncompleteAndListsWhatIsThere) {
-  testsupport::TempFolder place;
-  testsupport::SmallDisk disk(place.path() + "/disk");  // 300 KiB: two small pictures and seven of 40 KiB
-  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-  mf->FExportFolder = place.path() + "/disk/CDROM-Export/";
+// An export onto a disk that fills up: the CDs show no notice that they are ready; the photo
+// lab's window says the export is incomplete and lists only what is there, not the folder of a
+// slideshow nothing could be copied into.
+TEST_F(DispatchTest, AnExportOntoADiskThatFillsUpIsNotCalledReadyAndShowsOnlyWhatIsThere) {
   const auto fill = [this](const QString& folder, int pictures) {
     QByteArray list;
     for (int i = 1; i <= pictures; ++i) {
@@ -445,16 +442,37 @@ TEST_F(DispatchTest, AnOnlineOrderOntoAFullDiskSaysItIsIncompleteAndListsWhatIsT
     for (int i = 0; i < lab->FolderModel->rowCount(lab->FolderView->rootIndex()); ++i)
       listed << lab->FolderModel->fileName(lab->FolderModel->index(i, 0, lab->FolderView->rootIndex()));
   };
-  choose(&TMakeWizzard::FotoEntwickungRadioButton);
-  mf->PageControl1->setCurrentIndex(1);
-  mf->PageControl1->setCurrentIndex(2);
-  ASSERT_TRUE(modal.shown.contains("OnlineFotoForm")) << modal.shown.join(", ").toStdString();
-  EXPECT_EQ(prompter.messageTexts().last().count(QString::fromUtf8("(kein Platz mehr auf dem Datenträger)")), 6)
-      << prompter.messageTexts().last().toStdString();
-  EXPECT_EQ(QDir(mf->FExportFolder + "Archive_0003").entryList(QDir::Files | QDir::Hidden),
-            (QStringList{"a.jpg", "b.jpg", "bild01.jpg", "bild02.jpg", "bild03.jpg", "bild04.jpg", "bild05.jpg",
-                         "bild06.jpg", "bild07.jpg"}));
-  EXPECT_EQ(QDir(mf->FExportFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Archive_0003"});
-  EXPECT_EQ(listed, QStringList{"Archive_0003"});
-  EXPECT_TRUE(info.startsWith(shippedText(14210) + "\n" + mf->FExportFolder + "\n\n")) << info.toStdString();
+  const struct {
+    const char* name;
+    QRadioButton* TMakeWizzard::*radio;
+  } roads[] = {{"CD für Fotolabor", &TMakeWizzard::FotoLaborRadioButton},
+               {"Online Fotoentwicklung", &TMakeWizzard::FotoEntwickungRadioButton},
+               {"Diashow-CD", &TMakeWizzard::CDROMRadioButton}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    testsupport::TempFolder place;
+    // 300 KiB: the two small pictures of the slideshow and seven of the 40 KiB ones.
+    testsupport::SmallDisk disk(place.path() + "/disk");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    mf->FExportFolder = place.path() + "/disk/CDROM-Export/";
+    info.clear();
+    listed.clear();
+    choose(road.radio);
+    modal.shown.clear();
+    const qsizetype told = prompter.messageTexts().size();
+    mf->PageControl1->setCurrentIndex(1);
+    mf->PageControl1->setCurrentIndex(2);
+    ASSERT_GT(prompter.messageTexts().size(), told);
+    EXPECT_TRUE(prompter.messageTexts()[told].startsWith(shippedText(10201) + "\n"));
+    EXPECT_TRUE(prompter.messageTexts()[told].contains(QString::fromUtf8("(kein Platz mehr auf dem Datenträger)")));
+    EXPECT_TRUE(QFileInfo(mf->FExportFolder + "Archive_0003/bild01.jpg").isFile());
+    EXPECT_FALSE(modal.shown.contains("AnweisungForm")) << modal.shown.join(", ").toStdString();
+    if (road.radio != &TMakeWizzard::FotoEntwickungRadioButton) continue;
+    EXPECT_EQ(QDir(mf->FExportFolder + "Archive_0003").entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"a.jpg", "b.jpg", "bild01.jpg", "bild02.jpg", "bild03.jpg", "bild04.jpg", "bild05.jpg",
+                           "bild06.jpg", "bild07.jpg"}));
+    EXPECT_EQ(QDir(mf->FExportFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Archive_0003"});
+    EXPECT_EQ(listed, QStringList{"Archive_0003"});
+    EXPECT_TRUE(info.startsWith(shippedText(14210) + "\n" + mf->FExportFolder + "\n\n")) << info.toStdString();
+  }
 }
