@@ -17,6 +17,7 @@ ReadFailure OpenRegularFile(QFile& file, const QString& path) {
   const int fd = regularfile::Open(QFile::encodeName(path).toStdString(), O_RDONLY, error);
   if (fd < 0) {
     if (error == ENOENT || error == ENOTDIR) return ReadFailure::Missing;
+    if (error == EACCES || error == EPERM) return ReadFailure::Denied;
     return error == EISDIR || error == EINVAL ? ReadFailure::NotAFile : ReadFailure::ReadError;
   }
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -72,6 +73,7 @@ QString ReadFailureText(ReadFailure failure, qint64 limit) {
     case ReadFailure::Missing: return QStringLiteral("missing");
     case ReadFailure::NotAFile: return QStringLiteral("not a regular file");
     case ReadFailure::TooLarge: return QStringLiteral("larger than %1 MB").arg(limit >> 20);
+    case ReadFailure::Denied: return QStringLiteral("no permission to read it");
     case ReadFailure::ReadError: return QStringLiteral("cannot be read");
   }
   return QString();

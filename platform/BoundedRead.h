@@ -10,7 +10,8 @@
 
 namespace kalvora {
 
-enum class ReadFailure { None, Missing, NotAFile, TooLarge, ReadError };
+// Denied: the user may not read the file (its mode, or a folder on the way).
+enum class ReadFailure { None, Missing, NotAFile, TooLarge, Denied, ReadError };
 
 // The most a list or settings file may hold. A Pictures.ini line is a file name (camera names
 // run 12 to 30 characters), " | " and a caption of at most 58 characters: about 90 bytes.

@@ -169,19 +169,21 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, WriteFailure* 
 
 namespace {
 // Writes the bytes of src into out and commits it. src is opened without waiting and read only
-// as a regular file: a pipe swapped in for a picture never stops the copy.
-WriteFailure copyInto(const QString& src, SaveFile& out, ReadFailure* refused) {
+// as a regular file: a pipe swapped in for a picture never stops the copy. A file of more than
+// limit bytes is refused as too large before anything is written, or as soon as it grows past.
+WriteFailure copyInto(const QString& src, SaveFile& out, ReadFailure* refused, qint64 limit) {
   QFile in;
-  const ReadFailure opened = OpenRegularFile(in, src);
+  ReadFailure opened = OpenRegularFile(in, src);
+  if (opened == ReadFailure::None && in.size() > limit) opened = ReadFailure::TooLarge;
   if (refused) *refused = opened;
   if (opened != ReadFailure::None) return WriteFailure::WriteError;
   if (!out.open()) return out.failure();
   char buf[1 << 16];
-  for (;;) {
+  for (qint64 copied = 0;;) {
     const qint64 n = in.read(buf, sizeof buf);
-    if (n < 0) {
+    if (n < 0 || (copied += n) > limit) {
       out.cancelWriting();
-      if (refused) *refused = ReadFailure::ReadError;
+      if (refused) *refused = n < 0 ? ReadFailure::ReadError : ReadFailure::TooLarge;
       return WriteFailure::WriteError;
     }
     if (n == 0) break;
@@ -206,9 +208,9 @@ bool copyModeKept(const QString& src, const QString& dst) {
 }
 }  // namespace
 
-bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why, ReadFailure* refused) {
+bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why, ReadFailure* refused, qint64 limit) {
   SaveFile out(dst);
-  if (const WriteFailure failure = copyInto(src, out, refused); failure != WriteFailure::None)
+  if (const WriteFailure failure = copyInto(src, out, refused, limit); failure != WriteFailure::None)
     return report(why, failure);
   if (!copyModeKept(src, dst)) {
     QFile::remove(dst);
@@ -261,7 +263,7 @@ bool CopyFileReplaceLink(const QString& src, const QString& dst, WriteFailure* w
   WriteFailure failure = WriteFailure::None;
   {
     SaveFile out(dirFd, target.fileName());
-    failure = copyInto(src, out, refused);
+    failure = copyInto(src, out, refused, std::numeric_limits<qint64>::max());
   }
   if (failure != WriteFailure::None) return report(why, failure);
   // Mode and time go to the file just made, reached without following a link.

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <limits>
 
 #include "AtomicFile.h"
 #include "BoundedRead.h"
@@ -90,9 +91,10 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, WriteFailure* 
 // behind a link). False when src is refused (refused, when given, says why; None when only the
 // write failed) or dst cannot be written, and (ModeNotKept, the copy removed) when the disk will
 // not take the permissions and the copy would be open to others where src is not, or would lack
-// a right src gives its owner.
+// a right src gives its owner. A src of more than limit bytes is refused as TooLarge, before
+// anything is written or as soon as it grows past.
 bool CopyFileReplace(const QString& src, const QString& dst, WriteFailure* why = nullptr,
-                     ReadFailure* refused = nullptr);
+                     ReadFailure* refused = nullptr, qint64 limit = std::numeric_limits<qint64>::max());
 // The same, but a link at dst is itself replaced by the copy, never the file it names: for the
 // files the program puts into folders of the user's at every start.
 bool CopyFileReplaceLink(const QString& src, const QString& dst, WriteFailure* why = nullptr,

@@ -130,6 +130,7 @@ PlayerTexts ReadPlayerTexts(const QString& root) {
   t.missing = text("14044", QStringLiteral("fehlt"));
   t.notAFile = text("14040", QStringLiteral("keine gewöhnliche Datei"));
   t.tooLarge = text("14041", QStringLiteral("größer als %1 MB"));
+  t.denied = text("10463", QStringLiteral("keine Berechtigung zum Lesen"));
   t.readError = text("14045", QStringLiteral("kann nicht gelesen werden"));
   t.more = text("10461", QStringLiteral("und %1 weitere"));
   return t;
@@ -141,6 +142,7 @@ QString ReasonText(const PlayerTexts& texts, ReadFailure failure, qint64 limit) 
     case ReadFailure::Missing: return texts.missing;
     case ReadFailure::NotAFile: return texts.notAFile;
     case ReadFailure::TooLarge: return QString(texts.tooLarge).arg(limit >> 20);
+    case ReadFailure::Denied: return texts.denied;
     case ReadFailure::ReadError: return texts.readError;
   }
   return QString();

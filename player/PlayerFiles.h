@@ -89,8 +89,8 @@ struct PlayerTexts {
   QString noMusicProgram;  // 14153: ffplay is not installed
   QString musicNotStarted; // 14154: ffplay is there but could not be started
   // Why a file could not be read: 14044 missing, 14040 no regular file, 14041 too large (%1 MB),
-  // 14045 a read error.
-  QString missing, notAFile, tooLarge, readError;
+  // 10463 no permission, 14045 a read error.
+  QString missing, notAFile, tooLarge, denied, readError;
   QString more;  // 10461: "und %1 weitere", how many notices a full window leaves out
 };
 PlayerTexts ReadPlayerTexts(const QString& root);

@@ -693,10 +693,8 @@ void TDVDForm::showHint(const QString& main, const QString& sub, bool nero) {
     own = std::make_unique<TAnweisungForm>(this);
     hint = own.get();
   }
-  if (hint->NeroBitBtn) hint->NeroBitBtn->setVisible(nero);
-  if (hint->MakeLabel) hint->MakeLabel->setText(main);
-  if (hint->MakeSubLabel) hint->MakeSubLabel->setText(sub);
-  hint->ShowModal();
+  // No player icon left over from an earlier hint: a video is no slideshow started from it.
+  hint->ShowDone(main, sub, false, nero);
 }
 
 void TDVDForm::AbortBitBtnClick() {

@@ -1,6 +1,7 @@
 #include "fHTML.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include "FileOps.h"
 #include "Language.h"
 #include "ListItems.h"
+#include "NameLines.h"
 #include "PictureRefusal.h"
 #include "Prompter.h"
 #include "PublishingPictures.h"
@@ -300,7 +302,7 @@ bool THTMLForm::BitBtn1Click() {
   }
 
   gallery::RunInput in;
-  in.galleryFolder = FGalleryFolder.isEmpty() ? FAppDir + "gallery" : FGalleryFolder;
+  in.galleryFolder = galleryFolder();
   in.settings = CurrentSettings();
   in.language = CurrentLanguage();
   in.identity = gallery::DefaultIdentity();
@@ -382,6 +384,14 @@ bool THTMLForm::BitBtn1Click() {
   return true;
 }
 
+QString THTMLForm::galleryFolder() const { return FGalleryFolder.isEmpty() ? FAppDir + "gallery" : FGalleryFolder; }
+
+QString THTMLForm::MadeNotice() const {
+  return PublishingText(4613, "Die Galerie liegt im Ordner %1 und kann von dort auf Ihre Internetseite geladen werden.",
+                        "The gallery is in the folder %1, from where you can upload it to your web site.")
+      .arg(shellwin::ShownName(QDir::toNativeSeparators(galleryFolder())));
+}
+
 void THTMLForm::BitBtn2Click() {
   // One upload window at a time: a second one would send the same folder again.
   if (FTPForm) {
@@ -391,7 +401,7 @@ void THTMLForm::BitBtn2Click() {
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  FTPForm = new TFTPForm(this, FAppDir, FGalleryFolder.isEmpty() ? FAppDir + "gallery" : FGalleryFolder);
+  FTPForm = new TFTPForm(this, FAppDir, galleryFolder());
   FTPForm->show();
   QApplication::restoreOverrideCursor();
 }

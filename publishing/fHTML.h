@@ -79,6 +79,7 @@ class THTMLForm : public GalleryWindow {
   // reads it through GalleryMade).
   bool FGalleryMade = false;
   bool GalleryMade() const override { return FGalleryMade; }
+  QString MadeNotice() const override;
 
   gallery::Settings CurrentSettings() const;
   void LoadSettings();
@@ -96,6 +97,7 @@ class THTMLForm : public GalleryWindow {
   void BuildButtons(QVBoxLayout* layout);
   void BuildFramePicture();
   void ShowBanner();
+  QString galleryFolder() const;  // where the gallery is made
   void ConnectControls();
   void paintPanels();
   void setSettingsToControls();

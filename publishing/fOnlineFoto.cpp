@@ -28,7 +28,7 @@ void inform(const QString& text) {
 }
 }  // namespace
 
-TOnlineFotoForm::TOnlineFotoForm(QWidget* parent) : TForm("OnlineFotoForm", parent) {
+TOnlineFotoForm::TOnlineFotoForm(QWidget* parent) : PhotoOrderWindow("OnlineFotoForm", parent) {
   setWindowTitle(PublishingText("Online Foto Entwicklung", "Online photo development"));
   resize(958, 671);
   auto* layout = new QVBoxLayout(this);
@@ -111,12 +111,25 @@ void TOnlineFotoForm::FormActivate() {
     OpenOrderPage();
     return;
   }
-  InfoLabel->setText(
-      PublishingText("Ihre Bilder für die Entwicklung liegen im Exportordner:\n%1\n\nDie Bestellseite des Fotolabors "
-                     "öffnet sich in Ihrem Browser. Laden Sie dort die Bilder aus diesem Ordner hoch.",
-                     "Your pictures for developing are in the export folder:\n%1\n\nThe photo lab's order page opens "
-                     "in your browser. Upload the pictures of this folder there.")
-          .arg(QDir::toNativeSeparators(FExportFolder)));
+  // After an export that left pictures out the folder holds only the others: said so, never "your
+  // pictures are there".
+  const QString folder = QDir::toNativeSeparators(FExportFolder);
+  if (FExportComplete)
+    InfoLabel->setText(
+        PublishingText("Ihre Bilder für die Entwicklung liegen im Exportordner:\n%1\n\nDie Bestellseite des Fotolabors "
+                       "öffnet sich in Ihrem Browser. Laden Sie dort die Bilder aus diesem Ordner hoch.",
+                       "Your pictures for developing are in the export folder:\n%1\n\nThe photo lab's order page opens "
+                       "in your browser. Upload the pictures of this folder there.")
+            .arg(folder));
+  else
+    InfoLabel->setText(PublishingText(14210,
+                                      "Der Export ist unvollständig: nicht alle Bilder konnten kopiert werden. Nur "
+                                      "die kopierten Bilder liegen im Exportordner:",
+                                      "The export is incomplete: not all pictures could be copied. Only the pictures "
+                                      "copied are in the export folder:") +
+                       "\n" + folder + "\n\n" +
+                       PublishingText(14211, "Die Bestellseite des Fotolabors öffnet sich in Ihrem Browser.",
+                                      "The photo lab's order page opens in your browser."));
   OpenOrderPage();
 }
 

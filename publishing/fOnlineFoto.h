@@ -7,12 +7,12 @@
 #include <QListView>
 #include <QPushButton>
 
-#include "Form.h"
+#include "WindowLinks.h"
 
 // The photo lab's ordering page.
 inline const QString PhotoLabAddress = QStringLiteral("https://www.kalvora.de/fotoservice/");
 
-class TOnlineFotoForm : public TForm {
+class TOnlineFotoForm : public PhotoOrderWindow {
   Q_OBJECT
  public:
   explicit TOnlineFotoForm(QWidget* parent = nullptr);
@@ -28,6 +28,9 @@ class TOnlineFotoForm : public TForm {
   QPushButton* FolderBitBtn = nullptr;  // opens the export folder in the file manager
   QPushButton* CloseBitBtn = nullptr;
   QString FExportFolder;  // shown folder, with trailing '/'
+  bool FExportComplete = true;  // false: pictures of the export just made were left out
+
+  void SetExportComplete(bool complete) override { FExportComplete = complete; }
 
   void FormActivate();
   bool OpenOrderPage();

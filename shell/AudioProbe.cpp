@@ -3,14 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "BoundedRead.h"
 #include "Language.h"
 #include "NameLines.h"
-#include "RegularFile.h"
+#include "PictureRefusal.h"
 #include "WaveHeader.h"
 
 using kalvora::audio::kUnknownSubFormat;
@@ -29,29 +26,8 @@ QString AudioRefusalText(const QString& file, const QString& error) {
 }
 
 QString MusicUnreadableReason(const QString& file) {
-  const std::string path = QFile::encodeName(file).toStdString();
-  int error = 0;
-  // Never waits: a FIFO without a writer is refused, not opened.
-  const int fd = regularfile::Open(path, O_RDONLY, error);
-  if (fd >= 0) {
-    ::close(fd);
-    return QString();
-  }
-  struct stat st {};
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return LanguageText(10464, "sie ist nicht vorhanden");
-    case EACCES:
-    case EPERM:
-      return LanguageText(10463, "keine Berechtigung zum Lesen");
-    case EISDIR:
-      return LanguageText(10465, "sie ist keine gewöhnliche Datei");
-    case EINVAL:
-      if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
-        return LanguageText(10462, "sie ist eine benannte Pipe (FIFO), keine gewöhnliche Datei");
-      return LanguageText(10465, "sie ist keine gewöhnliche Datei");
-    default:
-      return LanguageText(10466, "Lesefehler");
-  }
+  // Never waits: a FIFO without a writer is refused, not opened. The reason is the one a picture
+  // gets for the same cause.
+  QFile in;
+  return shellwin::ReadFailureReason(kalvora::OpenRegularFile(in, file));
 }

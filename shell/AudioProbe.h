@@ -22,8 +22,8 @@ bool IsMp3Name(const QString& path);
 // error.
 QString AudioRefusalText(const QString& file, const QString& error);
 
-// Why a music file the probe could not read is unusable, in the program's language: it is
-// missing, a named pipe (FIFO) or another kind of non-regular file, the user may not read it,
-// or reading fails. Empty when the file can be opened for reading (then it is no sound file the
+// Why a music file the probe could not read is unusable, in the program's language and in the
+// words a picture gets for the same cause (ReadFailureReason): it is missing, no regular file (a
+// named pipe, a device, ...), the user may not read it, or reading fails. Empty when the file can be opened for reading (then it is no sound file the
 // program knows).
 QString MusicUnreadableReason(const QString& file);

@@ -15,6 +15,7 @@ QString ReadFailureReason(kalvora::ReadFailure failure, qint64 limit) {
     case ReadFailure::Missing: return Text(14044, "fehlt");
     case ReadFailure::NotAFile: return Text(14040, "keine gewöhnliche Datei");
     case ReadFailure::TooLarge: return Text(14041, "größer als %1 MB").arg(limit >> 20);
+    case ReadFailure::Denied: return Text(10463, "keine Berechtigung zum Lesen");
     case ReadFailure::ReadError: return Text(14045, "kann nicht gelesen werden");
     case ReadFailure::None: break;
   }

@@ -11,7 +11,8 @@
 namespace shellwin {
 
 // Why a file was not read, in the user's language: "fehlt", "keine gewöhnliche Datei", "größer
-// als 256 MB", ...; empty for ReadFailure::None.
+// als 256 MB", "keine Berechtigung zum Lesen", ...; empty for ReadFailure::None. The one text of
+// each cause, for pictures, music and the files an export copies.
 QString ReadFailureReason(kalvora::ReadFailure failure, qint64 limit = kalvora::kPictureFileLimit);
 
 // Why the picture at path cannot be read, told by the file itself and by the reader's status

@@ -90,6 +90,17 @@ class GalleryWindow : public TForm {
   using TForm::TForm;
   // True once its last showing made a gallery.
   virtual bool GalleryMade() const = 0;
+  // Where that gallery lies and what to do with it, for the closing hint.
+  virtual QString MadeNotice() const = 0;
+};
+
+// The online photo-lab window (publishing): the export folder beside the lab's ordering page.
+class PhotoOrderWindow : public TForm {
+  Q_OBJECT
+ public:
+  using TForm::TForm;
+  // Whether the export it shows next holds every picture chosen; it says so when not.
+  virtual void SetExportComplete(bool complete) = 0;
 };
 
 // A print report (publishing): the picture lists on A4 and A5 and the thumbnail sheet.
@@ -122,10 +133,10 @@ struct WindowLinks {
   PrintReportWindow* listA5 = nullptr;             // QRListA5Form
   PrintReportWindow* thumbnails = nullptr;         // QRThumbnailForm
   MissingRipperWindow* missingRipper = nullptr;    // NoDriverForm
+  PhotoOrderWindow* onlineOrder = nullptr;         // OnlineFotoForm
   // Shown modally as they are.
   TForm* printSelect = nullptr;    // PrintSelectForm
   TForm* printSize = nullptr;      // PrintSizeWizard
-  TForm* onlineOrder = nullptr;    // OnlineFotoForm
   TForm* dvdWizard = nullptr;      // DVDWizardForm
   TForm* cropTip = nullptr;        // ZuschneidenTipForm2
   TForm* pictureEditor = nullptr;  // BildbeaerbeitungForm

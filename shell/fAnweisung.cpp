@@ -45,12 +45,12 @@ TAnweisungForm::TAnweisungForm(QWidget* parent) : TForm("AnweisungForm", parent)
   connect(NeroBitBtn, &QAbstractButton::clicked, this, [this] { NeroBitBtnClick(); });
 }
 
-int TAnweisungForm::ShowDone(const QString& made, const QString& next, bool playerIcon) {
+int TAnweisungForm::ShowDone(const QString& made, const QString& next, bool playerIcon, bool burningGuide) {
   MakeLabel->setText(made);
   MakeSubLabel->setText(next);
   IconLabel->setVisible(playerIcon);
   IconImage->setVisible(playerIcon);
-  NeroBitBtn->hide();
+  NeroBitBtn->setVisible(burningGuide);
   return ShowModal();
 }
 

@@ -18,8 +18,9 @@ class TAnweisungForm : public TForm {
   QPushButton* OkBitBtn = nullptr;
 
   // Shows modally what a production step made and what comes next; the player's icon only
-  // for a step whose slideshow the user starts from it.
-  int ShowDone(const QString& made, const QString& next, bool playerIcon);
+  // for a step whose slideshow the user starts from it, the button to the burning guide
+  // (help/vcd.html) only for a step that made a video. Every control is set at each showing.
+  int ShowDone(const QString& made, const QString& next, bool playerIcon, bool burningGuide = false);
 
   void NeroBitBtnClick();
   void OkBitBtnClick();

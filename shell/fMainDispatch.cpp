@@ -123,7 +123,7 @@ void TMainForm::RunProductionStep() {
     w.exportChoice->SetTask(GetLanguageText(2604));
     if (!QFileInfo::exists(FAppDir + "NoZuschneidenTip2.ini")) w.cropTip->ShowModal();
     if (w.exportChoice->ShowModal() == kalvora::mrOk && RecreateExportFolderAsked(FExportFolder)) {
-      ExportToCd(true);
+      w.onlineOrder->SetExportComplete(ExportToCd(true));
       w.onlineOrder->ShowModal();
     }
     PageControl1->setCurrentIndex(1);
@@ -132,8 +132,8 @@ void TMainForm::RunProductionStep() {
     w.exportChoice->SetTask(GetLanguageText(2602));
     if (!QFileInfo::exists(FAppDir + "NoZuschneidenTip2.ini")) w.cropTip->ShowModal();
     if (w.exportChoice->ShowModal() == kalvora::mrOk && RecreateExportFolderAsked(FExportFolder)) {
-      ExportToCd(true);
-      AnweisungForm->ShowDone(GetLanguageText(4603), burnText, false);
+      // "Ready to burn" only when everything is there; what was left out is told already.
+      if (ExportToCd(true)) AnweisungForm->ShowDone(GetLanguageText(4603), burnText, false);
     }
   }
   if (chosen(this, Production::Pc) || chosen(this, Production::Dvd)) toSettingsPage(this);
@@ -141,15 +141,14 @@ void TMainForm::RunProductionStep() {
     w.exportChoice->SetTask(GetLanguageText(2602));
     if (w.exportChoice->ShowModal() == kalvora::mrOk && RecreateExportFolderAsked(FExportFolder, false)) {
       SaveAndStartPlayer(false);
-      ExportToCd(false);
-      AnweisungForm->ShowDone(GetLanguageText(4628), burnText, false);
+      if (ExportToCd(false)) AnweisungForm->ShowDone(GetLanguageText(4628), burnText, false);
     }
   }
   if (chosen(this, Production::Gallery)) {
     SavePictureList();
     w.gallery->ShowModal();
     // The hint says the gallery was made: only when it was.
-    if (w.gallery->GalleryMade()) AnweisungForm->ShowDone(GetLanguageText(4604), GetLanguageText(4613), false);
+    if (w.gallery->GalleryMade()) AnweisungForm->ShowDone(GetLanguageText(4604), w.gallery->MadeNotice(), false);
   }
   if (chosen(this, Production::Screensaver)) {
     SaveAndStartPlayer(false);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <limits>
 
 #include "BusyCursor.h"
 #include "FileOps.h"
@@ -32,14 +33,18 @@ QStringList tickedFolders() {
 }
 
 // Copies the files of from matching mask (and keep) into to, replacing; failures are listed
-// with their reasons.
-template <typename Keep>
-void copyFiles(const QString& from, const QString& to, const QString& mask, Keep keep, QStringList& failed) {
+// with their reasons. A picture is copied only as the picture reader would read it: a file past
+// the picture cap is refused by the copy itself, before a byte is written, with the reason every
+// other road gives.
+template <typename Keep, typename Picture>
+void copyFiles(const QString& from, const QString& to, const QString& mask, Keep keep, Picture isPicture,
+               QStringList& failed) {
   for (const QString& name : kalvora::FindFiles(from, mask)) {
     if (!keep(name)) continue;
     kalvora::WriteFailure why = kalvora::WriteFailure::None;
     kalvora::ReadFailure refused = kalvora::ReadFailure::None;
-    if (!kalvora::CopyFileReplace(from + name, to + name, &why, &refused))
+    const qint64 limit = isPicture(name) ? kalvora::kPictureFileLimit : std::numeric_limits<qint64>::max();
+    if (!kalvora::CopyFileReplace(from + name, to + name, &why, &refused, limit))
       failed << from + name + " (" + CopyFailureReason(refused, why) + ")";
   }
 }
@@ -62,6 +67,7 @@ QString trashRefusalReason(TrashRefusal why) {
 }
 
 bool all(const QString&) { return true; }
+bool none(const QString&) { return false; }
 
 bool makeFolder(const QString& folder) {
   if (kalvora::ForceDirectories(folder)) return true;
@@ -70,21 +76,28 @@ bool makeFolder(const QString& folder) {
 }
 
 // Copies the ticked slideshows from the archive root into folders of the same names under to,
-// listing in copied those whose folder was made; false when one could not be made (the copying
-// stops there).
+// listing in copied those whose folder holds anything afterwards (a folder nothing could be
+// copied into goes again: the export shows only what is there); false when one could not be
+// made (the copying stops there).
 bool copyTickedShows(const QString& root, const QString& to, bool picturesOnly, QStringList& copied,
                      QStringList& failed) {
   for (const QString& folder : tickedFolders()) {
     const QString target = to + folder + "/";
     if (!makeFolder(target)) return false;
     const QString source = root + folder + "/";
-    if (picturesOnly) {
-      QSet<QString> listed;
-      ListedPictureFiles(source, listed);
-      copyFiles(source, target, "*.jpg", [&listed](const QString& n) { return IsSlideshowPicture(n, listed); }, failed);
-    } else
-      copyFiles(source, target, "*.*", all, failed);
-    copied << folder;
+    QSet<QString> listed;
+    ListedPictureFiles(source, listed);
+    // The slideshow's pictures: what its list names, and its JPEG files.
+    const auto picture = [&listed](const QString& n) {
+      return listed.contains(n) || kalvora::MatchesMask(n, "*.jpg");
+    };
+    if (picturesOnly)
+      copyFiles(source, target, "*.jpg", [&listed](const QString& n) { return IsSlideshowPicture(n, listed); },
+                picture, failed);
+    else
+      copyFiles(source, target, "*.*", all, picture, failed);
+    if (holdsAnything(target)) copied << folder;
+    else QDir().rmdir(target);
   }
   return true;
 }
@@ -147,7 +160,7 @@ bool TMainForm::ExportToCd(bool picturesOnly) {
   bool complete = true;
   {
     BusyCursor busy;
-    if (!picturesOnly) copyFiles(FArchiveRoot, FExportFolder, "*.*", all, failed);
+    if (!picturesOnly) copyFiles(FArchiveRoot, FExportFolder, "*.*", all, none, failed);
     complete = copyTickedShows(FArchiveRoot, FExportFolder, picturesOnly, copied, failed);
   }
   ReportCopyFailures(failed, FExportFolder);
@@ -164,7 +177,7 @@ bool TMainForm::InstallScreensaver() {
   bool complete = true;
   {
     BusyCursor busy;
-    copyFiles(FArchiveRoot, FScreensaverFolder, "*.*", all, failed);
+    copyFiles(FArchiveRoot, FScreensaverFolder, "*.*", all, none, failed);
     // Copying the player into system folders as a screensaver program has no counterpart
     // here; the message below says so.
     complete = copyTickedShows(FArchiveRoot, FScreensaverFolder, false, copied, failed);

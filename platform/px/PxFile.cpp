@@ -216,6 +216,7 @@ static int ReadPictureFile(const std::string& path, QByteArray& out) {
       case kalvora::ReadFailure::Missing: return kFileNotFound;
       case kalvora::ReadFailure::TooLarge: return kNoMemory;
       case kalvora::ReadFailure::NotAFile:
+      case kalvora::ReadFailure::Denied:
       case kalvora::ReadFailure::ReadError: break;
     }
   } catch (const std::bad_alloc&) {

@@ -131,6 +131,51 @@ TEST(FileOps, ACopyRefusesWhatIsNoRegularFileAndSaysWhy) {
   EXPECT_EQ(why, WriteFailure::NoFolder);
 }
 
+// A copy bounded by a limit takes a file of exactly limit bytes and refuses one byte more before
+// writing anything; a file that tells no size (as /proc does) is refused once it reads past.
+TEST(FileOps, ABoundedCopyRefusesWhatHoldsMoreThanTheLimit) {
+  TempFolder dir;
+  writeBytes(dir.file("bild.jpg"), "picture");  // 7 bytes
+  QFile status("/proc/self/status");
+  ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+  ASSERT_EQ(status.size(), 0);
+  ASSERT_GT(status.readAll().size(), 100);
+  const struct {
+    const char* name;
+    QString source;
+    qint64 limit;
+    ReadFailure refused;
+  } cases[] = {{"at the limit", dir.file("bild.jpg"), 7, ReadFailure::None},
+               {"a byte past", dir.file("bild.jpg"), 6, ReadFailure::TooLarge},
+               {"read past", "/proc/self/status", 100, ReadFailure::TooLarge}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadFailure refused = ReadFailure::ReadError;
+    WriteFailure why = WriteFailure::None;
+    const QString target = dir.file("kopie/" + QString(c.name));
+    ASSERT_TRUE(QDir().mkpath(dir.file("kopie")));
+    EXPECT_EQ(CopyFileReplace(c.source, target, &why, &refused, c.limit), c.refused == ReadFailure::None);
+    EXPECT_EQ(refused, c.refused);
+    // Nothing of a refused copy is left, no temporary file either.
+    EXPECT_EQ(QDir(dir.file("kopie")).entryList(QDir::Files | QDir::Hidden),
+              c.refused == ReadFailure::None ? QStringList{c.name} : QStringList());
+    QDir(dir.file("kopie")).removeRecursively();
+  }
+}
+
+// A file the user may not read is refused as such, not as a read error.
+TEST(FileOps, AFileTheUserMayNotReadIsRefusedForThat) {
+  TempFolder dir;
+  writeBytes(dir.file("privat.jpg"), "picture");
+  ASSERT_TRUE(QFile::setPermissions(dir.file("privat.jpg"), QFile::WriteOwner));
+  ASSERT_TRUE(testsupport::GiveToOrdinaryUser(dir.path()));
+  testsupport::AsOrdinaryUser user;
+  ReadFailure refused = ReadFailure::None;
+  EXPECT_FALSE(CopyFileReplace(dir.file("privat.jpg"), dir.file("kopie.jpg"), nullptr, &refused));
+  EXPECT_EQ(refused, ReadFailure::Denied);
+  EXPECT_EQ(CheckRegularFile(dir.file("privat.jpg"), kPictureFileLimit), ReadFailure::Denied);
+}
+
 // A link in the place of a file or folder the program keeps for itself is replaced; what it
 // names stays as it was.
 TEST(FileOps, OwnFilesAndFoldersReplaceALinkInTheirPlace) {

@@ -98,7 +98,7 @@ TEST_F(AudioTitlesTest, FilesThatAreNoUsableAudioAreNamedForWhatTheyAre) {
     int id;
     const char* why;  // the reason line of an unreadable file
   } cases[] = {{"notiz.wav", 10370, ""}, {"bild.mp3", 10370, ""}, {"mono.wav", 10013, ""},
-               {"fehlt.wav", 10371, "Grund: sie ist nicht vorhanden"}};
+               {"fehlt.wav", 10371, "Grund: fehlt"}};
   for (const auto& c : cases) {
     prompter = kalvora::ScriptedPrompter();
     prompter.answerFile(source + c.name);
@@ -274,8 +274,8 @@ TEST_F(AudioTitlesTest, AFifoNamedAsATitleIsUnreadableWithoutWaiting) {
     mf->OpenAudioBitBtnClick();
     EXPECT_FALSE(fifo.freed()) << "the check waited on the FIFO";
     EXPECT_EQ(prompter.messageTexts(),
-              QStringList{QString::fromUtf8("Die Datei \"%1\" kann nicht gelesen werden.\nGrund: sie ist eine benannte "
-                                            "Pipe (FIFO), keine gewöhnliche Datei")
+              QStringList{QString::fromUtf8("Die Datei \"%1\" kann nicht gelesen werden.\nGrund: keine gewöhnliche "
+                                            "Datei")
                               .arg(name)});
     EXPECT_EQ(mf->AudioListBox->count(), 0);
   }

@@ -1,4 +1,5 @@
 // The production step: the wizard's choices, the preselecting shortcuts and the page changes.
+#include <QDirIterator>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -8,12 +9,14 @@
 #include "ProductionFixture.h"
 #include "SmallDisk.h"
 #include "fExport.h"
+#include "fOnlineFoto.h"
 #include "fQRListA5.h"
 #include "fQRThumbnail.h"
 #include "fWizardMake.h"
 
 using prodtest::ModalDriver;
 using prodtest::ProductionTest;
+using shelltest::shippedText;
 using shelltest::writeText;
 
 namespace {
@@ -129,12 +132,19 @@ TEST_F(DispatchTest, GalleryViewerAndScreensaverChoices) {
   modal.handlers["HTMLForm"] = [](QWidget* w) {
     QTest::mouseClick(w->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
   };
-  QString headline;
-  modal.handlers["AnweisungForm"] = [&](QWidget* w) { headline = w->findChild<QLabel*>("MakeLabel")->text(); };
+  QString headline, sub;
+  modal.handlers["AnweisungForm"] = [&](QWidget* w) {
+    headline = w->findChild<QLabel*>("MakeLabel")->text();
+    sub = w->findChild<QLabel*>("MakeSubLabel")->text();
+  };
   mf->PageControl1->setCurrentIndex(1);
   mf->PageControl1->setCurrentIndex(2);
   EXPECT_EQ(modal.shown, (QStringList{"MakeWizzard", "HTMLForm", "AnweisungForm"}));
   EXPECT_EQ(headline, GetLanguageText(4604));
+  // The gallery's folder by its full path.
+  EXPECT_EQ(sub, QString::fromUtf8("Die Galerie liegt im Ordner %1 und kann von dort auf Ihre Internetseite geladen "
+                                   "werden.")
+                     .arg(appDir + "gallery"));
   EXPECT_TRUE(QFileInfo(appDir + "gallery/gallery.html").isFile());
   modal.handlers.erase("HTMLForm");
   modal.handlers.erase("AnweisungForm");
@@ -343,5 +353,126 @@ TEST_F(DispatchTest, AnExportFolderThatCannotBeEmptiedNamesTheReason) {
     EXPECT_EQ(testsupport::readBytes(mf->FExportFolder + "alt.jpg"), "alt");
     EXPECT_EQ(QDir(place.path() + "/cd").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     EXPECT_FALSE(modal.shown.contains("AnweisungForm"));
+  }
+}
+
+namespace {
+// The bytes of every file below folder, hidden ones too.
+qint64 bytesBelow(const QString& folder) {
+  qint64 sum = 0;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) sum += QFileInfo(it.next()).size();
+  return sum;
+}
+}  // namespace
+
+// A listed picture the picture reader refuses (a sparse file of 3 GiB) is left out of every
+// export and named with its reason, as the other roads name it; nothing large lands on disk. An
+// export that left a file out never says it is ready: no closing notice after the CDs and the
+// screensaver, and the photo lab's window says the export is incomplete.
+TEST_F(DispatchTest, APictureTheReaderRefusesIsLeftOutOfEveryExportWhichIsThenNotCalledReady) {
+  makeSlideshow("Archive_0003", "Drei", {"a.jpg", "b.jpg", "gross.jpg"});
+  {
+    QFile big(root + "Archive_0003/gross.jpg");
+    ASSERT_TRUE(big.resize(qint64(3) << 30));
+  }
+  const struct {
+    const char* name;
+    QRadioButton* TMakeWizzard::*radio;
+    bool screensaver;
+  } roads[] = {{"CD für Fotolabor", &TMakeWizzard::FotoLaborRadioButton, false},
+               {"Online Fotoentwicklung", &TMakeWizzard::FotoEntwickungRadioButton, false},
+               {"Diashow-CD", &TMakeWizzard::CDROMRadioButton, false},
+               {"Bildschirmschoner", &TMakeWizzard::ScreenSaverRadioButton, true}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    const QString folder = road.screensaver ? mf->FScreensaverFolder : mf->FExportFolder;
+    QDir(folder).removeRecursively();
+    QString info;
+    modal.handlers["OnlineFotoForm"] = [&info](QWidget* w) { info = w->findChild<QLabel*>("InfoLabel")->text(); };
+    choose(road.radio);
+    exportOk();
+    modal.shown.clear();
+    const qsizetype told = prompter.messageTexts().size();
+    mf->PageControl1->setCurrentIndex(1);
+    mf->PageControl1->setCurrentIndex(2);
+    EXPECT_EQ(prompter.messageTexts().mid(told),
+              QStringList{shippedText(10201) + "\n" + root + "Archive_0003/gross.jpg (" +
+                          shippedText(14041).arg(256) + ")\n\n" + shippedText(14201) + "\n" + folder});
+    EXPECT_TRUE(QFileInfo(folder + "Archive_0003/a.jpg").isFile());
+    EXPECT_FALSE(QFileInfo::exists(folder + "Archive_0003/gross.jpg"));
+    EXPECT_LT(bytesBelow(folder), qint64(1) << 20);
+    EXPECT_FALSE(modal.shown.contains("AnweisungForm")) << modal.shown.join(", ").toStdString();
+    if (road.radio == &TMakeWizzard::FotoEntwickungRadioButton) {
+      EXPECT_TRUE(modal.shown.contains("OnlineFotoForm"));
+      EXPECT_TRUE(info.startsWith(shippedText(14210) + "\n" + folder + "\n\n")) << info.toStdString();
+    }
+  }
+}
+
+// An export onto a disk that fills up: the CDs show no notice that they are ready; the photo
+// lab's window says the export is incomplete and lists only what is there, not the folder of a
+// slideshow nothing could be copied into.
+TEST_F(DispatchTest, AnExportOntoADiskThatFillsUpIsNotCalledReadyAndShowsOnlyWhatIsThere) {
+  const auto fill = [this](const QString& folder, int pictures) {
+    QByteArray list;
+    for (int i = 1; i <= pictures; ++i) {
+      const QString name = QString("bild%1.jpg").arg(i, 2, 10, QChar('0'));
+      writeText(root + folder + "/" + name, QByteArray(40 * 1024, char('a' + i)));
+      list += name.toUtf8() + "\r\n";
+    }
+    writeText(root + folder + "/Diashow.ini", "[DIASHOW]\r\nTitel=" + folder.toUtf8() + "\r\n");
+    writeText(root + folder + "/Pictures.ini", list);
+  };
+  fill("Archive_0003", 11);
+  fill("Archive_0004", 2);
+  modal.handlers["ExportForm"] = [](QWidget* w) {
+    auto* list = w->findChild<QListWidget*>("CheckListBox");
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text().startsWith("Archive_0003") || list->item(i)->text().startsWith("Archive_0004"))
+        list->item(i)->setCheckState(Qt::Checked);
+    ModalDriver::finish(w, kalvora::mrOk);
+  };
+  QString info;
+  QStringList listed;
+  modal.handlers["OnlineFotoForm"] = [&](QWidget* w) {
+    auto* lab = static_cast<TOnlineFotoForm*>(w);
+    info = lab->InfoLabel->text();
+    KV_WAIT_FOR(lab->FolderModel->rowCount(lab->FolderView->rootIndex()) > 0, 60000);
+    for (int i = 0; i < lab->FolderModel->rowCount(lab->FolderView->rootIndex()); ++i)
+      listed << lab->FolderModel->fileName(lab->FolderModel->index(i, 0, lab->FolderView->rootIndex()));
+  };
+  const struct {
+    const char* name;
+    QRadioButton* TMakeWizzard::*radio;
+  } roads[] = {{"CD für Fotolabor", &TMakeWizzard::FotoLaborRadioButton},
+               {"Online Fotoentwicklung", &TMakeWizzard::FotoEntwickungRadioButton},
+               {"Diashow-CD", &TMakeWizzard::CDROMRadioButton}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    testsupport::TempFolder place;
+    // 300 KiB: the two small pictures of the slideshow and seven of the 40 KiB ones.
+    testsupport::SmallDisk disk(place.path() + "/disk");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    mf->FExportFolder = place.path() + "/disk/CDROM-Export/";
+    info.clear();
+    listed.clear();
+    choose(road.radio);
+    modal.shown.clear();
+    const qsizetype told = prompter.messageTexts().size();
+    mf->PageControl1->setCurrentIndex(1);
+    mf->PageControl1->setCurrentIndex(2);
+    ASSERT_GT(prompter.messageTexts().size(), told);
+    EXPECT_TRUE(prompter.messageTexts()[told].startsWith(shippedText(10201) + "\n"));
+    EXPECT_TRUE(prompter.messageTexts()[told].contains(QString::fromUtf8("(kein Platz mehr auf dem Datenträger)")));
+    EXPECT_TRUE(QFileInfo(mf->FExportFolder + "Archive_0003/bild01.jpg").isFile());
+    EXPECT_FALSE(modal.shown.contains("AnweisungForm")) << modal.shown.join(", ").toStdString();
+    if (road.radio != &TMakeWizzard::FotoEntwickungRadioButton) continue;
+    EXPECT_EQ(QDir(mf->FExportFolder + "Archive_0003").entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"a.jpg", "b.jpg", "bild01.jpg", "bild02.jpg", "bild03.jpg", "bild04.jpg", "bild05.jpg",
+                           "bild06.jpg", "bild07.jpg"}));
+    EXPECT_EQ(QDir(mf->FExportFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Archive_0003"});
+    EXPECT_EQ(listed, QStringList{"Archive_0003"});
+    EXPECT_TRUE(info.startsWith(shippedText(14210) + "\n" + mf->FExportFolder + "\n\n")) << info.toStdString();
   }
 }

@@ -99,8 +99,9 @@ TEST_F(ExportTest, CopyFailuresAreReportedNotHidden) {
     EXPECT_FALSE(mf->ExportToCd(true));
   }
   QFile::setPermissions(root + "Archive_0003/b.JPG", QFile::ReadOwner | QFile::WriteOwner);
-  // Named with its reason, and where the rest of the export is.
-  EXPECT_EQ(lastMessage(), (shippedText(10201) + "\n" + root + "Archive_0003/b.JPG (kann nicht gelesen werden)\n\n" +
+  // Named with its reason (the one a picture or music file gets for the same cause), and where
+  // the rest of the export is.
+  EXPECT_EQ(lastMessage(), (shippedText(10201) + "\n" + root + "Archive_0003/b.JPG (keine Berechtigung zum Lesen)\n\n" +
                             "Alle anderen Dateien stehen im Ordner:\n" + mf->FExportFolder)
                                .toStdString());
   EXPECT_EQ(names(mf->FExportFolder + "Archive_0003"), QStringList{"a.jpg"});

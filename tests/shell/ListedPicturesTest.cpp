@@ -321,6 +321,6 @@ TEST_F(ListedPicturesTest, APictureTheUserMayNotReadIsNamedWithItsReason) {
     QTest::mouseClick(mf->OpenBitBtn, Qt::LeftButton);
   }
   EXPECT_EQ(prompter.messageTexts(),
-            QStringList{shippedText(14002) + "\nc.bmp (" + shippedText(14045) + ")"});
+            QStringList{shippedText(14002) + "\nc.bmp (" + shippedText(10463) + ")"});
   EXPECT_EQ(listNames(mf->FileListBox), (QStringList{"a.jpg", "b_bmp.jpg"}));
 }

@@ -224,11 +224,16 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
     QTest::mouseClick(wiz->WeiterBitBtn, Qt::LeftButton);
   };
   // The closing hint is answered as a user would, while the run is still inside the wizard:
-  // first the detailed burning guide (the shipped page), then OK.
+  // first the detailed burning guide (the page the build puts into the program folder), then OK.
+  // It shows the guide's button and no player icon: a video is no slideshow the player starts.
   QDir().mkpath(appDir + "help");
-  ASSERT_TRUE(QFile::copy(KALVORA_SOURCE_DIR "/data/help/vcd.html", appDir + "help/vcd.html"));
+  ASSERT_TRUE(QFileInfo(KALVORA_RECOM_DIR "../help/vcd.html").isFile());
+  ASSERT_TRUE(QFile::copy(KALVORA_RECOM_DIR "../help/vcd.html", appDir + "help/vcd.html"));
   const auto readGuideThenOk = [](TAnweisungForm* h) {
-    if (h->NeroBitBtn->isVisible()) QTest::mouseClick(h->NeroBitBtn, Qt::LeftButton);
+    EXPECT_TRUE(h->NeroBitBtn->isVisible());
+    EXPECT_FALSE(h->IconImage->isVisible());
+    EXPECT_FALSE(h->IconLabel->isVisible());
+    QTest::mouseClick(h->NeroBitBtn, Qt::LeftButton);
     h->SetModalResult(1);
   };
   modal.handlers["AnweisungForm"] = [readGuideThenOk](QWidget* w) { readGuideThenOk(static_cast<TAnweisungForm*>(w)); };
