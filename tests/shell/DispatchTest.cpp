@@ -376,6 +376,9 @@ TEST_F(DispatchTest, APictureTheReaderRefusesIsLeftOutOfEveryExportWhichIsThenNo
     QFile big(root + "Archive_0003/gross.jpg");
     ASSERT_TRUE(big.resize(qint64(3) << 30));
   }
+  // Opened again: the window saves only over the list it read.
+  selectArchive("Archive_0003");
+  mf->Open1BitBtnClick();
   const struct {
     const char* name;
     QRadioButton* TMakeWizzard::*radio;
@@ -426,6 +429,8 @@ TEST_F(DispatchTest, AnExportOntoADiskThatFillsUpIsNotCalledReadyAndShowsOnlyWha
   };
   fill("Archive_0003", 11);
   fill("Archive_0004", 2);
+  selectArchive("Archive_0003");
+  mf->Open1BitBtnClick();
   modal.handlers["ExportForm"] = [](QWidget* w) {
     auto* list = w->findChild<QListWidget*>("CheckListBox");
     for (int i = 0; i < list->count(); ++i)
