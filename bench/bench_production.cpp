@@ -152,22 +152,22 @@ struct Setup {
 // One production run of ours, every phase timed from its log.
 bool RunOurs(const Setup& s, OurRun& r) {
   TDVDForm form;
-  form.TakeFromMainWindow = false;
-  form.Run.AppDir = s.appDir;
-  form.Run.EncoderFolder = s.enc;
-  form.Run.VideoFolder = s.video;
-  form.Run.ArchiveRoot = s.root;
-  form.Run.ArchiveFolder = "Archive_0001";
-  form.Run.DiashowTitle = "Benchmark";
-  form.Run.SecondsPerPicture = QString::number(s.seconds);
-  form.Run.AudioFiles = {s.d + "music.mp3"};
+  SlideshowRun run;
+  run.programFolder = s.appDir;
+  run.encoderFolder = s.enc;
+  run.videoFolder = s.video;
+  run.archiveRoot = s.root;
+  run.archiveFolder = "Archive_0001";
+  run.diashowTitle = "Benchmark";
+  run.secondsPerPicture = QString::number(s.seconds);
+  run.audioFiles = {s.d + "music.mp3"};
+  run.captions = false;  // ffmpeg draws none either
+  run.transitionsOff = false;
   form.Mode = "VCD";
   form.HighQuality = true;
   form.Pal = true;
-  form.Frames.Captions = false;  // ffmpeg draws none either
-  form.Frames.TransitionsOff = false;
   // The video of the run before goes first, so no question about replacing it waits for a user.
-  QFile::remove(form.ResultFile());
+  QFile::remove(s.video + "benchmark_VCD.mpg");
   form.Frames.RunCapture = [&](const TCaptureJob& job) {
     QElapsedTimer t;
     t.start();
@@ -196,7 +196,7 @@ bool RunOurs(const Setup& s, OurRun& r) {
   hints.start(50);
   ResetOwnPeak();
   clock.start();
-  form.MakeVideo();
+  form.MakeVideo(run);
   r.total = clock.nsecsElapsed() / 1e9;
   r.peakMB = OwnPeakMB();
   r.file = form.ResultFile();

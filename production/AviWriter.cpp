@@ -14,7 +14,6 @@
 #include "FileOps.h"
 #include "Language.h"
 #include "Rounding.h"
-#include "WindowLinks.h"
 
 namespace {
 
@@ -57,9 +56,6 @@ void TAviWriter::Progress(const QString& message) {
 
 QString TAviWriter::WorkFile() const {
   if (!tempFileName_.isEmpty()) return tempFileName_;
-  // The work folder as it is now (the drive may have changed since start-up).
-  const QString encoder = MainWindow() ? MainWindow()->Run().encoderFolder : QString();
-  if (!encoder.isEmpty() && QFileInfo(encoder).isDir()) return encoder + "AWTemp.avi";
   return QFileInfo(FileName).absolutePath() + "/AWTemp.avi";
 }
 

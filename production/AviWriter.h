@@ -54,8 +54,7 @@ class TAviWriter : public QObject {
   // Owned by the caller; entries must be TBitmap objects.
   QList<QObject*> Bitmaps;
 
-  // The work file: the one set here, else "AWTemp.avi" in the main window's work folder, else
-  // beside FileName.
+  // The work file: the one set here (the run's work folder), else "AWTemp.avi" beside FileName.
   QString TempFileName() const { return WorkFile(); }
   void SetTempFileName(const QString& path) { tempFileName_ = path; }
   // The size at which the file turns OpenDML (1 GiB; tests lower it).

@@ -6,9 +6,9 @@
 // renames everything to "Test_NNNN.jpg" in display order and writes the frame repeat list
 // "Test_quantity.nno" for the MPEG encoder.
 //
-// The production window owns one TPictureConverter: it sets the fields (from the main window
-// with TakeRun, and its own Mode, HighQuality and TV standard) and connects the
-// hooks to its log, text panel, status line and progress bar.
+// The production window owns one TPictureConverter: it sets its Mode, HighQuality and TV
+// standard, connects the hooks to its log, text panel, status line and progress bar, and hands
+// it the run to convert.
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -69,7 +69,7 @@ struct TCaptureJob {
   // How many times as wide as high a frame pixel is shown (FramePixelAspect).
   double PixelAspect = 1.0;
   // The window that must stay in sight while the transition is calculated (the production
-  // window with its progress and Abbrechen); the capture window goes beside it.
+  // window with its progress and Abbrechen); the capture window goes beside it and belongs to it.
   QWidget* Beside = nullptr;
   // Told where the capture window covers the screen, and an empty rectangle when it goes.
   std::function<void(const QRect&)> Covering;
@@ -91,25 +91,12 @@ class TPictureConverter {
   bool Pal = true;
   int FFrameWidth = 352;
   int FFrameHeight = 288;
-  // From the run the main window hands over (TakeRun).
-  QString FArchiveRoot, FArchiveFolder, FEncoderFolder, FAppDir;
-  QColor FBackgroundColor = Qt::black;
-  QColor FTextColor = Qt::white;
-  int FTextOffset = 0;
-  QString FSecondsPerPicture = "5";
-  bool Captions = true;          // TextCheckBox
-  bool TransitionsOff = false;   // OFFRadioButton
-  int EffectNumber = 1;          // SpinEdit1
-  bool RandomEffect = false;     // RNDRadioButton
-  int TransitionFrames = 12;
-  QString Language = "GERMAN";
+  // The closing slide's language; the program's when empty.
+  QString Language;
   // The closing-slide pictures (TessaroImage for German, ENImage for every other language);
   // loaded from the program folder's recom/ when left null.
   QImage TessaroImage, ENImage;
 
-  // The run's state.
-  QString FPictureCaption;
-  QStringList FPictureList;
   // The production window, which the capture windows keep in sight (TCaptureJob::Beside).
   QWidget* ProgressWindow = nullptr;
   // The production window's picture component (shows the pictures being loaded); without one
@@ -130,23 +117,18 @@ class TPictureConverter {
   // the conversion stops there (the run's end block clears the work folder).
   std::function<bool()> Aborted;
 
-  void TakeRun(const SlideshowRun& run);
   void SetFrameSize(bool pal, const QString& mode);
 
-  // One picture file into one frame file: TargetBase + ".bmp" or + "_Key.jpg". A picture that
-  // cannot be loaded raises the imaging component's error.
-  void ConvertPicture(const QString& sourceFile, const QString& targetBase);
-  // The whole picture list, the closing slide and in high quality the transitions, names and
-  // repeat list.
-  void ConvertPictures();
+  // One picture file of the run into one frame file with its caption: targetBase + ".bmp" or
+  // + "_Key.jpg". A picture that cannot be loaded raises the imaging component's error.
+  void ConvertPicture(const SlideshowRun& run, const QString& sourceFile, const QString& targetBase,
+                      const QString& caption);
+  // The run's whole picture list, the closing slide and in high quality the transitions, names
+  // and repeat list.
+  void ConvertPictures(const SlideshowRun& run);
 
-  // The frame as composed by the last ConvertPicture, and where the picture and the caption
-  // band went (an empty band when captions are off).
-  const QImage& LastFrame() const { return lastFrame_; }
   // Pictures made into frames by the last ConvertPictures (refused lines left out).
   int PictureCount() const { return pictureCount_; }
-  QRect LastPictureRect() const { return lastPictureRect_; }
-  QRect LastCaptionBand() const { return lastBand_; }
   // The caption font: 12 points for VCD, 18 for SVCD, at 96 dots per inch.
   QFont CaptionFont() const;
 
@@ -170,13 +152,13 @@ class TPictureConverter {
   QString KeyFrame(int i) const;
 
   TPicImage& Picture();
-  QString Text(int id, const char* german, const char* english) const;
   QString PictureListFile() const;
   QImage ClosingPicture() const;
   void Log(const QString& s) const;
 
   TPicImage* ownPicture_ = nullptr;
-  QImage lastFrame_;
-  QRect lastPictureRect_, lastBand_;
+  // The run being converted and its picture list's lines.
+  SlideshowRun run_;
+  QStringList pictureList_;
   int pictureCount_ = 0;
 };

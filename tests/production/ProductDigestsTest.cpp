@@ -59,10 +59,11 @@ TEST(ProductDigests, VcdSvcdAndAviWithTransitionsAndMusic) {
   });
   hintCloser.start();
 
-  auto form = videotest::standaloneVideoForm(app, enc, video, root, "Digest");
-  form->Run.SecondsPerPicture = "1";
-  form->Run.AudioFiles = {tmp.path() + "/eins.mp3", tmp.path() + "/zwei.wav"};
-  form->Frames.TransitionsOff = false;
+  auto form = std::make_unique<TDVDForm>();
+  SlideshowRun run = videotest::slideshowRun(app, enc, video, root, "Digest");
+  run.secondsPerPicture = "1";
+  run.audioFiles = {tmp.path() + "/eins.mp3", tmp.path() + "/zwei.wav"};
+  run.transitionsOff = false;
   form->Frames.TessaroImage = videotest::framePicture(400, 300, 7);
   struct Kind {
     const char* name;
@@ -77,7 +78,7 @@ TEST(ProductDigests, VcdSvcdAndAviWithTransitionsAndMusic) {
     form->Pal = k.pal;
     form->Mode = k.mode;
     form->HighQuality = k.hq;
-    form->MakeVideo();
+    form->MakeVideo(run);
     ASSERT_FALSE(form->Failed()) << testsupport::readBytes(form->LogFile()).toStdString();
     const QString file = form->ResultFile();
     const QByteArray frames = Ffmpeg(file, {"-map", "0:v", "-f", "framemd5"});

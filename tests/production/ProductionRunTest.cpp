@@ -96,9 +96,10 @@ class ProductionRunTest : public ::testing::Test {
     music = base + "Musik/Titel eins.mp3";
     ASSERT_TRUE(QFile::copy(mp3, music));
 
-    form = videotest::standaloneVideoForm(app, enc, video, root, QString::fromUtf8("Urlaub Köln 2004!"));
-    form->Run.AudioFiles = {music};
-    form->Frames.TransitionsOff = false;
+    form = std::make_unique<TDVDForm>();
+    run = videotest::slideshowRun(app, enc, video, root, QString::fromUtf8("Urlaub Köln 2004!"));
+    run.audioFiles = {music};
+    run.transitionsOff = false;
     form->Frames.RunCapture = [this](const TCaptureJob& job) {
       const int n = RunCaptureWindow(job);
       grabs += n;
@@ -138,6 +139,7 @@ class ProductionRunTest : public ::testing::Test {
   testsupport::TempFolder tmp;
   QString base, root, video, enc, app, music;
   std::unique_ptr<TDVDForm> form;
+  SlideshowRun run;
   int grabs = 0, transitions = 0, hints = 0;
   QStringList hintTexts;
   std::function<void(int)> onTransition;
@@ -150,7 +152,7 @@ TEST_F(ProductionRunTest, ClearingTakesFrameNamesOfAnyLength) {
                              "inp10000001.jpg", "inp0001001.jpg"};
   for (const QString& f : runFiles) ASSERT_TRUE(videotest::writeFile(enc + f, "x"));
   ASSERT_TRUE(videotest::writeFile(enc + "Test_Urlaub.jpg", "x"));
-  form->ClearWorkFolder();
+  TDVDForm::ClearWorkFolder(enc);
   EXPECT_EQ(runFilesLeft(), QStringList{"Test_Urlaub.jpg"});
   expectUserFilesKept();
 }
@@ -161,20 +163,20 @@ TEST_F(ProductionRunTest, TheSlideCountWaitsOnNoPipeInPlaceOfThePictureList) {
   const QString list = root + "Archive_0001/Pictures.ini";
   ASSERT_TRUE(QFile::remove(list));
   ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
-  const testsupport::ChildRun run = testsupport::RunInChild(
+  const testsupport::ChildRun child = testsupport::RunInChild(
       [&] {
-        form->EstimateSize();
+        form->EstimateSize(run);
         return 0;
       },
       0, 30);
-  ASSERT_TRUE(run.exited) << "child ended by signal " << run.signal << (run.killedAtDeadline ? " at its deadline" : "");
-  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_TRUE(child.exited) << "child ended by signal " << child.signal << (child.killedAtDeadline ? " at its deadline" : "");
+  EXPECT_EQ(child.exitCode, 0);
 }
 
 TEST_F(ProductionRunTest, PalVcdHighQualityIsAVcdProgramStream) {
   form->Mode = "VCD";
   form->HighQuality = true;
-  form->MakeVideo();
+  form->MakeVideo(run);
   const QString out = video + "urlaub_koeln_2004__VCD.mpg";
   ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
   ASSERT_TRUE(QFileInfo::exists(out));
@@ -230,7 +232,7 @@ TEST_F(ProductionRunTest, PalSvcdNtscVcdAndThePlainAvi) {
     form->Mode = c.mode;
     form->Pal = c.pal;
     form->HighQuality = c.hq;
-    form->MakeVideo();
+    form->MakeVideo(run);
     ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
     const auto p = videotest::probe(video + c.file, "-count_packets");
     const auto v = videotest::stream(p, "video");
@@ -263,12 +265,12 @@ TEST_F(ProductionRunTest, AbortInEachPhaseThenASecondRunSucceeds) {
   onTransition = [&](int n) {
     if (n == 1) {
       modalWhileRunning = form->windowModality() == Qt::ApplicationModal && !form->CloseBitBtn->isEnabled();
-      form->MakeVideo();  // a second run cannot start inside the first
+      form->MakeVideo(run);  // a second run cannot start inside the first
       form->close();      // nor can the window be closed
     }
     if (n == 2) form->AbortBitBtn->click();
   };
-  form->MakeVideo();
+  form->MakeVideo(run);
   onTransition = nullptr;
   EXPECT_TRUE(form->Aborted());
   EXPECT_EQ(transitions, 2);
@@ -289,7 +291,7 @@ TEST_F(ProductionRunTest, AbortInEachPhaseThenASecondRunSucceeds) {
     if (readLog(form->LogFile()).contains("START: AUDIO")) form->AbortBitBtn->click();
   });
   abortSoon.start(50);
-  form->MakeVideo();
+  form->MakeVideo(run);
   abortSoon.stop();
   EXPECT_TRUE(form->Aborted());
   EXPECT_FALSE(readLog(form->LogFile()).contains("END"));
@@ -302,7 +304,7 @@ TEST_F(ProductionRunTest, AbortInEachPhaseThenASecondRunSucceeds) {
     if (readLog(form->LogFile()).join("\n").contains("START: MPEG")) form->AbortBitBtn->click();
   });
   abortSoon.start(20);
-  form->MakeVideo();
+  form->MakeVideo(run);
   abortSoon.stop();
   abortSoon.disconnect();
   EXPECT_TRUE(form->Aborted());
@@ -313,7 +315,7 @@ TEST_F(ProductionRunTest, AbortInEachPhaseThenASecondRunSucceeds) {
   EXPECT_TRUE(runFilesLeft().isEmpty()) << runFilesLeft().join(",").toStdString();
   EXPECT_GE(hints, 3);  // each abort told the user
 
-  form->MakeVideo();
+  form->MakeVideo(run);
   EXPECT_FALSE(form->Aborted());
   EXPECT_FALSE(form->Failed());
   EXPECT_TRUE(readLog(form->LogFile()).contains("END"));
@@ -329,7 +331,7 @@ TEST_F(ProductionRunTest, FailuresAreNeverReportedAsSuccess) {
   ASSERT_TRUE(videotest::writeFile(badLame, "#!/bin/sh\nexit 3\n"));
   QFile::setPermissions(badLame, QFile::permissions(badLame) | QFileDevice::ExeOwner);
   form->LameProgram = badLame;
-  form->MakeVideo();
+  form->MakeVideo(run);
   EXPECT_TRUE(form->Failed());
   EXPECT_FALSE(readLog(form->LogFile()).contains("END"));
   EXPECT_FALSE(QFileInfo::exists(video + "urlaub_koeln_2004__VCD.mpg"));
@@ -340,7 +342,7 @@ TEST_F(ProductionRunTest, FailuresAreNeverReportedAsSuccess) {
 
   // A picture that is no picture: the error is caught, logged and the window closable.
   ASSERT_TRUE(videotest::writeFile(root + "Archive_0001/Bild 3.jpg", "kein Bild"));
-  form->MakeVideo();
+  form->MakeVideo(run);
   EXPECT_TRUE(form->Failed());
   EXPECT_FALSE(readLog(form->LogFile()).contains("END"));
   EXPECT_FALSE(form->Running());
@@ -354,7 +356,7 @@ TEST_F(ProductionRunTest, FailuresAreNeverReportedAsSuccess) {
 // before the window closes.
 TEST_F(ProductionRunTest, TheClosingMessageFollowsTheVideoOnDisk) {
   form->HighQuality = true;
-  form->Run.AudioFiles.clear();
+  run.audioFiles.clear();
   struct Case {
     const char* mode;
     bool encoder, removedBeforeClose;
@@ -373,7 +375,7 @@ TEST_F(ProductionRunTest, TheClosingMessageFollowsTheVideoOnDisk) {
     QFile::remove(out);
     hintTexts.clear();
     form->show();
-    form->MakeVideo();
+    form->MakeVideo(run);
     EXPECT_FALSE(form->Failed());
     const QStringList log = readLog(form->LogFile());
     EXPECT_TRUE(log.contains(QString::fromUtf8("KEINE AUDIO DATEI FÜR DIE DIASHOW AUSGEWÄHLT")));
@@ -410,16 +412,16 @@ TEST_F(ProductionRunTest, TheClosingMessageFollowsTheVideoOnDisk) {
 TEST_F(ProductionRunTest, AFailedCopyOfTheSilentSoundTrackIsReported) {
   testsupport::SmallDisk disk(tmp.path() + "/klein", 8192);
   if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-  form->Run.EncoderFolder = tmp.path() + "/klein/";
+  run.encoderFolder = tmp.path() + "/klein/";
   form->Mode = "VCD";
   form->HighQuality = true;
-  form->Frames.TransitionsOff = true;
-  form->Run.AudioFiles.clear();
+  run.transitionsOff = true;
+  run.audioFiles.clear();
   bool filled = false;
   form->LogObserver = [&](const QString& line) {
     if (!filled && line.startsWith("FERTIG: Bilder")) filled = disk.fill();
   };
-  form->MakeVideo();
+  form->MakeVideo(run);
   ASSERT_TRUE(filled);
   EXPECT_TRUE(form->Failed());
   const QString memo = form->Memo1->toPlainText();
@@ -459,12 +461,12 @@ TEST_F(ProductionRunTest, AWorkFolderThatCannotBeClearedOrMadeIsReported) {
     SCOPED_TRACE(c.what);
     QDir(base + "Ablage").removeRecursively();
     QFile::remove(base + "Ablage");
-    form->Run.EncoderFolder = c.encoder;
-    form->Run.VideoFolder = c.video;
+    run.encoderFolder = c.encoder;
+    run.videoFolder = c.video;
     form->Mode = "VCD";
     form->HighQuality = true;
-    form->Frames.TransitionsOff = true;
-    form->Run.AudioFiles.clear();
+    run.transitionsOff = true;
+    run.audioFiles.clear();
     ASSERT_TRUE(videotest::writeFile(enc + "inp0001.bmp", "alt"));
     if (!c.file.isEmpty()) {
       ASSERT_TRUE(videotest::writeFile(c.file, "kein Ordner"));
@@ -478,7 +480,7 @@ TEST_F(ProductionRunTest, AWorkFolderThatCannotBeClearedOrMadeIsReported) {
     {
       std::unique_ptr<testsupport::AsOrdinaryUser> user;
       if (!c.locked.isEmpty()) user = std::make_unique<testsupport::AsOrdinaryUser>();
-      form->MakeVideo();
+      form->MakeVideo(run);
     }
     if (!c.locked.isEmpty())
       QFile::setPermissions(c.locked, QFile::permissions(c.locked) | QFileDevice::WriteOwner);
@@ -502,9 +504,9 @@ TEST_F(ProductionRunTest, AWorkFolderThatCannotBeClearedOrMadeIsReported) {
 TEST_F(ProductionRunTest, TheReplaceQuestionComesOverAFreshWindow) {
   form->Mode = "VCD";
   form->HighQuality = false;
-  form->Run.AudioFiles.clear();
+  run.audioFiles.clear();
   form->show();
-  form->MakeVideo();
+  form->MakeVideo(run);
   ASSERT_FALSE(form->Failed());
   ASSERT_EQ(form->ProgressBar1->value(), 100);
   ASSERT_TRUE(form->VideoBitBtn->isEnabled());
@@ -527,9 +529,9 @@ TEST_F(ProductionRunTest, TheReplaceQuestionComesOverAFreshWindow) {
   };
   asking.answerMessage(kalvora::mrNo).answerMessage(kalvora::mrYes);
   kalvora::PrompterScope scope(asking);
-  for (int run = 0; run < 2; ++run) {
+  for (int pass = 0; pass < 2; ++pass) {
     form->show();
-    form->MakeVideo();
+    form->MakeVideo(run);
   }
   ASSERT_EQ(seen.size(), 2u);
   for (const Seen& s : seen) {
@@ -547,7 +549,7 @@ TEST_F(ProductionRunTest, TheReplaceQuestionComesOverAFreshWindow) {
 TEST_F(ProductionRunTest, TheWindowKeepsItsWidthDuringAnAviRun) {
   form->Mode = "VCD";
   form->HighQuality = false;
-  form->Run.AudioFiles.clear();
+  run.audioFiles.clear();
   form->showNormal();
   form->setGeometry(QRect(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(10, 10),
                           QSize(720, 520)));
@@ -560,7 +562,7 @@ TEST_F(ProductionRunTest, TheWindowKeepsItsWidthDuringAnAviRun) {
     widths << form->width();
     statuses << form->StepLabel->text();
   });
-  form->MakeVideo();
+  form->MakeVideo(run);
   ASSERT_FALSE(form->Failed());
   EXPECT_TRUE(statuses.join("\n").contains("mehrere Minuten bis Stunden dauern"));
   EXPECT_EQ(widths, QSet<int>{width});
@@ -587,7 +589,7 @@ TEST_F(ProductionRunTest, AbbrechenDuringATransitionAbortsAndSaysSo) {
     });
   };
   form->show();
-  form->MakeVideo();
+  form->MakeVideo(run);
   ASSERT_EQ(clickedDuring, 2);
   EXPECT_TRUE(form->Aborted());
   // The transition under way is finished, no further one is started.
@@ -609,7 +611,7 @@ TEST_F(ProductionRunTest, AbbrechenDuringATransitionAbortsAndSaysSo) {
   EXPECT_GE(hints, 1);  // the user was told
 
   // The next run shows its progress again and ends "Fertig.", with the bar full.
-  form->MakeVideo();
+  form->MakeVideo(run);
   EXPECT_FALSE(form->Aborted());
   EXPECT_EQ(form->StepLabel->text().toStdString(), "Fertig.");
   EXPECT_FALSE(form->ProgressBar1->isTextVisible());
@@ -632,7 +634,7 @@ TEST_F(ProductionRunTest, AbbrechenWhileTheSvcdFramesAreResizedStopsThere) {
     QTimer::singleShot(0, form.get(), [&] { clickAsUser(form->AbortBitBtn); });
   });
   form->show();
-  form->MakeVideo();
+  form->MakeVideo(run);
   ASSERT_TRUE(clicked);
   EXPECT_TRUE(form->Aborted());
   int last = 0;
@@ -650,7 +652,7 @@ TEST_F(ProductionRunTest, AbbrechenWhileTheSvcdFramesAreResizedStopsThere) {
 // declare it for a 4:3 picture.
 TEST_F(ProductionRunTest, EveryDiscKindDeclaresTheFourToThreeScreen) {
   form->HighQuality = true;
-  form->Run.AudioFiles.clear();
+  run.audioFiles.clear();
   struct Case {
     bool pal;
     const char* mode;
@@ -675,7 +677,7 @@ TEST_F(ProductionRunTest, EveryDiscKindDeclaresTheFourToThreeScreen) {
     QFile::remove(video + c.file);
     form->Mode = c.mode;
     form->Pal = c.pal;
-    form->MakeVideo();
+    form->MakeVideo(run);
     ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
     const auto v = videotest::stream(videotest::probe(video + c.file, "-count_packets"), "video");
     EXPECT_EQ(v["width"].toInt(), expected["width"].toInt());
@@ -692,7 +694,7 @@ TEST_F(ProductionRunTest, TheCaptureWindowShowsTheVideosDisplayShape) {
   TCaptureForm::PictureFactory = nullptr;  // the real picture component paints the transition
   form->HighQuality = true;
   form->Mode = "SVCD";
-  form->Run.AudioFiles.clear();
+  run.audioFiles.clear();
   QImage circle(1200, 900, QImage::Format_RGB32);
   circle.fill(Qt::white);
   {
@@ -734,7 +736,7 @@ TEST_F(ProductionRunTest, TheCaptureWindowShowsTheVideosDisplayShape) {
       while (dark(c.x(), bottom + 1)) ++bottom;
       blob = QRect(QPoint(left, top), QPoint(right, bottom));
     };
-    form->MakeVideo();
+    form->MakeVideo(run);
     ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
     EXPECT_EQ(window, pal ? QSize(576, 432) : QSize(480, 360));
     EXPECT_EQ(grabbed, pal ? QSize(576, 480) : QSize(480, 480));
@@ -751,11 +753,11 @@ TEST_F(ProductionRunTest, TheCaptureWindowShowsTheVideosDisplayShape) {
 TEST_F(ProductionRunTest, AnExistingVideoIsReplacedOnlyWhenTheUserSaysSo) {
   form->Mode = "VCD";
   form->HighQuality = true;
-  form->Run.AudioFiles.clear();
+  run.audioFiles.clear();
   const QString out = video + "urlaub_koeln_2004__VCD.mpg";
   const QByteArray earlier = "das Video von gestern";
   ASSERT_TRUE(videotest::writeFile(out, earlier));
-  ASSERT_TRUE(videotest::writeFile(form->LogFile(), "BEGIN\r\nEND\r\n"));
+  ASSERT_TRUE(videotest::writeFile(app + "Diashow.log", "BEGIN\r\nEND\r\n"));
   struct Case {
     const char* language;
     const char* asks;
@@ -774,7 +776,7 @@ TEST_F(ProductionRunTest, AnExistingVideoIsReplacedOnlyWhenTheUserSaysSo) {
     answers.answerMessage(kalvora::mrNo);
     kalvora::PrompterScope scope(answers);
     form->show();
-    form->MakeVideo();
+    form->MakeVideo(run);
     ASSERT_EQ(answers.questions().size(), 1u);
     const auto& q = answers.questions().front();
     EXPECT_EQ(q.kind, kalvora::MsgKind::Confirmation);
@@ -782,7 +784,7 @@ TEST_F(ProductionRunTest, AnExistingVideoIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(q.text.startsWith(QString::fromUtf8(c.asks))) << q.text.toStdString();
     EXPECT_TRUE(q.text.contains(out)) << q.text.toStdString();
     EXPECT_EQ(testsupport::readBytes(out).toStdString(), earlier.toStdString());
-    EXPECT_EQ(testsupport::readBytes(form->LogFile()).toStdString(), "BEGIN\r\nEND\r\n");
+    EXPECT_EQ(testsupport::readBytes(app + "Diashow.log").toStdString(), "BEGIN\r\nEND\r\n");
     EXPECT_EQ(transitions, 0);
     EXPECT_FALSE(form->Running());
     EXPECT_FALSE(form->isVisible());
@@ -794,7 +796,7 @@ TEST_F(ProductionRunTest, AnExistingVideoIsReplacedOnlyWhenTheUserSaysSo) {
   LoadLanguage();
   qputenv("KALVORA_APPDIR", oldAppDir);
   prompter.answerMessage(kalvora::mrYes);
-  form->MakeVideo();
+  form->MakeVideo(run);
   ASSERT_FALSE(form->Failed());
   EXPECT_NE(testsupport::readBytes(out), earlier);
   EXPECT_EQ(videotest::stream(videotest::probe(out, "-count_packets"), "video")["codec_name"].toString(), "mpeg1video");

@@ -96,16 +96,10 @@ TEST(ScreenPlacement, TheCaptureWindowLeavesTheProductionWindowReadable) {
       SCOPED_TRACE(QString("%1x%2, window %3, %4 %5").arg(size.width()).arg(size.height()).arg(w.what)
                        .arg(k.mode).arg(k.pal ? "PAL" : "NTSC").toStdString());
       TDVDForm form;
-      form.TakeFromMainWindow = false;
       form.EncoderPresent = false;
-      form.Frames.TransitionsOff = false;
-      form.Run.AppDir = app;
-      form.Run.EncoderFolder = video + "encoder/";
-      form.Run.VideoFolder = video;
-      form.Run.ArchiveRoot = root;
-      form.Run.ArchiveFolder = "Archive_0001";
-      form.Run.DiashowTitle = "Strand";
-      form.Run.SecondsPerPicture = "1";
+      SlideshowRun run = videotest::slideshowRun(app, video + "encoder/", video, root, "Strand");
+      run.transitionsOff = false;
+      run.secondsPerPicture = "1";
       form.Mode = k.mode;
       form.HighQuality = true;
       form.Pal = k.pal;
@@ -147,7 +141,7 @@ TEST(ScreenPlacement, TheCaptureWindowLeavesTheProductionWindowReadable) {
         EXPECT_EQ(form.Memo1->horizontalScrollBar()->maximum(), 0);
         EXPECT_EQ(form.Memo1->verticalScrollBar()->value(), form.Memo1->verticalScrollBar()->maximum());
       };
-      form.MakeVideo();
+      form.MakeVideo(run);
       EXPECT_FALSE(form.Failed());
       EXPECT_EQ(seen, 3);
       EXPECT_EQ(watch.changedWhileShown, 0);

@@ -133,18 +133,17 @@ class TransitionCaptureTest : public ::testing::Test {
     conv.FFrameWidth = size.width();
     conv.FFrameHeight = size.height();
     conv.Mode = size.width() > 352 ? "SVCD" : "VCD";
-    conv.FBackgroundColor = Qt::black;
-    conv.FTextColor = Qt::white;
-    conv.FTextOffset = 10;
-    conv.Captions = true;
+    SlideshowRun run;
+    run.backgroundColor = Qt::black;
+    run.textColor = Qt::white;
+    run.textOffset = 10;
+    run.captions = true;
     // 4:3 pictures fill the frame shown on a 4:3 screen.
     const int w = size.height() * 8 / 3, h = size.height() * 2;
     ASSERT_TRUE(Picture(w, h, QColor(40, 70, 210), false).save(tmp.file("a.jpg"), "JPG", 95));
     ASSERT_TRUE(Picture(w, h, QColor(225, 200, 40), true).save(tmp.file("b.jpg"), "JPG", 95));
-    conv.FPictureCaption = "Erstes Bild";
-    conv.ConvertPicture(tmp.file("a.jpg"), tmp.file("inp0001"));
-    conv.FPictureCaption = "Zweites Bild";
-    conv.ConvertPicture(tmp.file("b.jpg"), tmp.file("inp0002"));
+    conv.ConvertPicture(run, tmp.file("a.jpg"), tmp.file("inp0001"), "Erstes Bild");
+    conv.ConvertPicture(run, tmp.file("b.jpg"), tmp.file("inp0002"), "Zweites Bild");
     first = QImage(tmp.file("inp0001_Key.jpg"));
     second = QImage(tmp.file("inp0002_Key.jpg"));
     ASSERT_EQ(first.size(), size);
