@@ -1,19 +1,23 @@
 #include "AviWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "AviRiff.h"
+#include "AtomicFile.h"
 #include "AviWaveSource.h"
 #include "FileOps.h"
 #include "Language.h"
 #include "Rounding.h"
+#include "SaveFailure.h"
 
 namespace {
 
@@ -25,10 +29,15 @@ const char* const kWaitMessage =
 constexpr int64_t kMinAudioChunk = 4096;
 constexpr int64_t kMaxAudioChunk = int64_t(1) << 20;
 
-// AVIERR_FILEWRITE, the code a failed frame write reports.
-constexpr uint32_t kErrFileWrite = 0x8004406C;
-
 [[noreturn]] void Fail(const QString& message) { throw EAviWriterError(message); }
+
+// A file that could not be written, named with what stood in the way, in the user's language.
+[[noreturn]] void FailWriting(const QString& file, kalvora::WriteFailure why) {
+  Fail(LanguageText(12048, "Die Datei konnte nicht geschrieben werden:", "The file could not be written:") + "\n" +
+       QDir::toNativeSeparators(file) + "\n" + LanguageText(10205, "Grund:", "Reason:") + " " +
+       shellwin::WriteFailureReason(why));
+}
+[[noreturn]] void FailWriting(const QString& file) { FailWriting(file, atomicfile::FailureOfErrno(errno)); }
 
 }  // namespace
 
@@ -88,9 +97,10 @@ void TAviWriter::Write() {
   WriteVideo();
   Progress("Video schreiben...");
   Progress(kWaitMessage);
-  if (!muxer_->finish()) Fail("Unable to write output file");
+  if (!muxer_->finish()) FailWriting(work);
   // The finished video replaces an older one only whole, also from another volume.
-  if (!kalvora::MoveFileReplace(work, FileName)) Fail("Unable to write output file");
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (!kalvora::MoveFileReplace(work, FileName, &why)) FailWriting(FileName, why);
   Progress("Video speichern");
   Progress(kWaitMessage);
 }
@@ -134,8 +144,7 @@ void TAviWriter::WriteVideo() {
   const bool sizesValid = Width > 0 && Height > 0 && Width <= 32767 && Height <= 32767 && FrameTime > 0 &&
                           avi::FrameBytes(Width, Height) < (int64_t(1) << 29);
   muxer_ = std::make_unique<avi::Muxer>();
-  if (!muxer_->open(work, video, wave_ ? &audio : nullptr, SegmentLimit))
-    Fail("Failed to create AVI video work file");
+  if (!muxer_->open(work, video, wave_ ? &audio : nullptr, SegmentLimit)) FailWriting(work);
   Progress(" Video zum schreiben geöffnet");
   if (!sizesValid) Fail("Failed to create AVI video stream");
   Progress(" Video-Stream zum schreiben geöffnet");
@@ -146,8 +155,7 @@ void TAviWriter::WriteVideo() {
     percentDone_ = uint8_t(kalvora::PercentDone(i, count));
     Progress(QString("Bild Nr.%1 schreiben").arg(i + 1));
     WriteFrame(i, qobject_cast<TBitmap*>(Bitmaps[i]), frame);
-    if (!muxer_->writeVideo(frame.constData(), frame.size()))
-      Fail(QString("Failed to add frame to AVI. Err=%1").arg(kErrFileWrite, 8, 16, QChar('0')).toUpper());
+    if (!muxer_->writeVideo(frame.constData(), frame.size())) FailWriting(work);
     // In long double: frames x milliseconds x bytes per second passes 64 bits.
     if (wave_)
       WriteAudioUpTo(int64_t(std::min<long double>((long double)(i + 1) * FrameTime * wave_->avgBytesPerSec() / 1000,
@@ -168,7 +176,7 @@ void TAviWriter::WriteAudioUpTo(int64_t bytes) {
     const int64_t n = std::min(chunk, bytes - audioDone_);
     buffer.resize(qsizetype(n));
     if (!wave_->read(buffer.data(), n)) Fail("A disk error occurred while reading the audio file.");
-    if (!muxer_->writeAudio(buffer.constData(), n)) Fail("Unable to write output file");
+    if (!muxer_->writeAudio(buffer.constData(), n)) FailWriting(WorkFile());
     audioDone_ += n;
   }
 }

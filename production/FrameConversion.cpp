@@ -2,20 +2,24 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <cerrno>
 #include <cmath>
 #include <new>
 
+#include "AtomicFile.h"
 #include "BmpFile.h"
 #include "FileOps.h"
 #include "Language.h"
 #include "PicImageVCL.h"
 #include "PictureRefusal.h"
+#include "SaveFailure.h"
 #include "PxFile.h"
 #include "PxPaint.h"
 #include "Rounding.h"
@@ -32,8 +36,12 @@ constexpr int kQFactor85 = 12;
 QString Pad(int n, int digits) { return QString("%1").arg(n, digits, 10, QChar('0')); }
 std::string Native(const QString& path) { return std::string(QFile::encodeName(path).constData()); }
 
-[[noreturn]] void WriteFailed(const QString& op, const QString& file, int status) {
-  throw EPicImageError(QString("PicImage1 \nError code: %1\n%2: %3 %4").arg(status).arg(op, ErrorCodeText(status), file));
+// A frame file that could not be written, named for the user with what stood in the way.
+[[noreturn]] void WriteFailed(const QString& file) {
+  const int error = errno ? errno : EIO;
+  throw EPicImageError(LanguageText(12048, "Die Datei konnte nicht geschrieben werden:", "The file could not be written:") +
+                       "\n" + QDir::toNativeSeparators(file) + "\n" + LanguageText(10205, "Grund:", "Reason:") + " " +
+                       shellwin::WriteFailureReason(atomicfile::FailureOfErrno(error)));
 }
 
 }  // namespace
@@ -215,7 +223,7 @@ void TPictureConverter::ConvertPicture(const SlideshowRun& run, const QString& s
       const bool turned = px::IsTurnedPerspective(pic.Bitmap().viewPerspective);
       const int st = px::ResizeBitmap(pic.Bitmap(), resized, turned ? place.height() : place.width(),
                                       turned ? place.width() : place.height(), 2);
-      if (st != px::kOk) WriteFailed("Size", sourceFile, st);
+      if (st != px::kOk) throw EPicImageError(shellwin::RefusedPicture(sourceFile, st));
       picture = px::ToQImage(resized);
     } else {
       picture = px::ToQImage(pic.Bitmap());
@@ -235,12 +243,14 @@ void TPictureConverter::ConvertPicture(const SlideshowRun& run, const QString& s
   if (HighQuality) {
     const QString target = targetBase + "_Key.jpg";
     px::Bitmap bmp;
+    errno = 0;
     int st = px::FromQImage(frame, bmp);
     if (st == px::kOk) st = px::SaveBitmap(Native(target), bmp, px::kFormatJfif, 24, kQFactor85);
-    if (st != px::kOk) WriteFailed("Save", target, st);
+    if (st != px::kOk) WriteFailed(target);
   } else {
     const QString target = targetBase + ".bmp";
-    if (!SaveBmp24(frame, target)) WriteFailed("Save", target, px::kWriteError);
+    errno = 0;
+    if (!SaveBmp24(frame, target)) WriteFailed(target);
   }
   Log("     Bild konvertiert: " + QFileInfo(sourceFile).fileName() + "    NACH    encoder\\" +
       QFileInfo(targetBase).fileName());
@@ -277,10 +287,11 @@ bool TPictureConverter::ConvertListedPictures() {
   const int N = pictureCount_;
   for (int i = 1; i <= N; ++i) {
     if (IsAborted()) return false;
-    if (ProgressStep) ProgressStep();
     QString name, caption;
     SplitPictureLine(pictureList_[i - 1], name, caption);
-    if (SetStatus) SetStatus(QString("Convert pictures: Picture %1 of %2").arg(i).arg(N));
+    if (Step)
+      Step(LanguageText(12045, "Bilder umwandeln: Bild %1 von %2", "Converting the pictures: picture %1 of %2").arg(i).arg(N),
+           i, N);
     const QString source = kalvora::ResolveNoCase(folder + name);
     const auto refused = [this](const QString& what) {
       return EPicImageError(LanguageText(12016, "Das Bild konnte nicht geladen werden:", "The picture could not be loaded:") + " " +
@@ -333,10 +344,12 @@ bool TPictureConverter::CaptureTransitions(std::vector<int>& grabs) {
     job.Covering = CaptureCovers;
     job.PixelAspect = FramePixelAspect(QSize(FFrameWidth, FFrameHeight), HighQuality);
     grabs[size_t(i)] = RunCapture ? RunCapture(job) : RunCaptureWindow(job);
-    if (ProgressStep) ProgressStep();
-    const QString s = QString("Calculate slides: Picture %1 of %2").arg(i).arg(N);
-    if (SetStatus) SetStatus(s);
-    Log(s);
+    if (Step)
+      Step(LanguageText(12047, "Übergänge berechnen: Bild %1 von %2", "Calculating the transitions: picture %1 of %2")
+               .arg(i)
+               .arg(N),
+           i, N);
+    Log(QString("Calculate slides: Picture %1 of %2").arg(i).arg(N));
     QCoreApplication::processEvents();
   }
   return true;
@@ -360,15 +373,21 @@ std::vector<TPictureConverter::DisplayFrame> TPictureConverter::DisplayOrder(con
 void TPictureConverter::ResampleForSvcd(const QString& frame, int k, int M) {
   const QString s = LanguageText(12006, "Bild für SVCD anpassen", "Adjusting picture for SVCD") + QString(" %1/%2").arg(k + 1).arg(M);
   if (MemoAdd) MemoAdd(s);
-  if (SetStatus) SetStatus(s);
+  if (Step) Step(s, k + 1, M);
   if (Repaint) Repaint();
   const QSize size = SvcdEncoderSize(Pal);
   TPicImage& pic = Picture();
   pic.SetPaintSizeMode(smFit);
   pic.Load(frame, 0, 1, 1);
   if (pic.BitmapWidth() != size.width() || pic.BitmapHeight() != size.height()) {
-    pic.Size(size.width(), size.height(), 2);
-    pic.Save(frame, px::kFormatJpeg422, 24, 4, 0);
+    errno = 0;
+    try {
+      pic.Size(size.width(), size.height(), 2);
+      pic.Save(frame, px::kFormatJpeg422, 24, 4, 0);
+    } catch (const EPicImageError& e) {
+      Log("     " + e.message());  // the component's own words for the log, the user's below
+      WriteFailed(frame);
+    }
   }
 }
 
@@ -383,14 +402,16 @@ bool TPictureConverter::NameInDisplayOrder(const std::vector<DisplayFrame>& orde
     const QString target = run_.encoderFolder + name;
     if (order[size_t(k)].key) repeat << name + "*" + QString::number(k == M - 1 ? 100 : count);
     QFile::remove(target);
-    if (!QFile::rename(order[size_t(k)].file, target)) WriteFailed("Rename", target, px::kWriteError);
+    errno = 0;
+    if (!QFile::rename(order[size_t(k)].file, target)) WriteFailed(target);
     if (ShowMemo) ShowMemo(true);
     if (ShowPicture) ShowPicture(false);
     if (Mode == "SVCD") ResampleForSvcd(target, k, M);
   }
   kalvora::StringList nno(repeat);
+  errno = 0;
   if (!kalvora::WriteFileAtomic(run_.encoderFolder + "Test_quantity.nno", nno.text().toUtf8()))
-    WriteFailed("Save", run_.encoderFolder + "Test_quantity.nno", px::kWriteError);
+    WriteFailed(run_.encoderFolder + "Test_quantity.nno");
   return true;
 }
 
@@ -404,7 +425,7 @@ void TPictureConverter::ConvertPictures(const SlideshowRun& run) {
   ReadPictureList();
   if (!ConvertListedPictures()) return;
   ConvertClosingSlide();
-  if (SetStatus) SetStatus("Calculate slides");
+  if (SetStatus) SetStatus(LanguageText(12046, "Übergänge berechnen", "Calculating the transitions"));
   if (Repaint) Repaint();
 
   if (HighQuality) {

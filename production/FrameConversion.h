@@ -107,7 +107,8 @@ class TPictureConverter {
   std::function<void(const QString&)> WriteLog;
   std::function<void(const QString&)> MemoAdd;
   std::function<void(const QString&)> SetStatus;
-  std::function<void()> ProgressStep;
+  // A step of the conversion: the status line with its count, done of total.
+  std::function<void(const QString& line, int done, int total)> Step;
   std::function<void()> Repaint;
   std::function<void(bool)> ShowMemo;
   std::function<void(bool)> ShowPicture;

@@ -15,6 +15,7 @@
 #include "fCheckAudio.h"
 #include "fWave.h"
 #include "waveio.h"
+#include "Rounding.h"
 
 namespace {
 QString three(int n) { return PadLeftWithChar(QString::number(n), '0', 3); }
@@ -155,9 +156,9 @@ bool TSoundTrack::PrepareTitles(TCheckAudioForm* probe) {
 
 int TSoundTrack::SoundSeconds(int slideCount, double secondsPerPicture, bool highQuality, int jpgCount,
                               int framesPerSecond) {
-  double secs = std::nearbyint(slideCount * secondsPerPicture);
+  double secs = kalvora::RoundHalfEven(slideCount * secondsPerPicture);
   if (highQuality && framesPerSecond > 0)
-    secs += std::nearbyint((jpgCount - slideCount) * (1.0 / framesPerSecond));
+    secs += kalvora::RoundHalfEven((jpgCount - slideCount) * (1.0 / framesPerSecond));
   secs += 4;
   return secs > 2e9 ? 2000000000 : int(secs);
 }

@@ -31,6 +31,7 @@
 #include "Process.h"
 #include "Rounding.h"
 #include "Prompter.h"
+#include "AtomicFile.h"
 #include "SaveFailure.h"
 #include "ShellOpen.h"
 #include "SoundTrack.h"
@@ -183,6 +184,9 @@ TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
   bar->addWidget(ProgressBar1, 1);
   PercentLabel = new QLabel(this);
   PercentLabel->setObjectName("PercentLabel");
+  // As wide as its widest figure, so the bar keeps its length while the figure changes.
+  PercentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  PercentLabel->setMinimumWidth(PercentLabel->fontMetrics().horizontalAdvance("100%"));
   bar->addWidget(PercentLabel);
   layout->addLayout(bar);
   ArbeiteLabel = new QLabel(this);
@@ -238,7 +242,15 @@ void TDVDForm::WriteLog(const QString& line) {
   if (run_.programFolder.isEmpty()) return;
   QFile f(LogFile());
   // Appended and closed per line, so the log is whole even when the program ends abruptly.
-  if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write((line + "\r\n").toUtf8());
+  errno = 0;
+  if (f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write((line + "\r\n").toUtf8()) >= 0 && f.flush()) return;
+  // The run goes on without its log; the user learns it once a run, with the reason.
+  if (logFailureTold_) return;
+  logFailureTold_ = true;
+  const int error = errno ? errno : EIO;
+  memo(LanguageText(12049, "Das Protokoll kann nicht geschrieben werden:", "The log cannot be written:") + "\n" +
+       QDir::toNativeSeparators(LogFile()) + "\n" + LanguageText(10205, "Grund:", "Reason:") + " " +
+       shellwin::WriteFailureReason(atomicfile::FailureOfErrno(error)));
 }
 
 QStringList TDVDForm::ClearWorkFolder(const QString& folder) {
@@ -265,60 +277,45 @@ QString TDVDForm::leftInWorkFolder(const QStringList& left) const {
 }
 
 void TDVDForm::tidyWorkFolder() {
-  // The run goes on or has ended: what stays behind is only told.
-  if (const QString text = leftInWorkFolder(ClearWorkFolder(run_.encoderFolder)); !text.isEmpty()) {
+  // The run goes on or has ended: what stays behind is only told, each file once a run.
+  QStringList left;
+  for (const QString& name : ClearWorkFolder(run_.encoderFolder))
+    if (!leftTold_.contains(name)) left << name;
+  leftTold_ << left;
+  if (const QString text = leftInWorkFolder(left); !text.isEmpty()) {
     memo(text);
     WriteLog(text);
   }
 }
 
 void TDVDForm::makeFolder(const QString& folder) const {
-  QString why;
-  QString path = folder.startsWith('/') ? QString("/") : QString();
-  for (const QString& part : folder.split('/', Qt::SkipEmptyParts)) {
-    path += part + "/";
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) continue;
-    const int error = errno;
-    if (error == EEXIST && QFileInfo(path).isDir()) continue;
-    why = error == EEXIST || error == ENOTDIR
-              ? LanguageText(14301, "an seiner Stelle steht eine Datei", "a file stands in its place")
-              : shellwin::WriteFailureReason(atomicfile::FailureOfErrno(error));
-    break;
-  }
-  if (why.isEmpty()) return;
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (kalvora::ForceDirectories(folder, &why)) return;
   throw Failure{LanguageText(14300, "Der Ordner konnte nicht angelegt werden:", "The folder could not be created:") + "\n" +
-                QDir::toNativeSeparators(path) + "\n" + LanguageText(10205, "Grund:", "Reason:") + " " + why};
+                QDir::toNativeSeparators(folder) + "\n" + LanguageText(10205, "Grund:", "Reason:") + " " +
+                shellwin::WriteFailureReason(why)};
 }
 
 QString TDVDForm::ResultFile() const {
   return WithSlash(run_.videoFolder) + ReplaceUmlauts(run_.diashowTitle) + "_" + Mode + (HighQuality ? ".mpg" : ".avi");
 }
 
-void TDVDForm::EstimateSize(const SlideshowRun& run) {
-  FProgressCount = 0;
-  QStringList list;
-  // Only an estimate: a list refused here counts no slide, and the pictures' own read tells why.
-  QByteArray bytes;
-  if (kalvora::ReadRegularFile(WithSlash(run.archiveRoot) + run.archiveFolder + "/Pictures.ini", bytes) ==
-      kalvora::ReadFailure::None)
-    for (const QByteArray& l : bytes.split('\n'))
-      if (!l.trimmed().isEmpty()) list << QString::fromUtf8(l);
-  FSlideCount = int(list.size());
-  FProgressTotal = std::max<int64_t>(1, kalvora::RoundHalfEven((HighQuality ? 2.0 : 1.0) * FSlideCount * 1.2));
-}
 
 void TDVDForm::repaintNow() {
   repaint();
   QCoreApplication::processEvents();
 }
 
-void TDVDForm::progressStep() {
-  ++FProgressCount;
-  double p = double(FProgressCount) / double(std::max<int64_t>(1, FProgressTotal)) * 100.0;
-  if (p >= 90) p = 90;
-  ProgressBar1->setValue(int(kalvora::RoundHalfEven(p)));
-  PercentLabel->setText(QLocale().toString(p, 'g', 15).left(4) + "%");
+void TDVDForm::progressTo(int64_t done, int64_t total) {
+  const int percent = kalvora::PercentDone(done, total);
+  ProgressBar1->setValue(percent);
+  PercentLabel->setText(QString::number(percent) + "%");
   repaintNow();
+}
+
+void TDVDForm::step(const QString& line, int64_t done, int64_t total) {
+  status(line);
+  progressTo(done, total);
 }
 
 void TDVDForm::memo(const QString& line) { Memo1->appendPlainText(line); }
@@ -343,6 +340,8 @@ void TDVDForm::MakeVideo(const SlideshowRun& run) {
   run_.programFolder = WithSlash(run_.programFolder);
   FAborted = false;
   FFailed = false;
+  logFailureTold_ = false;
+  leftTold_.clear();
   // The question below is asked over a window that shows this run, not the last one's end.
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
@@ -380,14 +379,15 @@ void TDVDForm::MakeVideo(const SlideshowRun& run) {
     makeFolder(run_.encoderFolder);
     makeFolder(run_.videoFolder);
     if (const QString left = leftInWorkFolder(ClearWorkFolder(run_.encoderFolder)); !left.isEmpty()) throw Failure{left};
-    WriteLog(QString::fromUtf8("Alle alten *.mp3 *.wav *.mpeg *.avi *.bmp Dateien um Ordner \\encoder\\ wurden gelöscht"));
+    WriteLog(QString::fromUtf8("Die Dateien früherer Läufe (inp*.bmp, inp*_Key.jpg, inp*.jpg, Test_*.jpg, "
+                               "Test_quantity.nno, Temp.jpg, Inp*.wav, Input.wav, AWTemp.avi) im Arbeitsordner ") +
+             QDir::toNativeSeparators(run_.encoderFolder) + QString::fromUtf8(" wurden gelöscht"));
 
-    status("Prepare pictures");
+    status(LanguageText(12041, "Bilder vorbereiten", "Preparing the pictures"));
     repaintNow();
-    EstimateSize(run_);
     Frames.WriteLog = [this](const QString& s) { WriteLog(s); };
     Frames.MemoAdd = [this](const QString& s) { memo(s); };
-    Frames.ProgressStep = [this] { progressStep(); };
+    Frames.Step = [this](const QString& line, int done, int total) { step(line, done, total); };
     Frames.Repaint = [this] { repaintNow(); };
     Frames.Aborted = [this] { return FAborted; };
     Frames.ProgressWindow = this;
@@ -396,7 +396,7 @@ void TDVDForm::MakeVideo(const SlideshowRun& run) {
     // Refused lines are not in the video, nor in its sound length.
     FSlideCount = Frames.PictureCount();
     if (!FAborted) {
-      status("Get number of audiofiles");
+      status(LanguageText(12042, "Musiktitel zählen", "Counting the music titles"));
       repaintNow();
       FAudioList = run_.audioFiles;
       prepareAudio();
@@ -441,7 +441,7 @@ bool TDVDForm::keepOrReplace() {
 void TDVDForm::prepareAudio() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!FAudioList.isEmpty()) {
-    status("prepare audio");
+    status(LanguageText(12043, "Musik vorbereiten", "Preparing the music"));
     WriteLog("START: AUDIO");
   } else {
     WriteLog(QString::fromUtf8("KEINE AUDIO DATEI FÜR DIE DIASHOW AUSGEWÄHLT"));
@@ -485,9 +485,7 @@ void TDVDForm::aviStep() {
   AviWriter1->FrameTime = int(kalvora::RoundHalfEven(secs * 1000));
   AviWriter1->Stretch = false;
   AviWriter1->SetTempFileName(run_.encoderFolder + "AWTemp.avi");
-  FProgressTotal = std::max<int64_t>(1, kalvora::RoundHalfEven(3.0 * FSlideCount * 1.4));
-  status("Add pictures to video");
-  repaintNow();
+  progressTo(0, 1);
   FBitmapCount = 0;
   std::vector<std::unique_ptr<TBitmap>> bitmaps;
   AviWriter1->Bitmaps.clear();
@@ -500,7 +498,10 @@ void TDVDForm::aviStep() {
     bitmaps.push_back(std::move(bmp));
     WriteLog("     AviWriter1.Bitmaps.Add: " + QFileInfo(file).fileName());
     ++FBitmapCount;
-    progressStep();
+    step(LanguageText(12044, "Bilder zum Video hinzufügen: Bild %1 von %2", "Adding the pictures to the video: picture %1 of %2")
+             .arg(FBitmapCount)
+             .arg(FPictureList.size()),
+         FBitmapCount, FPictureList.size());
     memo(LanguageText(12002, "Bild", "Picture") + " " + QString::number(FBitmapCount) + " " +
          LanguageText(12003, "zum Video hinzugefügt", "added to the video"));
   }
@@ -511,11 +512,10 @@ void TDVDForm::aviStep() {
     AviWriter1->SetWavFileName(QString());
     WriteLog("     AviWriter: File not exist Input.wav --> AVI ohne Audio herstellen");
   }
-  AviWriter1->OnProgress = [this](QObject*, TProgressStage, uint8_t, bool, const QRect&, const QString& msg) {
-    progressStep();
+  AviWriter1->OnProgress = [this](QObject*, TProgressStage, uint8_t percent, bool, const QRect&, const QString& msg) {
     memo(msg);
     WriteLog("        AVIWriter: " + msg);
-    status(msg);
+    step(msg, percent, 100);
     if (FAborted) throw EAviWriterError(LanguageText(12001, "Abgebrochen", "Cancelled"));
   };
   WriteLog("     Start: AviWriter");
@@ -546,14 +546,12 @@ void TDVDForm::encodeStep() {
   }
   WriteLog("START: MPEG " + QFileInfo(output_).fileName());
   status(LanguageText(12012, "MPEG-Video wird erstellt", "Encoding the MPEG video"));
-  const int64_t base = FProgressCount;
+  progressTo(0, 1);
   QElapsedTimer shown;
   shown.start();
-  SetMPDXProgress([this, base, &shown](int64_t done, int64_t total) {
+  SetMPDXProgress([this, &shown](int64_t done, int64_t total) {
     if (shown.elapsed() > 100 || done == total) {
-      FProgressTotal = base + total;
-      FProgressCount = base + done - 1;
-      progressStep();
+      progressTo(done, total);
       shown.restart();
     }
     return !FAborted;

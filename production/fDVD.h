@@ -65,8 +65,6 @@ class TDVDForm : public TForm {
   // Deletes the run's own files in the work folder (nothing else the user keeps there); returns
   // those it could not delete, each with its reason.
   static QStringList ClearWorkFolder(const QString& folder);
-  // Sizes the progress after the run's picture list.
-  void EstimateSize(const SlideshowRun& run);
   // The result file of the last run with the current Mode and HighQuality.
   QString ResultFile() const;
   bool Running() const { return running_; }
@@ -101,7 +99,10 @@ class TDVDForm : public TForm {
   // Asks before an existing video would be replaced; false (the run ends, the window closes)
   // when the user keeps it.
   bool keepOrReplace();
-  void progressStep();
+  // The bar and its one figure: done of total of the step the status line names.
+  void progressTo(int64_t done, int64_t total);
+  // A status line with its count, and the bar at that count: the two say the same.
+  void step(const QString& line, int64_t done, int64_t total);
   void repaintNow();
   void memo(const QString& line);
   void status(const QString& line);
@@ -120,8 +121,10 @@ class TDVDForm : public TForm {
   bool FAborted = false;
   bool FCanClose = true;
   QStringList FPictureList, FAudioList;
-  int64_t FProgressCount = 0, FProgressTotal = 1;
   int FSlideCount = 0;
+  // What the run has told once: that the log cannot be written, the files the clean-up left.
+  bool logFailureTold_ = false;
+  QStringList leftTold_;
   bool running_ = false;
   QString output_;
   // The player "Video ansehen" started itself: one at a time.

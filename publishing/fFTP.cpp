@@ -15,6 +15,7 @@
 #include "PublishingPictures.h"
 #include "PublishingTexts.h"
 #include "ShellConstants.h"
+#include "Rounding.h"
 
 using kalvora::ftp::Command;
 using kalvora::ftp::Status;
@@ -332,7 +333,7 @@ void TFTPForm::onCommandDone(int index, int status, const QString& reason) {
                                .arg(QFileInfo(FScript[index].source).fileName()));
   }
   log(CommandText(FScript[index]) + " " + message);
-  ProgressBar1->setValue(int(std::lround(double(index + 1) / FScript.size() * 100)));
+  ProgressBar1->setValue(kalvora::PercentDone(index + 1, FScript.size()));
 }
 
 void TFTPForm::onFinished(bool aborted) {

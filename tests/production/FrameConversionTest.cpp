@@ -278,7 +278,7 @@ TEST_F(FrameConversionTest, AnAbortStopsBeforeTheNextPictureOrTransition) {
   conv.HighQuality = true;
   stubCapture({18, 18, 18, 18});
   int steps = 0;
-  conv.ProgressStep = [&] { ++steps; };
+  conv.Step = [&](const QString&, int, int) { ++steps; };
   conv.Aborted = [&] { return steps == 2; };
   conv.ConvertPictures(run);
   EXPECT_EQ(encFiles("*_Key.jpg"), QStringList({"inp0001_Key.jpg", "inp0002_Key.jpg"}));

@@ -157,16 +157,17 @@ TEST_F(ProductionRunTest, ClearingTakesFrameNamesOfAnyLength) {
   expectUserFilesKept();
 }
 
-// The slide count that sizes the progress reads the picture list as a list file: a pipe in its
-// place is not waited on. In a child, which a read that waits would keep until its deadline.
+// The run reads the picture list as a list file: a pipe in its place is not waited on. In a
+// child, which a read that waits would keep until its deadline.
 TEST_F(ProductionRunTest, TheSlideCountWaitsOnNoPipeInPlaceOfThePictureList) {
   const QString list = root + "Archive_0001/Pictures.ini";
   ASSERT_TRUE(QFile::remove(list));
   ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
   const testsupport::ChildRun child = testsupport::RunInChild(
       [&] {
-        form->EstimateSize(run);
-        return 0;
+        TPictureConverter conv;
+        conv.ConvertPictures(run);
+        return conv.PictureCount();
       },
       0, 30);
   ASSERT_TRUE(child.exited) << "child ended by signal " << child.signal << (child.killedAtDeadline ? " at its deadline" : "");

@@ -79,7 +79,7 @@ TEST_F(VideoRoadTest, HighQualityWithTheCaptureWindowGivesNinetySixFrames) {
   TCaptureForm::PictureFactory = [](QWidget* parent) { return new videotest::EveryPercent(parent); };
   conv.HighQuality = true;
   int steps = 0;
-  conv.ProgressStep = [&] { ++steps; };
+  conv.Step = [&](const QString&, int, int) { ++steps; };
   conv.ConvertPictures(run);
   const QStringList files = QDir(enc).entryList({"*.jpg"}, QDir::Files, QDir::Name);
   ASSERT_EQ(files.size(), 96);
