@@ -291,9 +291,20 @@ void TDVDForm::tidyWorkFolder() {
 void TDVDForm::makeFolder(const QString& folder) const {
   kalvora::WriteFailure why = kalvora::WriteFailure::None;
   if (kalvora::ForceDirectories(folder, &why)) return;
+  // Named at the part that stood in the way: the first one missing, or a file in its place.
+  QString part = folder, reason = shellwin::WriteFailureReason(why);
+  QString path = folder.startsWith('/') ? QString("/") : QString();
+  for (const QString& name : folder.split('/', Qt::SkipEmptyParts)) {
+    path += name + "/";
+    const QFileInfo info(path.chopped(1));
+    if (info.isDir()) continue;
+    part = path;
+    if (info.exists() || info.isSymLink())
+      reason = LanguageText(14301, "an seiner Stelle steht eine Datei", "a file stands in its place");
+    break;
+  }
   throw Failure{LanguageText(14300, "Der Ordner konnte nicht angelegt werden:", "The folder could not be created:") + "\n" +
-                QDir::toNativeSeparators(folder) + "\n" + LanguageText(10205, "Grund:", "Reason:") + " " +
-                shellwin::WriteFailureReason(why)};
+                QDir::toNativeSeparators(part) + "\n" + LanguageText(10205, "Grund:", "Reason:") + " " + reason};
 }
 
 QString TDVDForm::ResultFile() const {
@@ -308,8 +319,8 @@ void TDVDForm::repaintNow() {
 
 void TDVDForm::progressTo(int64_t done, int64_t total) {
   const int percent = kalvora::PercentDone(done, total);
-  ProgressBar1->setValue(percent);
   PercentLabel->setText(QString::number(percent) + "%");
+  ProgressBar1->setValue(percent);
   repaintNow();
 }
 
@@ -343,10 +354,10 @@ void TDVDForm::MakeVideo(const SlideshowRun& run) {
   logFailureTold_ = false;
   leftTold_.clear();
   // The question below is asked over a window that shows this run, not the last one's end.
+  PercentLabel->setText("0%");
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->resetFormat();
-  PercentLabel->setText("0%");
   status(LanguageText(2400, "Bitte warten", "Please wait"));
   Memo1->clear();
   // Every kind of video can be watched here: the desktop's players play MPEG-1, MPEG-2 and AVI.

@@ -43,6 +43,7 @@ class FrameConversionTest : public ::testing::Test {
     run = videotest::slideshowRun(app, enc, QString(), root, "Rom");
     run.backgroundColor = Qt::black;
     run.captions = false;
+    run.secondsPerPicture = "5";
     conv.SetFrameSize(true, "VCD");
     conv.TessaroImage = QImage(100, 80, QImage::Format_RGB888);
     conv.TessaroImage.fill(Qt::magenta);
@@ -414,8 +415,8 @@ TEST_F(FrameConversionTest, TheHandedOverRunReachesEachTransition) {
     };
     fresh.ConvertPictures(run);
     ASSERT_EQ(seen.size(), 2u);  // two pictures, then the closing slide
-    // 400 x 300 pictures fill the frame's width: the background shows above them, no caption.
-    const QColor top = QImage(enc + "Test_0000.jpg").pixelColor(176, 2);
+    // The closing slide (100 x 80) stands on the run's background.
+    const QColor top = QImage(enc + "Test_0002.jpg").pixelColor(2, 2);
     EXPECT_TRUE(top.blue() > 200 && top.red() < 60 && top.green() < 60) << top.name().toStdString();
     EXPECT_EQ(nno(), "Test_0000.jpg*75\r\nTest_0001.jpg*75\r\nTest_0002.jpg*100\r\n");
     for (const TCaptureJob& job : seen) {

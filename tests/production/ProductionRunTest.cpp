@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -846,6 +847,79 @@ TEST(ProductionNames, TitlesBecomeSafeFileNames) {
   EXPECT_EQ(ReplaceUmlauts(QString::fromUtf8("Tom & Jerry's \"Party\"")), "tom_a_jerry_s__party_");
   EXPECT_EQ(ReplaceUmlauts(QString(300, 'x')).size(), 200);
   EXPECT_EQ(ReplaceUmlauts(QString::fromUtf8("日本\n")), "___");
+}
+
+}  // namespace
+
+namespace {
+
+// The progress as the user reads it: the status line's "Bild i von n" and the figure beside the
+// bar say the same (i of n in percent, by hand: 100 i / n rounded), the figure is one whole
+// number with "%".
+TEST_F(ProductionRunTest, TheStatusLineAndTheFigureAgree) {
+  form->Mode = "VCD";
+  form->HighQuality = true;
+  run.audioFiles.clear();
+  form->showNormal();
+  KV_WAIT_FOR(form->isVisible(), 10000);
+  static const QRegularExpression counted(QString::fromUtf8("Bild (\\d+) von (\\d+)$"));
+  static const QRegularExpression figure("^\\d{1,3}%$");
+  int counts = 0;
+  QStringList wrong;
+  QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QString line = form->StepLabel->text(), shown = form->PercentLabel->text();
+    if (!figure.match(shown).hasMatch()) wrong << "figure " + shown;
+    const auto m = counted.match(line);
+    if (!m.hasMatch()) return;
+    ++counts;
+    const int i = m.captured(1).toInt(), n = m.captured(2).toInt();
+    const int want = (200 * i + n) / (2 * n);  // no halves with five pictures
+    if (shown != QString::number(want) + "%") wrong << line + " at " + shown;
+  });
+  form->MakeVideo(run);
+  ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
+  // Five pictures converted and five transitions, each counted in German.
+  EXPECT_GE(counts, 10);
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.join("\n").toStdString();
+}
+
+// A video that cannot be written (its folder on a read-only disk) is named with its reason, in
+// German, in the window and in the log.
+TEST_F(ProductionRunTest, AVideoThatCannotBeWrittenSaysWhichFileAndWhy) {
+  const QString locked = tmp.path() + "/schreibgeschuetzt/";
+  testsupport::SmallDisk disk(locked, 300);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  ASSERT_TRUE(disk.makeReadOnly());
+  run.videoFolder = locked;
+  run.audioFiles.clear();
+  run.transitionsOff = true;
+  form->Mode = "VCD";
+  form->HighQuality = false;
+  form->MakeVideo(run);
+  ASSERT_TRUE(form->Failed());
+  const QString file = QDir::toNativeSeparators(locked + "urlaub_koeln_2004__VCD.avi");
+  for (const QString& said : {form->Memo1->toPlainText(), readLog(form->LogFile()).join("\n")}) {
+    EXPECT_TRUE(said.contains(QString::fromUtf8("Die Datei konnte nicht geschrieben werden:\n") + file)) << said.toStdString();
+    EXPECT_TRUE(said.contains("Grund: ")) << said.toStdString();
+    EXPECT_FALSE(said.contains("Unable to write")) << said.toStdString();
+  }
+}
+
+// A log that cannot be written (a folder in its place) does not stop the run; the window says so
+// once, with the file.
+TEST_F(ProductionRunTest, ALogThatCannotBeWrittenIsSaidOnce) {
+  ASSERT_TRUE(QDir().mkpath(app + "Diashow.log"));
+  run.audioFiles.clear();
+  form->Mode = "VCD";
+  form->HighQuality = false;
+  form->MakeVideo(run);
+  EXPECT_FALSE(form->Failed());
+  const QString memo = form->Memo1->toPlainText();
+  EXPECT_EQ(memo.count(QString::fromUtf8("Das Protokoll kann nicht geschrieben werden:\n") +
+                       QDir::toNativeSeparators(app + "Diashow.log")),
+            1)
+      << memo.toStdString();
 }
 
 }  // namespace

@@ -291,8 +291,10 @@ TEST_F(SoundTrackTest, TheProgressWindowShowsTheJoinAndStopsOnAbort) {
   EXPECT_LT(frames, 60 * 44100);
   EXPECT_EQ(inputFrames(), frames);
   // Stopped part way: bar and figure agree on how far it came.
-  EXPECT_EQ(waveForm.ProgressBar1->value(), int(frames * 100 / (60 * 44100)));
-  EXPECT_EQ(waveForm.Label1->text(), QString::number(frames * 100 / (60 * 44100)) + "%");
+  // Rounded to the nearest whole percent (no half falls on a 4000-frame block here).
+  const qint64 percent = (frames * 200 + 60 * 44100) / (2 * 60 * 44100);
+  EXPECT_EQ(waveForm.ProgressBar1->value(), percent);
+  EXPECT_EQ(waveForm.Label1->text(), QString::number(percent) + "%");
   EXPECT_EQ(waveForm.Label4->text(), QString("Position: %1 Sekunden").arg(std::llround(frames / 44100.0)));
   waveForm.hide();
 }
