@@ -1,6 +1,5 @@
 #include "AviWriter.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,9 +14,9 @@
 #include "AtomicFile.h"
 #include "AviWaveSource.h"
 #include "FileOps.h"
+#include "FileProblem.h"
 #include "Language.h"
 #include "Rounding.h"
-#include "SaveFailure.h"
 
 namespace {
 
@@ -32,11 +31,7 @@ constexpr int64_t kMaxAudioChunk = int64_t(1) << 20;
 [[noreturn]] void Fail(const QString& message) { throw EAviWriterError(message); }
 
 // A file that could not be written, named with what stood in the way, in the user's language.
-[[noreturn]] void FailWriting(const QString& file, kalvora::WriteFailure why) {
-  Fail(LanguageText(12048, "Die Datei konnte nicht geschrieben werden:", "The file could not be written:") + "\n" +
-       QDir::toNativeSeparators(file) + "\n" + LanguageText(10205, "Grund:", "Reason:") + " " +
-       shellwin::WriteFailureReason(why));
-}
+[[noreturn]] void FailWriting(const QString& file, kalvora::WriteFailure why) { Fail(UnwrittenFileText(file, why)); }
 [[noreturn]] void FailWriting(const QString& file) { FailWriting(file, atomicfile::FailureOfErrno(errno)); }
 
 }  // namespace

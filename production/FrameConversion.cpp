@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -16,10 +15,10 @@
 #include "AtomicFile.h"
 #include "BmpFile.h"
 #include "FileOps.h"
+#include "FileProblem.h"
 #include "Language.h"
 #include "PicImageVCL.h"
 #include "PictureRefusal.h"
-#include "SaveFailure.h"
 #include "PxFile.h"
 #include "PxPaint.h"
 #include "Rounding.h"
@@ -39,9 +38,7 @@ std::string Native(const QString& path) { return std::string(QFile::encodeName(p
 // A frame file that could not be written, named for the user with what stood in the way.
 [[noreturn]] void WriteFailed(const QString& file) {
   const int error = errno ? errno : EIO;
-  throw EPicImageError(LanguageText(12048, "Die Datei konnte nicht geschrieben werden:", "The file could not be written:") +
-                       "\n" + QDir::toNativeSeparators(file) + "\n" + LanguageText(10205, "Grund:", "Reason:") + " " +
-                       shellwin::WriteFailureReason(atomicfile::FailureOfErrno(error)));
+  throw EPicImageError(UnwrittenFileText(file, atomicfile::FailureOfErrno(error)));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@
 #include "MpegEncoder.h"
 #include "PicImageVCL.h"
 #include "FileOps.h"
-#include "Process.h"
+#include "FileProblem.h"
 #include "Rounding.h"
 #include "Prompter.h"
 #include "AtomicFile.h"
@@ -158,14 +158,6 @@ QString ReplaceUmlauts(const QString& text) {
   return r.left(200);
 }
 
-namespace {
-// The log panel, whose text can be kept to a part of it.
-class LogView : public QPlainTextEdit {
- public:
-  using QPlainTextEdit::QPlainTextEdit;
-  void keepTo(const QMargins& m) { setViewportMargins(m); }
-};
-}  // namespace
 
 TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
   setWindowTitle(QString::fromUtf8("Diashow erzeugen"));
@@ -186,17 +178,30 @@ TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
   PercentLabel->setObjectName("PercentLabel");
   // As wide as its widest figure, so the bar keeps its length while the figure changes.
   PercentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  PercentLabel->setMinimumWidth(PercentLabel->fontMetrics().horizontalAdvance("100%"));
+  PercentLabel->setText("100%");
+  PercentLabel->setFixedWidth(PercentLabel->sizeHint().width());
+  PercentLabel->clear();
   bar->addWidget(PercentLabel);
   layout->addLayout(bar);
   ArbeiteLabel = new QLabel(this);
   ArbeiteLabel->setObjectName("ArbeiteLabel");
   ArbeiteLabel->setVisible(false);
   layout->addWidget(ArbeiteLabel);
-  Memo1 = new LogView(this);
+  // The log's panel keeps its frame and colour whole; the log itself (text and scroll bar) can
+  // be kept to a part of it, clear of a capture window.
+  logPanel_ = new QFrame(this);
+  logPanel_->setObjectName("LogPanel");
+  Memo1 = new QPlainTextEdit(logPanel_);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
-  layout->addWidget(Memo1, 1);
+  logPanel_->setFrameStyle(Memo1->frameStyle());
+  logPanel_->setBackgroundRole(QPalette::Base);
+  logPanel_->setAutoFillBackground(true);
+  Memo1->setFrameShape(QFrame::NoFrame);
+  auto* panelLayout = new QVBoxLayout(logPanel_);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->addWidget(Memo1);
+  layout->addWidget(logPanel_, 1);
   PicImage1 = new TPicImage(this);
   PicImage1->setObjectName("PicImage1");
   PicImage1->setVisible(false);
@@ -248,9 +253,8 @@ void TDVDForm::WriteLog(const QString& line) {
   if (logFailureTold_) return;
   logFailureTold_ = true;
   const int error = errno ? errno : EIO;
-  memo(LanguageText(12049, "Das Protokoll kann nicht geschrieben werden:", "The log cannot be written:") + "\n" +
-       QDir::toNativeSeparators(LogFile()) + "\n" + LanguageText(10205, "Grund:", "Reason:") + " " +
-       shellwin::WriteFailureReason(atomicfile::FailureOfErrno(error)));
+  memo(FileProblemText(LanguageText(12049, "Das Protokoll kann nicht geschrieben werden:", "The log cannot be written:"),
+                       LogFile(), shellwin::WriteFailureReason(atomicfile::FailureOfErrno(error))));
 }
 
 QStringList TDVDForm::ClearWorkFolder(const QString& folder) {
@@ -303,8 +307,8 @@ void TDVDForm::makeFolder(const QString& folder) const {
       reason = LanguageText(14301, "an seiner Stelle steht eine Datei", "a file stands in its place");
     break;
   }
-  throw Failure{LanguageText(14300, "Der Ordner konnte nicht angelegt werden:", "The folder could not be created:") + "\n" +
-                QDir::toNativeSeparators(part) + "\n" + LanguageText(10205, "Grund:", "Reason:") + " " + reason};
+  throw Failure{FileProblemText(LanguageText(14300, "Der Ordner konnte nicht angelegt werden:", "The folder could not be created:"),
+                                part, reason)};
 }
 
 QString TDVDForm::ResultFile() const {
@@ -318,7 +322,8 @@ void TDVDForm::repaintNow() {
 }
 
 void TDVDForm::progressTo(int64_t done, int64_t total) {
-  const int percent = kalvora::PercentDone(done, total);
+  // A step's last item is not the run's end: 100 only when the whole video is made.
+  const int percent = std::min(kalvora::PercentDone(done, total), 99);
   PercentLabel->setText(QString::number(percent) + "%");
   ProgressBar1->setValue(percent);
   repaintNow();
@@ -551,9 +556,9 @@ void TDVDForm::encodeStep() {
   if (!QFileInfo::exists(input) && QFileInfo::exists(silence)) {
     kalvora::WriteFailure why = kalvora::WriteFailure::None;
     if (!kalvora::CopyFileReplace(silence, input, &why))
-      throw Failure{LanguageText(10201, "Folgende Dateien konnten nicht kopiert werden:", "The following files could not be copied:") +
-                    "\n" + QDir::toNativeSeparators(silence) + "\n" + LanguageText(10205, "Grund:", "Reason:") + " " +
-                    shellwin::WriteFailureReason(why)};
+      throw Failure{FileProblemText(
+          LanguageText(10201, "Folgende Dateien konnten nicht kopiert werden:", "The following files could not be copied:"), silence,
+          shellwin::WriteFailureReason(why))};
   }
   WriteLog("START: MPEG " + QFileInfo(output_).fileName());
   status(LanguageText(12012, "MPEG-Video wird erstellt", "Encoding the MPEG video"));
@@ -577,7 +582,8 @@ void TDVDForm::encodeStep() {
   const auto& r = MPDXResult();
   WriteLog(QString("     MPEG: %1 Bilder").arg(r.VideoFrames));
   if (r.Status == kalvora::mpeg::EncodeStatus::Aborted || FAborted) return;
-  if (r.Status != kalvora::mpeg::EncodeStatus::Done) throw Failure{r.ErrorText};
+  if (r.Status != kalvora::mpeg::EncodeStatus::Done)
+    throw Failure{r.WriteWhy != kalvora::WriteFailure::None ? UnwrittenFileText(r.UnwrittenFile, r.WriteWhy) : r.ErrorText};
   if (QFileInfo(output_).size() <= 0) {
     QFile::remove(output_);
     throw Failure{LanguageText(12011, "Das Video ist leer.", "The video is empty.")};
@@ -722,7 +728,8 @@ bool TDVDForm::VideoMade() const {
 }
 
 void TDVDForm::KeepLogClearOf(const QRect& covered) {
-  const QRect panel(Memo1->mapToGlobal(QPoint(0, 0)), Memo1->size());
+  const QRect inner = logPanel_->contentsRect();
+  const QRect panel(logPanel_->mapToGlobal(inner.topLeft()), inner.size());
   const QRect hidden = covered.intersected(panel);
   QMargins keep;
   if (!hidden.isEmpty()) {
@@ -741,7 +748,8 @@ void TDVDForm::KeepLogClearOf(const QRect& covered) {
       }
     }
   }
-  static_cast<LogView*>(Memo1)->keepTo(keep);
+  logPanel_->layout()->setContentsMargins(keep);
+  logPanel_->layout()->activate();
   // The lines wrap to the new width; the newest stays in sight.
   Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
 }

@@ -2,6 +2,7 @@
 // The production run: the open slideshow into one video, an AVI (plain mode) or a VCD/SVCD
 // MPEG (high quality). The video wizard sets Mode, HighQuality and Pal and calls MakeVideo with
 // the run; the window reports every step in Memo1 and in "Diashow.log" of the program folder.
+#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -131,6 +132,8 @@ class TDVDForm : public TForm {
   std::unique_ptr<kalvora::ChildProgram> player_;
   // The run being made, or the last one; its folders end in '/'.
   SlideshowRun run_;
+  // The log's panel, Memo1 inside it.
+  QFrame* logPanel_ = nullptr;
 };
 
 extern TDVDForm* DVDForm;

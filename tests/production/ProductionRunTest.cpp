@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QMap>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -870,11 +871,13 @@ TEST_F(ProductionRunTest, TheStatusLineAndTheFigureAgree) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QString line = form->StepLabel->text(), shown = form->PercentLabel->text();
     if (!figure.match(shown).hasMatch()) wrong << "figure " + shown;
+    if (shown == "100%") wrong << "100% while the run goes on, at " + line;
     const auto m = counted.match(line);
     if (!m.hasMatch()) return;
     ++counts;
     const int i = m.captured(1).toInt(), n = m.captured(2).toInt();
-    const int want = (200 * i + n) / (2 * n);  // no halves with five pictures
+    // No halves with five pictures; a step's last picture is not yet the video (99 until the end).
+    const int want = std::min((200 * i + n) / (2 * n), 99);
     if (shown != QString::number(want) + "%") wrong << line + " at " + shown;
   });
   form->MakeVideo(run);
@@ -882,6 +885,36 @@ TEST_F(ProductionRunTest, TheStatusLineAndTheFigureAgree) {
   // Five pictures converted and five transitions, each counted in German.
   EXPECT_GE(counts, 10);
   EXPECT_TRUE(wrong.isEmpty()) << wrong.join("\n").toStdString();
+}
+
+// The bar keeps its length whatever the figure beside it says: one digit, two, none at the end.
+TEST_F(ProductionRunTest, TheBarKeepsItsLengthWhileTheFigureChanges) {
+  form->Mode = "VCD";
+  form->HighQuality = true;
+  run.audioFiles.clear();
+  form->showNormal();
+  KV_WAIT_FOR(form->isVisible(), 10000);
+  QMap<QString, QRect> barAt;  // the bar's place at each figure shown
+  const auto look = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    barAt.insert(form->PercentLabel->text(), form->ProgressBar1->geometry());
+  };
+  QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), look);
+  form->MakeVideo(run);
+  ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
+  look();
+  QStringList places;
+  for (auto it = barAt.cbegin(); it != barAt.cend(); ++it)
+    places << QString("\"%1\": %2,%3 %4x%5").arg(it.key()).arg(it->x()).arg(it->y()).arg(it->width()).arg(it->height());
+  // Figures of every width: one digit, two, and none once the video is made.
+  static const QRegularExpression twoDigits("^[1-9]\\d%$");
+  EXPECT_TRUE(barAt.contains("0%") && barAt.contains("99%") && barAt.contains(QString()) &&
+              !barAt.keys().filter(twoDigits).isEmpty())
+      << places.join("\n").toStdString();
+  QList<QRect> distinct;
+  for (const QRect& r : barAt)
+    if (!distinct.contains(r)) distinct << r;
+  EXPECT_EQ(distinct.size(), 1) << places.join("\n").toStdString();
 }
 
 // A video that cannot be written (its folder on a read-only disk) is named with its reason, in
