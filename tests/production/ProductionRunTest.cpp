@@ -927,15 +927,26 @@ TEST_F(ProductionRunTest, AVideoThatCannotBeWrittenSaysWhichFileAndWhy) {
   run.videoFolder = locked;
   run.audioFiles.clear();
   run.transitionsOff = true;
-  form->Mode = "VCD";
-  form->HighQuality = false;
-  form->MakeVideo(run);
-  ASSERT_TRUE(form->Failed());
-  const QString file = QDir::toNativeSeparators(locked + "urlaub_koeln_2004__VCD.avi");
-  for (const QString& said : {form->Memo1->toPlainText(), readLog(form->LogFile()).join("\n")}) {
-    EXPECT_TRUE(said.contains(QString::fromUtf8("Die Datei konnte nicht geschrieben werden:\n") + file)) << said.toStdString();
-    EXPECT_TRUE(said.contains("Grund: ")) << said.toStdString();
-    EXPECT_FALSE(said.contains("Unable to write")) << said.toStdString();
+  // The AVI writer's and the MPEG encoder's video.
+  struct Case {
+    const char* mode;
+    bool highQuality;
+    const char* file;
+  };
+  for (const Case& c : {Case{"VCD", false, "urlaub_koeln_2004__VCD.avi"}, Case{"SVCD", true, "urlaub_koeln_2004__SVCD.mpg"}}) {
+    SCOPED_TRACE(c.file);
+    form->Mode = c.mode;
+    form->HighQuality = c.highQuality;
+    form->MakeVideo(run);
+    ASSERT_TRUE(form->Failed());
+    const QString file = QDir::toNativeSeparators(locked + c.file);
+    for (const QString& said : {form->Memo1->toPlainText(), readLog(form->LogFile()).join("\n")}) {
+      EXPECT_TRUE(said.contains(QString::fromUtf8("Die Datei konnte nicht geschrieben werden:\n") + file + "\nGrund: " +
+                                QString::fromUtf8("die Datei ist schreibgeschützt")))
+          << said.toStdString();
+      EXPECT_FALSE(said.contains("Unable to write")) << said.toStdString();
+      EXPECT_FALSE(said.contains("MPEG-Encoder")) << said.toStdString();
+    }
   }
 }
 

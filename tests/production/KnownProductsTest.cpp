@@ -1,15 +1,17 @@
-// The products of the production window's own run, reduced to digests: a PAL VCD and an NTSC
-// SVCD with transitions, and an AVI, each with music (an MP3 and a WAV), every video frame as
-// ffmpeg decodes it and the decoded sound. With KV_PRODUCTS_OUT set the digests are written there,
-// so two builds can be compared product by product.
+// The products of the production window's own run against their recorded digests: a PAL VCD and
+// an NTSC SVCD with transitions, and an AVI, each with music (an MP3 and a WAV); every video frame
+// as ffmpeg decodes it and the decoded sound must be as recorded in products/. A change that is
+// meant to change a product records them anew: run with KV_PRODUCTS_OUT set to a folder and copy
+// its files into products/ (the "#software" line, ffmpeg's own version, is left out).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
+#include "LimitedChild.h"
 #include "OutsideTool.h"
 #include "Prompter.h"
 #include "ScriptedPrompter.h"
@@ -20,16 +22,29 @@
 
 namespace {
 
-// ffmpeg's output for the file with these arguments before the output ("-" after them).
-QByteArray Ffmpeg(const QString& file, const QStringList& args) {
-  QProcess ff;
-  ff.start("ffmpeg", QStringList{"-v", "error", "-i", file} + args + QStringList{"-"});
-  EXPECT_TRUE(ff.waitForFinished(300000)) << file.toStdString();
-  EXPECT_EQ(ff.exitCode(), 0) << ff.readAllStandardError().toStdString();
-  return ff.readAllStandardOutput();
+// What ffmpeg makes of the file with these arguments before the output file; "#software" lines
+// (ffmpeg's version) left out.
+QByteArray Ffmpeg(const QString& file, const QStringList& args, const QString& out) {
+  const testsupport::ChildRun r =
+      testsupport::RunChild(QStandardPaths::findExecutable("ffmpeg"), QStringList{"-v", "error", "-y", "-i", file} + args + QStringList{out}, {}, 0, 300);
+  EXPECT_TRUE(r.exited && r.exitCode == 0) << file.toStdString() << ": " << r.log.toStdString();
+  QByteArray kept;
+  for (const QByteArray& line : testsupport::readBytes(out).split('\n'))
+    if (!line.startsWith("#software")) kept += line + '\n';
+  return kept.trimmed() + '\n';
 }
 
-TEST(ProductDigests, VcdSvcdAndAviWithTransitionsAndMusic) {
+// The first line where the two differ, with both; empty when they agree.
+std::string FirstDifference(const QByteArray& made, const QByteArray& recorded) {
+  const QList<QByteArray> a = made.split('\n'), b = recorded.split('\n');
+  for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const QByteArray x = i < a.size() ? a[i] : "(none)", y = i < b.size() ? b[i] : "(none)";
+    if (x != y) return "line " + std::to_string(i + 1) + ": made " + x.toStdString() + ", recorded " + y.toStdString();
+  }
+  return {};
+}
+
+TEST(KnownProducts, EachVideoIsFrameForFrameAndInSoundAsRecorded) {
   KV_NEED_TOOL("ffmpeg");
   const QString mp3 = KALVORA_TEST_MP3;
   ASSERT_FALSE(mp3.isEmpty()) << "lame and ffmpeg are needed to make the test music";
@@ -81,18 +96,16 @@ TEST(ProductDigests, VcdSvcdAndAviWithTransitionsAndMusic) {
     form->MakeVideo(run);
     ASSERT_FALSE(form->Failed()) << testsupport::readBytes(form->LogFile()).toStdString();
     const QString file = form->ResultFile();
-    const QByteArray frames = Ffmpeg(file, {"-map", "0:v", "-f", "framemd5"});
-    const QByteArray sound = Ffmpeg(file, {"-map", "0:a", "-f", "md5"});
-    // The three pictures and the closing slide at least (an AVI frame lasts as long as its picture).
-    int frameLines = 0;
-    for (const QByteArray& line : frames.split('\n')) frameLines += !line.isEmpty() && !line.startsWith('#');
-    EXPECT_GE(frameLines, 4);
-    EXPECT_TRUE(sound.startsWith("MD5=")) << sound.toStdString();
+    const QByteArray frames = Ffmpeg(file, {"-map", "0:v", "-f", "framemd5"}, tmp.path() + "/frames.md5");
+    const QByteArray sound = Ffmpeg(file, {"-map", "0:a", "-f", "md5"}, tmp.path() + "/sound.md5");
     if (!out.isEmpty()) {
       QDir().mkpath(out);
       ASSERT_TRUE(videotest::writeFile(out + "/" + k.name + ".framemd5", frames));
       ASSERT_TRUE(videotest::writeFile(out + "/" + k.name + ".audio.md5", sound));
     }
+    const QString recorded = QString(KALVORA_SOURCE_DIR) + "/tests/production/products/" + k.name;
+    EXPECT_EQ(FirstDifference(frames, testsupport::readBytes(recorded + ".framemd5")), "");
+    EXPECT_EQ(FirstDifference(sound, testsupport::readBytes(recorded + ".audio.md5")), "");
     QFile::remove(file);
   }
   kalvora::SetPrompter(nullptr);
