@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,6 +38,7 @@
 #include "PcmWave.h"
 #include "PxFile.h"
 #include "fAnweisung.h"
+#include "fCapture.h"
 #include "fDVD.h"
 
 namespace {
@@ -149,7 +151,29 @@ struct Setup {
   int pictures = 100, seconds = 5;
 };
 
-// One production run of ours, every phase timed from its log.
+// Sees the production window's status lines as they are painted and the capture windows come
+// and go.
+class PhaseWatch : public QObject {
+ public:
+  explicit PhaseWatch(QLabel* status) : status_(status) { qApp->installEventFilter(this); }
+  ~PhaseWatch() override { qApp->removeEventFilter(this); }
+  std::function<void(const QString&)> onStatus;
+  std::function<void(TCaptureForm*, bool shown)> onCapture;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == status_ && e->type() == QEvent::Paint && onStatus) onStatus(status_->text());
+    if (auto* capture = qobject_cast<TCaptureForm*>(o); capture && onCapture &&
+                                                       (e->type() == QEvent::Show || e->type() == QEvent::Hide))
+      onCapture(capture, e->type() == QEvent::Show);
+    return false;
+  }
+
+ private:
+  QLabel* status_;
+};
+
+// One production run of ours, every phase timed from what its window shows.
 bool RunOurs(const Setup& s, OurRun& r) {
   TDVDForm form;
   SlideshowRun run;
@@ -168,25 +192,29 @@ bool RunOurs(const Setup& s, OurRun& r) {
   form.Pal = true;
   // The video of the run before goes first, so no question about replacing it waits for a user.
   QFile::remove(s.video + "benchmark_VCD.mpg");
-  form.Frames.RunCapture = [&](const TCaptureJob& job) {
-    QElapsedTimer t;
-    t.start();
-    const int n = RunCaptureWindow(job);
-    r.transitions += t.nsecsElapsed() / 1e9;
-    r.grabs += n;
-    ++r.transitionCount;
-    return n;
-  };
   QElapsedTimer clock;
   double tBegin = 0, tFramesEnd = 0, tSoundStart = 0, tEncodeStart = 0, tEncodeEnd = 0, tEnd = 0;
-  form.LogObserver = [&](const QString& line) {
+  // The phases as the window shows them: its status lines, and each transition's capture window
+  // from its showing to its going.
+  double captureShown = 0;
+  PhaseWatch watch(form.StepLabel);
+  watch.onStatus = [&](const QString& line) {
     const double now = clock.nsecsElapsed() / 1e9;
-    if (line == "BEGIN") tBegin = now;
-    else if (line.startsWith(QString::fromUtf8("FERTIG: Bilder für Video"))) tFramesEnd = now;
-    else if (line == "START: AUDIO") tSoundStart = now;
-    else if (line.startsWith("START: MPEG")) tEncodeStart = now;
-    else if (line == "FERTIG: MPEG") tEncodeEnd = now;
-    else if (line == "END") tEnd = now;
+    if (line == QString::fromUtf8("Bilder vorbereiten") && tBegin == 0) tBegin = now;
+    else if (line == QString::fromUtf8("Musiktitel zählen")) tFramesEnd = now;
+    else if (line == QString::fromUtf8("Musik vorbereiten")) tSoundStart = now;
+    else if (line == QString::fromUtf8("MPEG-Video wird erstellt")) tEncodeStart = now;
+    else if (line == QString::fromUtf8("Fertig.")) tEncodeEnd = tEnd = now;
+  };
+  watch.onCapture = [&](TCaptureForm* capture, bool shown) {
+    const double now = clock.nsecsElapsed() / 1e9;
+    if (shown) {
+      captureShown = now;
+      return;
+    }
+    r.transitions += now - captureShown;
+    r.grabs += capture->FrameCount();
+    ++r.transitionCount;
   };
   // A closing hint would wait for a user.
   QTimer hints;

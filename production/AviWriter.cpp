@@ -54,7 +54,6 @@ void TAviWriter::SetWavFileName(const QString& value) {
 }
 
 void TAviWriter::Progress(const QString& message) {
-  progressMessage_ = message;
   if (OnProgress) OnProgress(this, psStarting, percentDone_, false, QRect(), message);
 }
 

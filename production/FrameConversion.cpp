@@ -401,8 +401,6 @@ bool TPictureConverter::NameInDisplayOrder(const std::vector<DisplayFrame>& orde
     QFile::remove(target);
     errno = 0;
     if (!QFile::rename(order[size_t(k)].file, target)) WriteFailed(target);
-    if (ShowMemo) ShowMemo(true);
-    if (ShowPicture) ShowPicture(false);
     if (Mode == "SVCD") ResampleForSvcd(target, k, M);
   }
   kalvora::StringList nno(repeat);
@@ -414,7 +412,6 @@ bool TPictureConverter::NameInDisplayOrder(const std::vector<DisplayFrame>& orde
 
 void TPictureConverter::ConvertPictures(const SlideshowRun& run) {
   run_ = run;
-  if (ShowMemo) ShowMemo(false);
   const QString prepare = LanguageText(12005, "Bilder für das Video vorbereiten", "Preparing the pictures for the video");
   if (SetStatus) SetStatus(prepare);
   if (MemoAdd) MemoAdd(prepare);
@@ -426,17 +423,13 @@ void TPictureConverter::ConvertPictures(const SlideshowRun& run) {
   if (Repaint) Repaint();
 
   if (HighQuality) {
-    if (ShowPicture) ShowPicture(false);
     std::vector<int> grabs;
     if (!CaptureTransitions(grabs)) return;
     QFile::remove(run_.encoderFolder + "Temp.jpg");
     const std::vector<DisplayFrame> order = DisplayOrder(grabs);
-    if (ShowPicture) ShowPicture(true);
     if (!NameInDisplayOrder(order)) return;
-    if (ShowPicture) ShowPicture(true);
   }
   Log("FERTIG: Bilder für Video konvertieren");
-  if (ShowMemo) ShowMemo(true);
 }
 
 int RunCaptureWindow(const TCaptureJob& job) {

@@ -59,8 +59,7 @@ QRect DrawFrameCaption(QPainter& p, const QSize& frame, int offset, const QStrin
 // Seconds per picture as typed ("2.5" or "2,5"); 0 when it is not a number.
 double SecondsFromText(const QString& text);
 
-// One transition for the capture window; returns the number of frames grabbed. The default
-// shows a TCaptureForm until it has grabbed the transition; tests may put their own.
+// One transition for the capture window (RunCaptureWindow).
 struct TCaptureJob {
   QString FirstPicture, SecondPicture, FrameBaseName, EffectsFile;
   int EffectNumber = 1;
@@ -110,8 +109,8 @@ class TPictureConverter {
   // A step of the conversion: the status line with its count, done of total.
   std::function<void(const QString& line, int done, int total)> Step;
   std::function<void()> Repaint;
-  std::function<void(bool)> ShowMemo;
-  std::function<void(bool)> ShowPicture;
+  // Stands in for RunCaptureWindow where frames must be told apart, or more are grabbed than a
+  // transition on the screen makes (the converter's order tests).
   std::function<int(const TCaptureJob&)> RunCapture;
   std::function<void(const QRect&)> CaptureCovers;  // TCaptureJob::Covering
   // The run's abort flag, asked before each picture and each transition: when it answers true

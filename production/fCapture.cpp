@@ -278,7 +278,6 @@ void TCaptureForm::StartEffect() {
 }
 
 bool TCaptureForm::LoadEffect(int index) {
-  effectIndex_ = -1;
   kalvora::StringList lines;
   if (!lines.loadFromFile(EffectsFile) || lines.count() == 0) return false;
   if (RandomEffect) {
@@ -302,7 +301,6 @@ bool TCaptureForm::LoadEffect(int index) {
   } catch (const EPicImageError&) {
     return false;
   }
-  effectIndex_ = index;
   return true;
 }
 

@@ -69,8 +69,6 @@ int CountDisplayFrames(const QString& folder) {
 
 }  // namespace
 
-std::function<QString(const QString&)> TDVDForm::FindVideoPlayer;
-
 void DesktopVideoPlayer(const QString& file, QObject* context, const std::function<void(const QString&)>& done) {
   // A known player on the path, when the desktop has none set up.
   const auto known = [] {
@@ -243,7 +241,6 @@ void TDVDForm::convertPictures() {
 }
 
 void TDVDForm::WriteLog(const QString& line) {
-  if (LogObserver) LogObserver(line);
   if (run_.programFolder.isEmpty()) return;
   QFile f(LogFile());
   // Appended and closed per line, so the log is whole even when the program ends abruptly.
@@ -550,7 +547,6 @@ void TDVDForm::aviStep() {
 }
 
 void TDVDForm::encodeStep() {
-  if (!EncoderPresent) return;  // without the encoder no MPEG, and the run goes on
   const QString input = run_.encoderFolder + "Input.wav";
   const QString silence = run_.programFolder + "empty.wav";
   if (!QFileInfo::exists(input) && QFileInfo::exists(silence)) {
@@ -699,7 +695,7 @@ void TDVDForm::CloseBitBtnClick() {
   if (FFailed) {
     showHint(LanguageText(4606, "Das Video konnte nicht erstellt werden.", "The video could not be made."), details, false);
   } else if (!VideoMade()) {
-    // The run ended without a video (no encoder): nothing to burn or to watch.
+    // The video has gone since the run (removed, its disk taken away): nothing to burn or to watch.
     showHint(LanguageText(4614, "Es wurde kein Video erstellt.", "No video was made."), details, false);
   } else if (!HighQuality) {
     // The plain modes make an AVI for the PC, not a disc image: say what was made and where.
@@ -785,8 +781,7 @@ void TDVDForm::VideoBitBtnClick() {
       }
     }
   };
-  if (FindVideoPlayer) play(FindVideoPlayer(file));
-  else DesktopVideoPlayer(file, this, play);
+  DesktopVideoPlayer(file, this, play);
 }
 
 void TDVDForm::closeEvent(QCloseEvent* event) {

@@ -50,13 +50,7 @@ class TDVDForm : public TForm {
   // The picture-to-frame conversion; the run hands it the slideshow and connects its log, text
   // panel and progress hooks.
   TPictureConverter Frames;
-  // The built-in encoder is always there; tests take it away to see the run skip the encoding.
-  bool EncoderPresent = true;
   QString LameProgram = "lame";
-  // Sees every log line as it is written (the benchmark times the phases with it).
-  std::function<void(const QString&)> LogObserver;
-  // How "Video ansehen" finds a player (DesktopVideoPlayer when empty); tests put their own.
-  static std::function<QString(const QString&)> FindVideoPlayer;
 
   // The whole run of the slideshow and settings in run. An existing video of the same name is
   // replaced only when the user agrees (asked through the prompter before anything is touched)

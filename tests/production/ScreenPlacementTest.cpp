@@ -133,7 +133,6 @@ TEST(ScreenPlacement, TheCaptureWindowLeavesTheProductionWindowReadable) {
       SCOPED_TRACE(QString("%1x%2, window %3, %4 %5").arg(size.width()).arg(size.height()).arg(w.what)
                        .arg(k.mode).arg(k.pal ? "PAL" : "NTSC").toStdString());
       TDVDForm form;
-      form.EncoderPresent = false;
       SlideshowRun run = videotest::slideshowRun(app, video + "encoder/", video, root, "Strand");
       run.transitionsOff = false;
       run.secondsPerPicture = "1";
@@ -205,6 +204,7 @@ TEST(ScreenPlacement, TheCaptureWindowLeavesTheProductionWindowReadable) {
       EXPECT_EQ(watch.changedWhileShown, 0);
       // The capture windows gone, the log has its whole panel again.
       EXPECT_EQ(logRoom(), fullLog);
+      QFile::remove(form.ResultFile());  // the next kind asks no question about it
       form.CloseBitBtn->click();
     }
   }

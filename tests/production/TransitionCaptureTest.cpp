@@ -163,7 +163,7 @@ class TransitionCaptureTest : public ::testing::Test {
     form.RandomEffect = random;
     form.TransitionFrames = 12;
     form.ShowModal();
-    usedIndex = form.EffectIndex();
+    usedEffect = form.Pic1->PaintEffect();
     std::vector<QImage> frames;
     for (int i = 1; i <= form.FrameCount(); ++i)
       frames.push_back(QImage(tmp.file(QString("inp0001%1.jpg").arg(i, 3, 10, QChar('0')))));
@@ -220,7 +220,7 @@ class TransitionCaptureTest : public ::testing::Test {
   kalvora::StringList lines;
   QSize keySize;
   QImage first, second;
-  int usedIndex = -1;
+  int usedEffect = -1;  // the paint effect of the line the last capture took
 };
 
 TEST_F(TransitionCaptureTest, EveryShippedLineRunsGraduallyFromTheFirstKeyFrameToTheSecond) {
@@ -247,12 +247,10 @@ TEST_F(TransitionCaptureTest, TheRandomChoiceIsATransitionToo) {
   for (unsigned seed : {1u, 7u, 42u}) {
     TCaptureForm::RandomSeed = seed;
     const std::vector<QImage> frames = capture(1, true);
-    ASSERT_GE(usedIndex, 0);
-    const int code = ParseEffectLine(lines[usedIndex]).PaintEffect;
-    if (code == 1000) {
+    if (usedEffect == 1000) {
       EXPECT_TRUE(frames.empty()) << "the plain paint is a cut";
     } else {
-      expectPassage(frames, QString("random line %1 (%2)").arg(usedIndex + 1).arg(lines[usedIndex]));
+      expectPassage(frames, QString("random line with the effect %1").arg(usedEffect));
     }
   }
 }

@@ -61,9 +61,6 @@ class DVDWizardTest : public ::testing::Test {
     // No work folder: the run the wizard starts ends at once, its kind set.
     wizard.Run.secondsPerPicture = "5";
     DVDForm = &run;
-    run.LogObserver = [this](const QString& line) {
-      if (line == "BEGIN") ++started;
-    };
     hintCloser.setInterval(20);
     QObject::connect(&hintCloser, &QTimer::timeout, [this] {
       if (auto* h = qobject_cast<TAnweisungForm*>(QApplication::activeModalWidget())) {
@@ -83,8 +80,14 @@ class DVDWizardTest : public ::testing::Test {
   std::unique_ptr<testsupport::SmallDisk> disk;
   TDVDWizardForm wizard;
   TDVDForm run;
-  int started = 0;
   QString hintText;
+  // Whether a run began since the last look: each run starts its log anew with "BEGIN".
+  bool runBegan() {
+    const QString log = wizard.Run.programFolder + "Diashow.log";
+    const bool began = testsupport::readBytes(log).startsWith("BEGIN");
+    QFile::remove(log);
+    return began;
+  }
   QTimer hintCloser;
 };
 
@@ -112,12 +115,12 @@ TEST_F(DVDWizardTest, EachKindSetsModeAndQuality) {
     EXPECT_EQ(wizard.FreeDiskEdit->text(), "500 MB");
     wizard.NTSCRadioButton->click();
     wizard.WeiterBitBtn->click();
+    EXPECT_TRUE(runBegan());
     EXPECT_EQ(run.Mode, c.mode);
     EXPECT_EQ(run.HighQuality, c.hq);
     EXPECT_FALSE(run.Pal);
     wizard.PalRadioButton->click();
   }
-  EXPECT_EQ(started, 4);
   EXPECT_FALSE(wizard.PalRadioButton->text().isEmpty());
   EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join("|").toStdString();
 }
@@ -128,7 +131,7 @@ TEST_F(DVDWizardTest, NotEnoughSpaceShowsTheHintAndNothingRuns) {
   ASSERT_TRUE(small.mounted()) << small.reason();
   wizard.Run.archiveRoot = tmp.file("klein/");
   wizard.WeiterBitBtn->click();
-  EXPECT_EQ(started, 0);
+  EXPECT_FALSE(runBegan());
   EXPECT_TRUE(hintText.startsWith(QString::fromUtf8("Nicht genügend Speicherplatz"))) << hintText.toStdString();
   EXPECT_EQ(wizard.FreeDiskEdit->text(), "125 MB");
   EXPECT_FALSE(run.isVisible());
@@ -137,7 +140,7 @@ TEST_F(DVDWizardTest, NotEnoughSpaceShowsTheHintAndNothingRuns) {
   ASSERT_TRUE(enough.mounted()) << enough.reason();
   wizard.Run.archiveRoot = tmp.file("genug/");
   wizard.WeiterBitBtn->click();
-  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(runBegan());
 }
 
 TEST_F(DVDWizardTest, SecondsPerPictureOutOfRangeIsRefused) {
@@ -145,13 +148,13 @@ TEST_F(DVDWizardTest, SecondsPerPictureOutOfRangeIsRefused) {
     wizard.Run.secondsPerPicture = bad;
     wizard.WeiterBitBtn->click();
   }
-  EXPECT_EQ(started, 0);
+  EXPECT_FALSE(runBegan());
   ASSERT_EQ(prompter.messageTexts().size(), 3);
   EXPECT_TRUE(prompter.messageTexts().first().contains("3600"));
 }
 
-// The real run behind the wizard: a slideshow of one picture, no music, no encoder. The
-// preview button shows for every kind, the high-quality SVCD too.
+// The real run behind the wizard: a slideshow of one picture, no music. The preview button shows
+// for every kind, the high-quality SVCD too, and plays what was made.
 TEST_F(DVDWizardTest, ThePreviewButtonShowsForEveryKind) {
   testsupport::TempFolder tmp;
   const QString root = tmp.path() + "/Archiv/";
@@ -161,7 +164,6 @@ TEST_F(DVDWizardTest, ThePreviewButtonShowsForEveryKind) {
   picture.fill(Qt::darkCyan);
   ASSERT_TRUE(picture.save(root + "Archive_0001/Bild.jpg", "JPG"));
   ASSERT_TRUE(testsupport::writeBytes(root + "Archive_0001/Pictures.ini", "Bild.jpg | Strand\r\n"));
-  run.EncoderPresent = false;
   wizard.Run.transitionsOff = true;
   wizard.Run.programFolder = tmp.path() + "/";
   wizard.Run.archiveRoot = root;
@@ -174,19 +176,19 @@ TEST_F(DVDWizardTest, ThePreviewButtonShowsForEveryKind) {
   QRadioButton* TDVDWizardForm::*const kinds[] = {&TDVDWizardForm::NanoSVCDRadioButton, &TDVDWizardForm::NanoVCDRadioButton,
                                                   &TDVDWizardForm::SVCDRadioButton, &TDVDWizardForm::NanoSVCDRadioButton,
                                                   &TDVDWizardForm::VCDRadioButton};
-  int n = 0;
   for (QRadioButton* TDVDWizardForm::*kind : kinds) {
     SCOPED_TRACE((wizard.*kind)->objectName().toStdString());
+    // No question about replacing the video of the kind before.
+    for (const QString& made : QDir(tmp.path() + "/Video").entryList(QDir::Files)) QFile::remove(tmp.path() + "/Video/" + made);
     wizard.show();
     (wizard.*kind)->click();
     wizard.WeiterBitBtn->click();
-    ASSERT_EQ(started, ++n);
+    ASSERT_TRUE(runBegan());
     EXPECT_FALSE(run.Failed());
     EXPECT_TRUE(run.isVisible());
     EXPECT_TRUE(run.VideoBitBtn->isVisible());
-    // Without the encoder the high-quality kinds make no video: there is nothing to watch.
-    EXPECT_EQ(run.VideoBitBtn->isEnabled(), QFileInfo(run.ResultFile()).size() > 0);
-    EXPECT_EQ(run.VideoBitBtn->isEnabled(), !run.HighQuality);
+    EXPECT_GT(QFileInfo(run.ResultFile()).size(), 0);
+    EXPECT_TRUE(run.VideoBitBtn->isEnabled());
     EXPECT_TRUE(run.CloseBitBtn->isEnabled());
     run.CloseBitBtn->click();  // the closing hint is answered by the fixture
     EXPECT_FALSE(run.isVisible());
@@ -203,7 +205,7 @@ TEST_F(DVDWizardTest, ReturnGoesOnAndHelpOpensOnlyWhenAskedFor) {
   SetShellOpenHook(RecordOpen);
   g_opened.clear();
   PressReturn(&wizard);
-  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(runBegan());
   EXPECT_TRUE(run.HighQuality);
   EXPECT_TRUE(g_opened.isEmpty());
   SetShellOpenHook(nullptr);
@@ -252,25 +254,29 @@ TEST(ProductionPreview, TheVideoOpensInThePlayerOrTheUserIsTold) {
   ASSERT_EQ(prompter.messageTexts().size(), 1);
   EXPECT_TRUE(prompter.messageTexts().last().startsWith(QString::fromUtf8("Das Video wurde nicht gefunden")));
   EXPECT_TRUE(g_opened.isEmpty());
-  // The video is there but no player is: the desktop opener is not even tried.
+  // The video is there but no player is (neither the desktop's query nor a known player on the
+  // path): the desktop opener is not even tried.
   ASSERT_TRUE(testsupport::writeBytes(video, QByteArray(2048, '\0')));
-  QString player;
-  TDVDForm::FindVideoPlayer = [&](const QString&) { return player; };
+  testsupport::TempFolder bin;
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()));
   g_openWorks = true;
   run.VideoBitBtn->click();
   ASSERT_EQ(prompter.messageTexts().size(), 2);
   EXPECT_TRUE(prompter.messageTexts().last().contains(QString::fromUtf8("kein Programm zum Abspielen")));
   EXPECT_TRUE(g_opened.isEmpty());
-  // The desktop has a player, but the opener fails.
-  player = "desktop";
+  // The desktop has a player set up for videos, but the opener fails.
+  ASSERT_TRUE(testsupport::writeBytes(bin.file("xdg-mime"), "#!/bin/sh\necho mpv.desktop\n"));
+  ASSERT_TRUE(QFile::setPermissions(bin.file("xdg-mime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   g_openWorks = false;
   run.VideoBitBtn->click();
-  ASSERT_EQ(prompter.messageTexts().size(), 3);
+  KV_WAIT_FOR(prompter.messageTexts().size() == 3, 10000);
   EXPECT_TRUE(prompter.messageTexts().last().contains(QString::fromUtf8("kein Programm zum Abspielen")));
   // The player takes it.
   g_openWorks = true;
   g_opened.clear();
   run.VideoBitBtn->click();
+  KV_WAIT_FOR(!g_opened.isEmpty(), 10000);
   EXPECT_EQ(g_opened, QStringList{video});
   EXPECT_EQ(prompter.messageTexts().size(), 3);
   // The desktop's opener starts, but the player it finds refuses to run: said all the same.
@@ -282,7 +288,7 @@ TEST(ProductionPreview, TheVideoOpensInThePlayerOrTheUserIsTold) {
     EXPECT_TRUE(prompter.messageTexts().last().contains(QString::fromUtf8("kein Programm zum Abspielen")));
     EXPECT_EQ(opener.asked(), QStringList{video});
   }
-  TDVDForm::FindVideoPlayer = nullptr;
+  qputenv("PATH", oldPath);
   kalvora::SetPrompter(nullptr);
 }
 
