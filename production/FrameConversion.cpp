@@ -183,10 +183,8 @@ QFont TPictureConverter::CaptionFont() const {
 QString TPictureConverter::PictureListFile() const { return run_.SlideshowFolder() + "Pictures.ini"; }
 
 QImage TPictureConverter::ClosingPicture() const {
-  const bool german = (Language.isEmpty() ? CurrentLanguage() : Language) == "GERMAN";
-  QImage img = german ? TessaroImage : ENImage;
-  if (img.isNull()) img.load(run_.programFolder + (german ? "recom/TessaroImage_VCD.jpg" : "recom/ENImage_VCD.jpg"));
-  return img;
+  const bool german = CurrentLanguage() == "GERMAN";
+  return QImage(run_.programFolder + (german ? "recom/TessaroImage_VCD.jpg" : "recom/ENImage_VCD.jpg"));
 }
 
 void TPictureConverter::ConvertPicture(const SlideshowRun& run, const QString& sourceFile, const QString& targetBase,
@@ -312,7 +310,7 @@ bool TPictureConverter::ConvertListedPictures() {
 }
 
 void TPictureConverter::ConvertClosingSlide() {
-  // German gets TessaroImage, every other language ENImage.
+  // The program folder's closing picture: TessaroImage in German, ENImage in English.
   const QImage closing = ClosingPicture();
   const QString temp = run_.encoderFolder + "Temp.jpg";
   const QString target = run_.encoderFolder + "inp" + Pad(pictureCount_ + 1, 4);

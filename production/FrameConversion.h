@@ -90,11 +90,6 @@ class TPictureConverter {
   bool Pal = true;
   int FFrameWidth = 352;
   int FFrameHeight = 288;
-  // The closing slide's language; the program's when empty.
-  QString Language;
-  // The closing-slide pictures (TessaroImage for German, ENImage for every other language);
-  // loaded from the program folder's recom/ when left null.
-  QImage TessaroImage, ENImage;
 
   // The production window, which the capture windows keep in sight (TCaptureJob::Beside).
   QWidget* ProgressWindow = nullptr;

@@ -75,14 +75,15 @@ bool TSoundTrack::decodeMp3(int index, const QString& title) {
   log("        Start: lame \"" + title + "\" \"" + out + "\" --decode");
   // A part left by an earlier run must not pass for this one's.
   QFile::remove(out);
-  const QString program = LameProgram.contains('/') ? LameProgram : QStandardPaths::findExecutable(LameProgram);
+  const QString found = QStandardPaths::findExecutable("lame");
+  const QString program = found.isEmpty() ? QString("lame") : found;
   const QStringList args{title, out, "--decode"};
   kalvora::ProgramResult r;
   if (FHost.RunAndWait) {
-    r = FHost.RunAndWait(FEncoderFolder, program.isEmpty() ? LameProgram : program, args);
+    r = FHost.RunAndWait(FEncoderFolder, program, args);
   } else {
-    r = kalvora::RunProgramAndWait(program.isEmpty() ? LameProgram : program, args, FEncoderFolder);
-    if (!r.started) inform(StartFailureText(program.isEmpty() ? LameProgram : program, r.startError));
+    r = kalvora::RunProgramAndWait(program, args, FEncoderFolder);
+    if (!r.started) inform(StartFailureText(program, r.startError));
   }
   if (aborted()) {
     QFile::remove(out);

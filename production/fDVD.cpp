@@ -472,7 +472,6 @@ void TDVDForm::prepareAudio() {
   TSoundTrack track(host);
   track.FAudioList = FAudioList;
   track.FEncoderFolder = run_.encoderFolder;
-  track.LameProgram = LameProgram;
   if (!track.PrepareTitles()) throw Failure{track.FailureText};
   if (FAborted || FAudioList.isEmpty()) return;
   const int jpgs = CountDisplayFrames(run_.encoderFolder);

@@ -50,7 +50,6 @@ class TDVDForm : public TForm {
   // The picture-to-frame conversion; the run hands it the slideshow and connects its log, text
   // panel and progress hooks.
   TPictureConverter Frames;
-  QString LameProgram = "lame";
 
   // The whole run of the slideshow and settings in run. An existing video of the same name is
   // replaced only when the user agrees (asked through the prompter before anything is touched)

@@ -5,7 +5,6 @@
 
 #include "ProgramWindows.h"
 #include "WindowLinks.h"
-#include "Rounding.h"
 
 using namespace kalvora::report;
 
@@ -35,7 +34,7 @@ bool TListReport::BuildReport(Report& r) {
 
   const int count = FItems->count();
   for (FIndex = 0; FIndex < count; ++FIndex) {
-    SetProgress(kalvora::PercentDone(FIndex, count));
+    SetProgress(FIndex * 100 / count);
     if (!ParseItem(FIndex)) continue;
     QString copy;
     QSize size;

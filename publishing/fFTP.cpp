@@ -15,7 +15,6 @@
 #include "PublishingPictures.h"
 #include "PublishingTexts.h"
 #include "ShellConstants.h"
-#include "Rounding.h"
 
 using kalvora::ftp::Command;
 using kalvora::ftp::Status;
@@ -333,7 +332,7 @@ void TFTPForm::onCommandDone(int index, int status, const QString& reason) {
                                .arg(QFileInfo(FScript[index].source).fileName()));
   }
   log(CommandText(FScript[index]) + " " + message);
-  ProgressBar1->setValue(kalvora::PercentDone(index + 1, FScript.size()));
+  ProgressBar1->setValue(int(std::lround(double(index + 1) / FScript.size() * 100)));
 }
 
 void TFTPForm::onFinished(bool aborted) {

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 
 #include "WindowLinks.h"
-#include "Rounding.h"
 
 using namespace kalvora::report;
 
@@ -39,7 +38,7 @@ bool TQRThumbnailForm::BuildReport(Report& r) {
   const QFont small = ReportFont("Arial", 11);
   const int count = FItems->count();
   for (FIndex = 0; FIndex < count; FIndex += 4) {
-    SetProgress(kalvora::PercentDone(FIndex, count));
+    SetProgress(FIndex * 100 / count);
     Band band;
     band.height = kRowHeight;
     // Cells past the end, and cells whose picture cannot be read, stay blank.

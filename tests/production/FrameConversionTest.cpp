@@ -15,6 +15,7 @@
 #include "ListItems.h"
 #include "PicErrCode.h"
 #include "TestSupport.h"
+#include "Language.h"
 #include "VideoTestUtil.h"
 
 namespace {
@@ -45,10 +46,12 @@ class FrameConversionTest : public ::testing::Test {
     run.captions = false;
     run.secondsPerPicture = "5";
     conv.SetFrameSize(true, "VCD");
-    conv.TessaroImage = QImage(100, 80, QImage::Format_RGB888);
-    conv.TessaroImage.fill(Qt::magenta);
-    conv.ENImage = QImage(100, 80, QImage::Format_RGB888);
-    conv.ENImage.fill(Qt::cyan);
+    // The closing pictures: magenta in German, cyan in English.
+    for (const bool german : {true, false}) {
+      QImage closing(100, 80, QImage::Format_RGB888);
+      closing.fill(german ? Qt::magenta : Qt::cyan);
+      ASSERT_TRUE(videotest::closingPicture(app, german, closing));
+    }
   }
   QString picture(const QString& name, int w, int h, QColor c = Qt::red, const char* format = "JPG") {
     QImage img(w, h, QImage::Format_RGB888);
@@ -249,9 +252,32 @@ TEST_F(FrameConversionTest, TheOrderHoldsPastNineHundredNinetyNineGrabs) {
   EXPECT_EQ(nno(), "Test_0000.jpg*125\r\nTest_1001.jpg*125\r\nTest_1004.jpg*100\r\n");
 }
 
-TEST_F(FrameConversionTest, PlainModeWritesBitmapsAndAnyOtherLanguageGetsTheEnglishClosingSlide) {
+// The program in the language its settings name (Generator.ini of the program folder app), German
+// again at the end.
+class ProgramLanguage {
+ public:
+  ProgramLanguage(const QString& app, const char* language) : app_(app), oldAppDir_(qgetenv("KALVORA_APPDIR")) {
+    QFile::copy(QString(KALVORA_SOURCE_DIR) + "/data/Language.ini", app + "Language.ini");
+    set(language);
+  }
+  ~ProgramLanguage() {
+    set("GERMAN");
+    qputenv("KALVORA_APPDIR", oldAppDir_);
+  }
+
+ private:
+  void set(const char* language) {
+    videotest::writeFile(app_ + "Generator.ini", QByteArray("[SETTINGS]\r\nLanguage=") + language + "\r\n");
+    qputenv("KALVORA_APPDIR", app_.toUtf8());
+    LoadLanguage();
+  }
+  QString app_;
+  QByteArray oldAppDir_;
+};
+
+TEST_F(FrameConversionTest, PlainModeWritesBitmapsAndTheEnglishProgramGetsTheEnglishClosingSlide) {
   pictureList(3);
-  conv.Language = "SWEDISH";
+  ProgramLanguage english(app, "ENGLISH");
   conv.ConvertPictures(run);
   EXPECT_EQ(encFiles("*.bmp"), QStringList({"inp0001.bmp", "inp0002.bmp", "inp0003.bmp", "inp0004.bmp"}));
   EXPECT_TRUE(encFiles("*.jpg").isEmpty() || encFiles("*.jpg") == QStringList{"Temp.jpg"});
@@ -407,7 +433,6 @@ TEST_F(FrameConversionTest, TheHandedOverRunReachesEachTransition) {
     TPictureConverter fresh;
     fresh.HighQuality = true;
     fresh.SetFrameSize(true, "VCD");
-    fresh.TessaroImage = conv.TessaroImage;
     std::vector<TCaptureJob> seen;
     fresh.RunCapture = [&seen](const TCaptureJob& job) {
       seen.push_back(job);

@@ -79,7 +79,7 @@ TEST(KnownProducts, EachVideoIsFrameForFrameAndInSoundAsRecorded) {
   run.secondsPerPicture = "1";
   run.audioFiles = {tmp.path() + "/eins.mp3", tmp.path() + "/zwei.wav"};
   run.transitionsOff = false;
-  form->Frames.TessaroImage = videotest::framePicture(400, 300, 7);
+  ASSERT_TRUE(videotest::closingPicture(app, true, videotest::framePicture(400, 300, 7)));
   struct Kind {
     const char* name;
     bool pal;

@@ -128,7 +128,7 @@ class ProductFramesTest : public ::testing::Test {
     run = videotest::slideshowRun(app, enc, video, root, "Kreise");
     run.transitionsOff = true;
     // The closing slide: a circle on a square picture.
-    form->Frames.TessaroImage = CirclePicture(800, 800, 400);
+    ASSERT_TRUE(videotest::closingPicture(app, true, CirclePicture(800, 800, 400)));
     hintCloser.setInterval(20);
     QObject::connect(&hintCloser, &QTimer::timeout, [] {
       if (auto* h = qobject_cast<TAnweisungForm*>(QApplication::activeModalWidget())) h->SetModalResult(1);

@@ -25,6 +25,7 @@
 #include "AsUser.h"
 #include "EveryPercent.h"
 #include "IniFile.h"
+#include "LameOnPath.h"
 #include "LimitedChild.h"
 #include "Language.h"
 #include "MpegEncoder.h"
@@ -304,10 +305,7 @@ TEST_F(ProductionRunTest, AbortInEachPhaseThenASecondRunSucceeds) {
   EXPECT_FALSE(QFileInfo::exists(out));
 
   // During the sound track: a decoder that takes its time is stopped.
-  const QString slowLame = base + "slow lame";
-  ASSERT_TRUE(videotest::writeFile(slowLame, "#!/bin/sh\nsleep 30\n"));
-  QFile::setPermissions(slowLame, QFile::permissions(slowLame) | QFileDevice::ExeOwner);
-  form->LameProgram = slowLame;
+  auto slowLame = std::make_unique<videotest::LameOnPath>("sleep 30");
   QTimer abortSoon;
   QObject::connect(&abortSoon, &QTimer::timeout, [this] {
     if (readLog(form->LogFile()).contains("START: AUDIO")) form->AbortBitBtn->click();
@@ -318,7 +316,7 @@ TEST_F(ProductionRunTest, AbortInEachPhaseThenASecondRunSucceeds) {
   EXPECT_TRUE(form->Aborted());
   EXPECT_FALSE(readLog(form->LogFile()).contains("END"));
   EXPECT_TRUE(runFilesLeft().isEmpty()) << runFilesLeft().join(",").toStdString();
-  form->LameProgram = "lame";
+  slowLame.reset();
   abortSoon.disconnect();
 
   // During the encoding.
@@ -349,10 +347,7 @@ TEST_F(ProductionRunTest, FailuresAreNeverReportedAsSuccess) {
   form->Mode = "VCD";
   form->HighQuality = true;
   // A decoder that fails.
-  const QString badLame = base + "bad lame";
-  ASSERT_TRUE(videotest::writeFile(badLame, "#!/bin/sh\nexit 3\n"));
-  QFile::setPermissions(badLame, QFile::permissions(badLame) | QFileDevice::ExeOwner);
-  form->LameProgram = badLame;
+  auto badLame = std::make_unique<videotest::LameOnPath>("exit 3");
   form->MakeVideo(run);
   EXPECT_TRUE(form->Failed());
   EXPECT_FALSE(readLog(form->LogFile()).contains("END"));
@@ -360,7 +355,7 @@ TEST_F(ProductionRunTest, FailuresAreNeverReportedAsSuccess) {
   EXPECT_TRUE(form->CloseBitBtn->isEnabled());
   EXPECT_FALSE(form->VideoBitBtn->isEnabled());
   EXPECT_TRUE(runFilesLeft().isEmpty());
-  form->LameProgram = "lame";
+  badLame.reset();
 
   // A picture that is no picture: the error is caught, logged and the window closable.
   ASSERT_TRUE(videotest::writeFile(root + "Archive_0001/Bild 3.jpg", "kein Bild"));

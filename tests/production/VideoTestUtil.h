@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the video tests: frames, sound files and ffprobe's view of a file.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -42,6 +43,13 @@ inline bool quickRun(TDVDForm& form, const QString& folder, const QString& title
   QFile::remove(base + ReplaceUmlauts(title) + "_VCD.avi");  // no question about replacing it
   form.MakeVideo(slideshowRun(base, base + "encoder/", base, base, title));
   return !form.Failed() && form.VideoMade();
+}
+
+// The closing picture of the program folder app for German or English, as the program keeps it
+// in recom/; stored without loss (PNG inside), so a test can tell its pixels.
+inline bool closingPicture(const QString& app, bool german, const QImage& picture) {
+  QDir().mkpath(app + "recom");
+  return picture.save(app + (german ? "recom/TessaroImage_VCD.jpg" : "recom/ENImage_VCD.jpg"), "PNG");
 }
 
 // A RIFF WAVE of 16-bit PCM with a slow ramp, `seconds` long.
