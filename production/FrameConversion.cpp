@@ -411,13 +411,13 @@ bool TPictureConverter::NameInDisplayOrder(const std::vector<DisplayFrame>& orde
 void TPictureConverter::ConvertPictures(const SlideshowRun& run) {
   run_ = run;
   const QString prepare = LanguageText(12005, "Bilder für das Video vorbereiten", "Preparing the pictures for the video");
-  if (SetStatus) SetStatus(prepare);
+  if (Step) Step(prepare, 0, 1);
   if (MemoAdd) MemoAdd(prepare);
   Log("START: Convert pictures for video");
   ReadPictureList();
   if (!ConvertListedPictures()) return;
   ConvertClosingSlide();
-  if (SetStatus) SetStatus(LanguageText(12046, "Übergänge berechnen", "Calculating the transitions"));
+  if (Step) Step(LanguageText(12046, "Übergänge berechnen", "Calculating the transitions"), 0, 1);
   if (Repaint) Repaint();
 
   if (HighQuality) {

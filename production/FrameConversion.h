@@ -100,8 +100,8 @@ class TPictureConverter {
   // Hooks to the production window (each may be left empty).
   std::function<void(const QString&)> WriteLog;
   std::function<void(const QString&)> MemoAdd;
-  std::function<void(const QString&)> SetStatus;
-  // A step of the conversion: the status line with its count, done of total.
+  // A step of the conversion: the status line with its count, done of total (0 of 1 where a
+  // step begins).
   std::function<void(const QString& line, int done, int total)> Step;
   std::function<void()> Repaint;
   // Stands in for RunCaptureWindow where frames must be told apart, or more are grabbed than a

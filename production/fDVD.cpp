@@ -229,7 +229,6 @@ TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
   AviWriter1->FrameTime = 1000;
   AviWriter1->Stretch = false;
   Frames.PicImage1 = PicImage1;
-  Frames.SetStatus = [this](const QString& s) { status(s); };
   resize(720, 520);
   setWindowState(windowState() | Qt::WindowMaximized);  // the run fills the screen
 }
@@ -327,7 +326,8 @@ void TDVDForm::progressTo(int64_t done, int64_t total) {
 }
 
 void TDVDForm::step(const QString& line, int64_t done, int64_t total) {
-  status(line);
+  // Both before the window is painted: the line never shows beside the last step's figure.
+  StepLabel->setText(line);
   progressTo(done, total);
 }
 
@@ -396,8 +396,7 @@ void TDVDForm::MakeVideo(const SlideshowRun& run) {
                                "Test_quantity.nno, Temp.jpg, Inp*.wav, Input.wav, AWTemp.avi) im Arbeitsordner ") +
              QDir::toNativeSeparators(run_.encoderFolder) + QString::fromUtf8(" wurden gelöscht"));
 
-    status(LanguageText(12041, "Bilder vorbereiten", "Preparing the pictures"));
-    repaintNow();
+    step(LanguageText(12041, "Bilder vorbereiten", "Preparing the pictures"), 0, 1);
     Frames.WriteLog = [this](const QString& s) { WriteLog(s); };
     Frames.MemoAdd = [this](const QString& s) { memo(s); };
     Frames.Step = [this](const QString& line, int done, int total) { step(line, done, total); };
@@ -409,8 +408,7 @@ void TDVDForm::MakeVideo(const SlideshowRun& run) {
     // Refused lines are not in the video, nor in its sound length.
     FSlideCount = Frames.PictureCount();
     if (!FAborted) {
-      status(LanguageText(12042, "Musiktitel zählen", "Counting the music titles"));
-      repaintNow();
+      step(LanguageText(12042, "Musiktitel zählen", "Counting the music titles"), 0, 1);
       FAudioList = run_.audioFiles;
       prepareAudio();
     }
@@ -454,7 +452,7 @@ bool TDVDForm::keepOrReplace() {
 void TDVDForm::prepareAudio() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!FAudioList.isEmpty()) {
-    status(LanguageText(12043, "Musik vorbereiten", "Preparing the music"));
+    step(LanguageText(12043, "Musik vorbereiten", "Preparing the music"), 0, 1);
     WriteLog("START: AUDIO");
   } else {
     WriteLog(QString::fromUtf8("KEINE AUDIO DATEI FÜR DIE DIASHOW AUSGEWÄHLT"));
@@ -497,7 +495,7 @@ void TDVDForm::aviStep() {
   AviWriter1->FrameTime = int(kalvora::RoundHalfEven(secs * 1000));
   AviWriter1->Stretch = false;
   AviWriter1->SetTempFileName(run_.encoderFolder + "AWTemp.avi");
-  progressTo(0, 1);
+  step(LanguageText(12050, "Bilder zum Video hinzufügen", "Adding the pictures to the video"), 0, 1);
   FBitmapCount = 0;
   std::vector<std::unique_ptr<TBitmap>> bitmaps;
   AviWriter1->Bitmaps.clear();
@@ -556,8 +554,7 @@ void TDVDForm::encodeStep() {
           shellwin::WriteFailureReason(why))};
   }
   WriteLog("START: MPEG " + QFileInfo(output_).fileName());
-  status(LanguageText(12012, "MPEG-Video wird erstellt", "Encoding the MPEG video"));
-  progressTo(0, 1);
+  step(LanguageText(12012, "MPEG-Video wird erstellt", "Encoding the MPEG video"), 0, 1);
   QElapsedTimer shown;
   shown.start();
   SetMPDXProgress([this, &shown](int64_t done, int64_t total) {

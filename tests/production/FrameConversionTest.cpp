@@ -305,7 +305,7 @@ TEST_F(FrameConversionTest, AnAbortStopsBeforeTheNextPictureOrTransition) {
   conv.HighQuality = true;
   stubCapture({18, 18, 18, 18});
   int steps = 0;
-  conv.Step = [&](const QString&, int, int) { ++steps; };
+  conv.Step = [&](const QString&, int done, int) { steps += done > 0; };  // the counted ones, not a step's start
   conv.Aborted = [&] { return steps == 2; };
   conv.ConvertPictures(run);
   EXPECT_EQ(encFiles("*_Key.jpg"), QStringList({"inp0001_Key.jpg", "inp0002_Key.jpg"}));

@@ -864,37 +864,54 @@ TEST(ProductionNames, TitlesBecomeSafeFileNames) {
 
 namespace {
 
-// The progress as the user reads it: the status line's "Bild i von n" and the figure beside the
-// bar say the same (i of n in percent, by hand: 100 i / n rounded), the figure is one whole
-// number with "%".
+// The progress as the user reads it whenever the status line is painted: its "Bild i von n" and
+// the figure beside the bar say the same (i of n in percent, by hand: 100 i / n rounded, 99 at
+// most until the video is made), a step that begins shows 0 %, never the last step's figure, and
+// the figure is one whole number with "%".
 TEST_F(ProductionRunTest, TheStatusLineAndTheFigureAgree) {
-  form->Mode = "VCD";
-  form->HighQuality = true;
   run.audioFiles.clear();
   form->showNormal();
   KV_WAIT_FOR(form->isVisible(), 10000);
   static const QRegularExpression counted(QString::fromUtf8("Bild (\\d+) von (\\d+)$"));
   static const QRegularExpression figure("^\\d{1,3}%$");
-  int counts = 0;
-  QStringList wrong;
-  QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), [&] {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QString line = form->StepLabel->text(), shown = form->PercentLabel->text();
-    if (!figure.match(shown).hasMatch()) wrong << "figure " + shown;
-    if (shown == "100%") wrong << "100% while the run goes on, at " + line;
-    const auto m = counted.match(line);
-    if (!m.hasMatch()) return;
-    ++counts;
-    const int i = m.captured(1).toInt(), n = m.captured(2).toInt();
-    // No halves with five pictures; a step's last picture is not yet the video (99 until the end).
-    const int want = std::min((200 * i + n) / (2 * n), 99);
-    if (shown != QString::number(want) + "%") wrong << line + " at " + shown;
-  });
-  form->MakeVideo(run);
-  ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
-  // Five pictures converted and five transitions, each counted in German.
-  EXPECT_GE(counts, 10);
-  EXPECT_TRUE(wrong.isEmpty()) << wrong.join("\n").toStdString();
+  // The lines that name a step as it begins: nothing of it done when they come.
+  const QStringList begins{QString::fromUtf8("Bilder vorbereiten"), QString::fromUtf8("Bilder für das Video vorbereiten"),
+                           QString::fromUtf8("Übergänge berechnen"), QString::fromUtf8("Musiktitel zählen"),
+                           QString::fromUtf8("Bilder zum Video hinzufügen"), QString::fromUtf8("MPEG-Video wird erstellt")};
+  for (const bool highQuality : {true, false}) {
+    SCOPED_TRACE(highQuality ? "MPEG" : "AVI");
+    form->Mode = "VCD";
+    form->HighQuality = highQuality;
+    int counts = 0;
+    QString previous;
+    QStringList begun, wrong;
+    // What the window shows whenever it paints its status line.
+    StatusWatch watch(form->StepLabel, [&](const QString& line) {
+      const QString shown = form->PercentLabel->text();
+      if (line == QString::fromUtf8("Fertig.")) return;  // the end: the bar full, no figure
+      if (!figure.match(shown).hasMatch()) wrong << line + " at the figure \"" + shown + "\"";
+      if (shown == "100%") wrong << "100% while the run goes on, at " + line;
+      if (begins.contains(line) && line != previous) {
+        begun << line;
+        if (shown != "0%") wrong << line + " at " + shown;
+      }
+      previous = line;
+      const auto m = counted.match(line);
+      if (!m.hasMatch()) return;
+      ++counts;
+      const int i = m.captured(1).toInt(), n = m.captured(2).toInt();
+      // No halves with five pictures; a step's last picture is not yet the video (99 until the end).
+      const int want = std::min((200 * i + n) / (2 * n), 99);
+      if (shown != QString::number(want) + "%") wrong << line + " at " + shown;
+    });
+    form->MakeVideo(run);
+    ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
+    // Five pictures converted, then five transitions or five frames handed to the writer.
+    EXPECT_GE(counts, 10);
+    begun.removeDuplicates();
+    EXPECT_GE(begun.size(), 3) << begun.join("|").toStdString();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join("\n").toStdString();
+  }
 }
 
 // The bar keeps its length whatever the figure beside it says: one digit, two, none at the end.

@@ -79,7 +79,7 @@ TEST_F(VideoRoadTest, HighQualityWithTheCaptureWindowGivesNinetySixFrames) {
   TCaptureForm::PictureFactory = [](QWidget* parent) { return new videotest::EveryPercent(parent); };
   conv.HighQuality = true;
   int steps = 0;
-  conv.Step = [&](const QString&, int, int) { ++steps; };
+  conv.Step = [&](const QString&, int done, int) { steps += done > 0; };  // the counted ones, not a step's start
   conv.ConvertPictures(run);
   const QStringList files = QDir(enc).entryList({"*.jpg"}, QDir::Files, QDir::Name);
   ASSERT_EQ(files.size(), 96);
