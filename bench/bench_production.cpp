@@ -198,13 +198,20 @@ bool RunOurs(const Setup& s, OurRun& r) {
   // from its showing to its going.
   double captureShown = 0;
   PhaseWatch watch(form.StepLabel);
+  // Each phase from the first paint of its line (the window repaints a line while its step goes on).
   watch.onStatus = [&](const QString& line) {
     const double now = clock.nsecsElapsed() / 1e9;
-    if (line == QString::fromUtf8("Bilder vorbereiten") && tBegin == 0) tBegin = now;
-    else if (line == QString::fromUtf8("Musiktitel zählen")) tFramesEnd = now;
-    else if (line == QString::fromUtf8("Musik vorbereiten")) tSoundStart = now;
-    else if (line == QString::fromUtf8("MPEG-Video wird erstellt")) tEncodeStart = now;
-    else if (line == QString::fromUtf8("Fertig.")) tEncodeEnd = tEnd = now;
+    const auto first = [now](double& t) {
+      if (t == 0) t = now;
+    };
+    if (line == QString::fromUtf8("Bilder vorbereiten")) first(tBegin);
+    else if (line == QString::fromUtf8("Musiktitel zählen")) first(tFramesEnd);
+    else if (line == QString::fromUtf8("Musik vorbereiten")) first(tSoundStart);
+    else if (line == QString::fromUtf8("MPEG-Video wird erstellt")) first(tEncodeStart);
+    else if (line == QString::fromUtf8("Fertig.")) {
+      first(tEncodeEnd);
+      first(tEnd);
+    }
   };
   watch.onCapture = [&](TCaptureForm* capture, bool shown) {
     const double now = clock.nsecsElapsed() / 1e9;
