@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,6 +38,7 @@
 #include "PcmWave.h"
 #include "PxFile.h"
 #include "fAnweisung.h"
+#include "fCapture.h"
 #include "fDVD.h"
 
 namespace {
@@ -149,44 +151,77 @@ struct Setup {
   int pictures = 100, seconds = 5;
 };
 
-// One production run of ours, every phase timed from its log.
+// Sees the production window's status lines as they are painted and the capture windows come
+// and go.
+class PhaseWatch : public QObject {
+ public:
+  explicit PhaseWatch(QLabel* status) : status_(status) { qApp->installEventFilter(this); }
+  ~PhaseWatch() override { qApp->removeEventFilter(this); }
+  std::function<void(const QString&)> onStatus;
+  std::function<void(TCaptureForm*, bool shown)> onCapture;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == status_ && e->type() == QEvent::Paint && onStatus) onStatus(status_->text());
+    if (auto* capture = qobject_cast<TCaptureForm*>(o); capture && onCapture &&
+                                                       (e->type() == QEvent::Show || e->type() == QEvent::Hide))
+      onCapture(capture, e->type() == QEvent::Show);
+    return false;
+  }
+
+ private:
+  QLabel* status_;
+};
+
+// One production run of ours, every phase timed from what its window shows.
 bool RunOurs(const Setup& s, OurRun& r) {
   TDVDForm form;
-  form.TakeFromMainWindow = false;
-  form.Run.AppDir = s.appDir;
-  form.Run.EncoderFolder = s.enc;
-  form.Run.VideoFolder = s.video;
-  form.Run.ArchiveRoot = s.root;
-  form.Run.ArchiveFolder = "Archive_0001";
-  form.Run.DiashowTitle = "Benchmark";
-  form.Run.SecondsPerPicture = QString::number(s.seconds);
-  form.Run.AudioFiles = {s.d + "music.mp3"};
+  SlideshowRun run;
+  run.programFolder = s.appDir;
+  run.encoderFolder = s.enc;
+  run.videoFolder = s.video;
+  run.archiveRoot = s.root;
+  run.archiveFolder = "Archive_0001";
+  run.diashowTitle = "Benchmark";
+  run.secondsPerPicture = QString::number(s.seconds);
+  run.audioFiles = {s.d + "music.mp3"};
+  run.captions = false;  // ffmpeg draws none either
+  run.transitionsOff = false;
   form.Mode = "VCD";
   form.HighQuality = true;
   form.Pal = true;
-  form.Frames.Captions = false;  // ffmpeg draws none either
-  form.Frames.TransitionsOff = false;
   // The video of the run before goes first, so no question about replacing it waits for a user.
-  QFile::remove(form.ResultFile());
-  form.Frames.RunCapture = [&](const TCaptureJob& job) {
-    QElapsedTimer t;
-    t.start();
-    const int n = RunCaptureWindow(job);
-    r.transitions += t.nsecsElapsed() / 1e9;
-    r.grabs += n;
-    ++r.transitionCount;
-    return n;
-  };
+  QFile::remove(s.video + "benchmark_VCD.mpg");
   QElapsedTimer clock;
   double tBegin = 0, tFramesEnd = 0, tSoundStart = 0, tEncodeStart = 0, tEncodeEnd = 0, tEnd = 0;
-  form.LogObserver = [&](const QString& line) {
+  // The phases as the window shows them: its status lines, and each transition's capture window
+  // from its showing to its going.
+  double captureShown = 0;
+  PhaseWatch watch(form.StepLabel);
+  // Each phase from the first paint of its line (the window repaints a line while its step goes on).
+  watch.onStatus = [&](const QString& line) {
     const double now = clock.nsecsElapsed() / 1e9;
-    if (line == "BEGIN") tBegin = now;
-    else if (line.startsWith(QString::fromUtf8("FERTIG: Bilder für Video"))) tFramesEnd = now;
-    else if (line == "START: AUDIO") tSoundStart = now;
-    else if (line.startsWith("START: MPEG")) tEncodeStart = now;
-    else if (line == "FERTIG: MPEG") tEncodeEnd = now;
-    else if (line == "END") tEnd = now;
+    const auto first = [now](double& t) {
+      if (t == 0) t = now;
+    };
+    if (line == QString::fromUtf8("Bilder vorbereiten")) first(tBegin);
+    else if (line == QString::fromUtf8("Musiktitel zählen")) first(tFramesEnd);
+    else if (line == QString::fromUtf8("Musik vorbereiten")) first(tSoundStart);
+    else if (line == QString::fromUtf8("MPEG-Video wird erstellt")) first(tEncodeStart);
+    else if (line == QString::fromUtf8("Fertig.")) {
+      first(tEncodeEnd);
+      first(tEnd);
+    }
+  };
+  watch.onCapture = [&](TCaptureForm* capture, bool shown) {
+    const double now = clock.nsecsElapsed() / 1e9;
+    if (shown) {
+      captureShown = now;
+      return;
+    }
+    r.transitions += now - captureShown;
+    r.grabs += capture->FrameCount();
+    ++r.transitionCount;
   };
   // A closing hint would wait for a user.
   QTimer hints;
@@ -196,7 +231,7 @@ bool RunOurs(const Setup& s, OurRun& r) {
   hints.start(50);
   ResetOwnPeak();
   clock.start();
-  form.MakeVideo();
+  form.MakeVideo(run);
   r.total = clock.nsecsElapsed() / 1e9;
   r.peakMB = OwnPeakMB();
   r.file = form.ResultFile();

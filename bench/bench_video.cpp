@@ -60,11 +60,13 @@ int main(int argc, char** argv) {
 
   TPictureConverter conv;
   conv.HighQuality = true;
-  conv.Captions = false;
+  SlideshowRun run;
+  run.captions = false;
   conv.SetFrameSize(true, "VCD");
   auto t = Clock::now();
   for (int i = 0; i < 100; ++i)
-    conv.ConvertPicture(d + QString("p%1.jpg").arg(i, 3, 10, QChar('0')), d + QString("ours/inp%1").arg(i + 1, 4, 10, QChar('0')));
+    conv.ConvertPicture(run, d + QString("p%1.jpg").arg(i, 3, 10, QChar('0')), d + QString("ours/inp%1").arg(i + 1, 4, 10, QChar('0')),
+                        QString());
   const double ours1 = Since(t);
   const QString vf = "scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2";
   t = Clock::now();

@@ -47,8 +47,6 @@ class Muxer {
   bool finish();
   // Closes and leaves the file as it is (the caller deletes it).
   void abandon();
-  bool openDml() const { return odml_; }
-  int segmentCount() const { return int(segments_ + 1); }
 
  private:
   struct Entry {

@@ -6,15 +6,17 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "AviRiff.h"
+#include "AtomicFile.h"
 #include "AviWaveSource.h"
 #include "FileOps.h"
+#include "FileProblem.h"
 #include "Language.h"
 #include "Rounding.h"
-#include "WindowLinks.h"
 
 namespace {
 
@@ -26,10 +28,11 @@ const char* const kWaitMessage =
 constexpr int64_t kMinAudioChunk = 4096;
 constexpr int64_t kMaxAudioChunk = int64_t(1) << 20;
 
-// AVIERR_FILEWRITE, the code a failed frame write reports.
-constexpr uint32_t kErrFileWrite = 0x8004406C;
-
 [[noreturn]] void Fail(const QString& message) { throw EAviWriterError(message); }
+
+// A file that could not be written, named with what stood in the way, in the user's language.
+[[noreturn]] void FailWriting(const QString& file, kalvora::WriteFailure why) { Fail(UnwrittenFileText(file, why)); }
+[[noreturn]] void FailWriting(const QString& file) { FailWriting(file, atomicfile::FailureOfErrno(errno)); }
 
 }  // namespace
 
@@ -51,15 +54,11 @@ void TAviWriter::SetWavFileName(const QString& value) {
 }
 
 void TAviWriter::Progress(const QString& message) {
-  progressMessage_ = message;
   if (OnProgress) OnProgress(this, psStarting, percentDone_, false, QRect(), message);
 }
 
 QString TAviWriter::WorkFile() const {
   if (!tempFileName_.isEmpty()) return tempFileName_;
-  // The work folder as it is now (the drive may have changed since start-up).
-  const QString encoder = MainWindow() ? MainWindow()->Run().encoderFolder : QString();
-  if (!encoder.isEmpty() && QFileInfo(encoder).isDir()) return encoder + "AWTemp.avi";
   return QFileInfo(FileName).absolutePath() + "/AWTemp.avi";
 }
 
@@ -92,9 +91,10 @@ void TAviWriter::Write() {
   WriteVideo();
   Progress("Video schreiben...");
   Progress(kWaitMessage);
-  if (!muxer_->finish()) Fail("Unable to write output file");
+  if (!muxer_->finish()) FailWriting(work);
   // The finished video replaces an older one only whole, also from another volume.
-  if (!kalvora::MoveFileReplace(work, FileName)) Fail("Unable to write output file");
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (!kalvora::MoveFileReplace(work, FileName, &why)) FailWriting(FileName, why);
   Progress("Video speichern");
   Progress(kWaitMessage);
 }
@@ -138,8 +138,7 @@ void TAviWriter::WriteVideo() {
   const bool sizesValid = Width > 0 && Height > 0 && Width <= 32767 && Height <= 32767 && FrameTime > 0 &&
                           avi::FrameBytes(Width, Height) < (int64_t(1) << 29);
   muxer_ = std::make_unique<avi::Muxer>();
-  if (!muxer_->open(work, video, wave_ ? &audio : nullptr, SegmentLimit))
-    Fail("Failed to create AVI video work file");
+  if (!muxer_->open(work, video, wave_ ? &audio : nullptr, SegmentLimit)) FailWriting(work);
   Progress(" Video zum schreiben geöffnet");
   if (!sizesValid) Fail("Failed to create AVI video stream");
   Progress(" Video-Stream zum schreiben geöffnet");
@@ -150,8 +149,7 @@ void TAviWriter::WriteVideo() {
     percentDone_ = uint8_t(kalvora::PercentDone(i, count));
     Progress(QString("Bild Nr.%1 schreiben").arg(i + 1));
     WriteFrame(i, qobject_cast<TBitmap*>(Bitmaps[i]), frame);
-    if (!muxer_->writeVideo(frame.constData(), frame.size()))
-      Fail(QString("Failed to add frame to AVI. Err=%1").arg(kErrFileWrite, 8, 16, QChar('0')).toUpper());
+    if (!muxer_->writeVideo(frame.constData(), frame.size())) FailWriting(work);
     // In long double: frames x milliseconds x bytes per second passes 64 bits.
     if (wave_)
       WriteAudioUpTo(int64_t(std::min<long double>((long double)(i + 1) * FrameTime * wave_->avgBytesPerSec() / 1000,
@@ -172,7 +170,7 @@ void TAviWriter::WriteAudioUpTo(int64_t bytes) {
     const int64_t n = std::min(chunk, bytes - audioDone_);
     buffer.resize(qsizetype(n));
     if (!wave_->read(buffer.data(), n)) Fail("A disk error occurred while reading the audio file.");
-    if (!muxer_->writeAudio(buffer.constData(), n)) Fail("Unable to write output file");
+    if (!muxer_->writeAudio(buffer.constData(), n)) FailWriting(WorkFile());
     audioDone_ += n;
   }
 }

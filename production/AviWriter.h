@@ -54,22 +54,18 @@ class TAviWriter : public QObject {
   // Owned by the caller; entries must be TBitmap objects.
   QList<QObject*> Bitmaps;
 
-  // The work file: the one set here, else "AWTemp.avi" in the main window's work folder, else
-  // beside FileName.
-  QString TempFileName() const { return WorkFile(); }
+  // The work file (the run's work folder); "AWTemp.avi" beside FileName when none is set.
   void SetTempFileName(const QString& path) { tempFileName_ = path; }
   // The size at which the file turns OpenDML (1 GiB; tests lower it).
   int64_t SegmentLimit = int64_t(1) << 30;
 
   void Write();
-  // The two halves of Write: AddAudio opens the sound, WriteVideo writes the frames (with the
-  // sound interleaved) into the work file. Write calls them; alone they do nothing useful.
-  void WriteVideo();
-  void AddAudio();
-
-  QString ProgressMessage() const { return progressMessage_; }
 
  private:
+  // The two halves of Write: AddAudio opens the sound, WriteVideo writes the frames (with the
+  // sound interleaved) into the work file.
+  void WriteVideo();
+  void AddAudio();
   void Progress(const QString& message);
   void WriteFrame(int index, TBitmap* bmp, QByteArray& frame);
   void WriteAudioUpTo(int64_t bytes);
@@ -77,7 +73,6 @@ class TAviWriter : public QObject {
 
   QString wavFileName_;
   QString tempFileName_;
-  QString progressMessage_;
   uint8_t percentDone_ = 0;
   std::unique_ptr<avi::Muxer> muxer_;
   std::unique_ptr<avi::WaveSource> wave_;

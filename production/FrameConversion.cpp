@@ -8,21 +8,24 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <cerrno>
 #include <cmath>
 #include <new>
 
+#include "AtomicFile.h"
 #include "BmpFile.h"
 #include "FileOps.h"
+#include "FileProblem.h"
 #include "Language.h"
 #include "PicImageVCL.h"
 #include "PictureRefusal.h"
 #include "PxFile.h"
 #include "PxPaint.h"
+#include "Rounding.h"
 #include "StringHelpers.h"
 #include "StoredCaption.h"
 #include "StringList.h"
 #include "fCapture.h"
-#include "WindowLinks.h"
 
 namespace {
 
@@ -31,10 +34,11 @@ constexpr int kQFactor85 = 12;
 
 QString Pad(int n, int digits) { return QString("%1").arg(n, digits, 10, QChar('0')); }
 std::string Native(const QString& path) { return std::string(QFile::encodeName(path).constData()); }
-int Round(double v) { return int(std::nearbyint(v)); }
 
-[[noreturn]] void WriteFailed(const QString& op, const QString& file, int status) {
-  throw EPicImageError(QString("PicImage1 \nError code: %1\n%2: %3 %4").arg(status).arg(op, ErrorCodeText(status), file));
+// A frame file that could not be written, named for the user with what stood in the way.
+[[noreturn]] void WriteFailed(const QString& file) {
+  const int error = errno ? errno : EIO;
+  throw EPicImageError(UnwrittenFileText(file, atomicfile::FailureOfErrno(error)));
 }
 
 }  // namespace
@@ -57,8 +61,8 @@ QRect FitPictureToFrame(int w, int h, int fw, int fh, double pixelAspect) {
       nw = fh * columns / h;
     }
   }
-  const int iw = std::clamp(Round(nw), 1, std::max(1, fw));
-  const int ih = std::clamp(Round(nh), 1, std::max(1, fh));
+  const int iw = std::clamp(kalvora::RoundHalfEven(nw), 1, std::max(1, fw));
+  const int ih = std::clamp(kalvora::RoundHalfEven(nh), 1, std::max(1, fh));
   return QRect((fw - iw) / 2, (fh - ih) / 2, iw, ih);
 }
 
@@ -87,7 +91,7 @@ QRect DrawFrameCaption(QPainter& p, const QSize& frame, int offset, const QStrin
   const double aspect = pixelAspect > 0 ? pixelAspect : 1.0;
   // The text is laid out on the frame as shown (DW pixels wide) and drawn squeezed by the
   // pixel aspect onto the frame's columns.
-  const int DW = std::max(1, Round(FW * aspect));
+  const int DW = std::max(1, kalvora::RoundHalfEven(FW * aspect));
   auto squeeze = [&] {
     if (aspect != 1.0) p.scale(1.0 / aspect, 1.0);
   };
@@ -162,27 +166,6 @@ void TPictureConverter::Log(const QString& s) const {
   if (WriteLog) WriteLog(s);
 }
 
-QString TPictureConverter::Text(int id, const char* german, const char* english) const {
-  return LanguageText(id, german, english);
-}
-
-void TPictureConverter::TakeRun(const SlideshowRun& run) {
-  FArchiveRoot = run.archiveRoot;
-  FArchiveFolder = run.archiveFolder;
-  FEncoderFolder = run.encoderFolder;
-  FAppDir = run.programFolder;
-  FBackgroundColor = run.backgroundColor;
-  FTextColor = run.textColor;
-  FTextOffset = run.textOffset;
-  FSecondsPerPicture = run.secondsPerPicture;
-  Captions = run.captions;
-  TransitionsOff = run.transitionsOff;
-  EffectNumber = run.effectNumber;
-  RandomEffect = run.randomEffect;
-  if (run.transitionFrames > 0) TransitionFrames = run.transitionFrames;
-  Language = CurrentLanguage();
-}
-
 void TPictureConverter::SetFrameSize(bool pal, const QString& mode) {
   Pal = pal;
   Mode = mode;
@@ -197,16 +180,15 @@ QFont TPictureConverter::CaptionFont() const {
   return f;
 }
 
-QString TPictureConverter::PictureListFile() const { return FArchiveRoot + FArchiveFolder + "/Pictures.ini"; }
+QString TPictureConverter::PictureListFile() const { return run_.SlideshowFolder() + "Pictures.ini"; }
 
 QImage TPictureConverter::ClosingPicture() const {
-  const bool german = Language == "GERMAN";
-  QImage img = german ? TessaroImage : ENImage;
-  if (img.isNull()) img.load(FAppDir + (german ? "recom/TessaroImage_VCD.jpg" : "recom/ENImage_VCD.jpg"));
-  return img;
+  const bool german = CurrentLanguage() == "GERMAN";
+  return QImage(run_.programFolder + (german ? "recom/TessaroImage_VCD.jpg" : "recom/ENImage_VCD.jpg"));
 }
 
-void TPictureConverter::ConvertPicture(const QString& sourceFile, const QString& targetBase) {
+void TPictureConverter::ConvertPicture(const SlideshowRun& run, const QString& sourceFile, const QString& targetBase,
+                                       const QString& caption) {
   const int FW = FFrameWidth, FH = FFrameHeight;
   const double aspect = FramePixelAspect(QSize(FW, FH), HighQuality);
   QImage picture;
@@ -236,7 +218,7 @@ void TPictureConverter::ConvertPicture(const QString& sourceFile, const QString&
       const bool turned = px::IsTurnedPerspective(pic.Bitmap().viewPerspective);
       const int st = px::ResizeBitmap(pic.Bitmap(), resized, turned ? place.height() : place.width(),
                                       turned ? place.width() : place.height(), 2);
-      if (st != px::kOk) WriteFailed("Size", sourceFile, st);
+      if (st != px::kOk) throw EPicImageError(shellwin::RefusedPicture(sourceFile, st));
       picture = px::ToQImage(resized);
     } else {
       picture = px::ToQImage(pic.Bitmap());
@@ -244,39 +226,38 @@ void TPictureConverter::ConvertPicture(const QString& sourceFile, const QString&
   }
 
   QImage frame(FW, FH, QImage::Format_RGB888);
-  frame.fill(FBackgroundColor);
-  lastBand_ = QRect();
+  frame.fill(run.backgroundColor);
   {
     QPainter p(&frame);
     if (!picture.isNull()) p.drawImage(place.topLeft(), picture);
-    if (Captions)
-      lastBand_ = DrawFrameCaption(p, QSize(FW, FH), FTextOffset, FPictureCaption, CaptionFont(), FTextColor,
-                                   FBackgroundColor, aspect);
+    if (run.captions)
+      DrawFrameCaption(p, QSize(FW, FH), run.textOffset, caption, CaptionFont(), run.textColor, run.backgroundColor,
+                       aspect);
   }
-  lastFrame_ = frame;
-  lastPictureRect_ = picture.isNull() ? QRect() : place;
 
   if (HighQuality) {
     const QString target = targetBase + "_Key.jpg";
     px::Bitmap bmp;
+    errno = 0;
     int st = px::FromQImage(frame, bmp);
     if (st == px::kOk) st = px::SaveBitmap(Native(target), bmp, px::kFormatJfif, 24, kQFactor85);
-    if (st != px::kOk) WriteFailed("Save", target, st);
+    if (st != px::kOk) WriteFailed(target);
   } else {
     const QString target = targetBase + ".bmp";
-    if (!SaveBmp24(frame, target)) WriteFailed("Save", target, px::kWriteError);
+    errno = 0;
+    if (!SaveBmp24(frame, target)) WriteFailed(target);
   }
   Log("     Bild konvertiert: " + QFileInfo(sourceFile).fileName() + "    NACH    encoder\\" +
       QFileInfo(targetBase).fileName());
-  if (MemoAdd) MemoAdd(Text(12004, "Bild konvertiert:", "Picture converted:") + " " + QFileInfo(targetBase).fileName());
+  if (MemoAdd) MemoAdd(LanguageText(12004, "Bild konvertiert:", "Picture converted:") + " " + QFileInfo(targetBase).fileName());
 }
 
 bool TPictureConverter::IsAborted() const { return Aborted && Aborted(); }
 
-QString TPictureConverter::KeyFrame(int i) const { return FEncoderFolder + "inp" + Pad(i, 4) + "_Key.jpg"; }
+QString TPictureConverter::KeyFrame(int i) const { return run_.encoderFolder + "inp" + Pad(i, 4) + "_Key.jpg"; }
 
 void TPictureConverter::ReadPictureList() {
-  FPictureList.clear();
+  pictureList_.clear();
   kalvora::StringList list;
   list.loadFromFile(kalvora::ResolveNoCase(PictureListFile()));
   // Only the lines the main window lists become pictures; the others are named in the log.
@@ -285,34 +266,34 @@ void TPictureConverter::ReadPictureList() {
     QString name, caption;
     SplitPictureLine(line, name, caption);
     if (kalvora::IsPlainFileName(name)) {
-      FPictureList << line;
+      pictureList_ << line;
       continue;
     }
-    const QString left = Text(12015, "Bild ausgelassen (nicht im Ordner der Diashow):", "Picture left out (not in the slideshow's folder):") +
+    const QString left = LanguageText(12015, "Bild ausgelassen (nicht im Ordner der Diashow):", "Picture left out (not in the slideshow's folder):") +
                          " " + name;
     Log("     " + left);
     if (MemoAdd) MemoAdd(left);
   }
-  pictureCount_ = int(FPictureList.size());
+  pictureCount_ = int(pictureList_.size());
 }
 
 bool TPictureConverter::ConvertListedPictures() {
-  const QString folder = FArchiveRoot + FArchiveFolder + "/";
+  const QString folder = run_.SlideshowFolder();
   const int N = pictureCount_;
   for (int i = 1; i <= N; ++i) {
     if (IsAborted()) return false;
-    if (ProgressStep) ProgressStep();
     QString name, caption;
-    SplitPictureLine(FPictureList[i - 1], name, caption);
-    FPictureCaption = caption;
-    if (SetStatus) SetStatus(QString("Convert pictures: Picture %1 of %2").arg(i).arg(N));
+    SplitPictureLine(pictureList_[i - 1], name, caption);
+    if (Step)
+      Step(LanguageText(12045, "Bilder umwandeln: Bild %1 von %2", "Converting the pictures: picture %1 of %2").arg(i).arg(N),
+           i, N);
     const QString source = kalvora::ResolveNoCase(folder + name);
     const auto refused = [this](const QString& what) {
-      return EPicImageError(Text(12016, "Das Bild konnte nicht geladen werden:", "The picture could not be loaded:") + " " +
+      return EPicImageError(LanguageText(12016, "Das Bild konnte nicht geladen werden:", "The picture could not be loaded:") + " " +
                             what);
     };
     try {
-      ConvertPicture(source, FEncoderFolder + "inp" + Pad(i, 4));
+      ConvertPicture(run_, source, run_.encoderFolder + "inp" + Pad(i, 4), caption);
     } catch (const EPicImageError& e) {
       // The run ends on the failure path; the user learns which picture it was and why, the log
       // also what the component said.
@@ -329,40 +310,41 @@ bool TPictureConverter::ConvertListedPictures() {
 }
 
 void TPictureConverter::ConvertClosingSlide() {
-  // German gets TessaroImage, every other language ENImage.
-  FPictureCaption.clear();
+  // The program folder's closing picture: TessaroImage in German, ENImage in English.
   const QImage closing = ClosingPicture();
-  const QString temp = FEncoderFolder + "Temp.jpg";
-  const QString target = FEncoderFolder + "inp" + Pad(pictureCount_ + 1, 4);
+  const QString temp = run_.encoderFolder + "Temp.jpg";
+  const QString target = run_.encoderFolder + "inp" + Pad(pictureCount_ + 1, 4);
   if (!closing.isNull() && closing.save(temp, "JPG", 95)) {
-    ConvertPicture(temp, target);
+    ConvertPicture(run_, temp, target, QString());
   } else {
-    ConvertPicture(QString(), target);
+    ConvertPicture(run_, QString(), target, QString());
   }
 }
 
 bool TPictureConverter::CaptureTransitions(std::vector<int>& grabs) {
   const int N = pictureCount_;
   grabs.assign(size_t(N + 2), 0);
-  if (TransitionsOff) return true;
+  if (run_.transitionsOff) return true;
   for (int i = 1; i <= N; ++i) {
     if (IsAborted()) return false;
     TCaptureJob job;
     job.FirstPicture = KeyFrame(i);
     job.SecondPicture = KeyFrame(i + 1);
-    job.EffectNumber = EffectNumber;
-    job.RandomEffect = RandomEffect;
-    job.TransitionFrames = TransitionFrames;
-    job.EffectsFile = FAppDir + "Effects.ini";
-    job.FrameBaseName = FEncoderFolder + "inp" + Pad(i, 4);
+    job.EffectNumber = run_.effectNumber;
+    job.RandomEffect = run_.randomEffect;
+    job.TransitionFrames = run_.transitionFrames > 0 ? run_.transitionFrames : 12;
+    job.EffectsFile = run_.programFolder + "Effects.ini";
+    job.FrameBaseName = run_.encoderFolder + "inp" + Pad(i, 4);
     job.Beside = ProgressWindow;
     job.Covering = CaptureCovers;
     job.PixelAspect = FramePixelAspect(QSize(FFrameWidth, FFrameHeight), HighQuality);
     grabs[size_t(i)] = RunCapture ? RunCapture(job) : RunCaptureWindow(job);
-    if (ProgressStep) ProgressStep();
-    const QString s = QString("Calculate slides: Picture %1 of %2").arg(i).arg(N);
-    if (SetStatus) SetStatus(s);
-    Log(s);
+    if (Step)
+      Step(LanguageText(12047, "Übergänge berechnen: Bild %1 von %2", "Calculating the transitions: picture %1 of %2")
+               .arg(i)
+               .arg(N),
+           i, N);
+    Log(QString("Calculate slides: Picture %1 of %2").arg(i).arg(N));
     QCoreApplication::processEvents();
   }
   return true;
@@ -376,7 +358,7 @@ std::vector<TPictureConverter::DisplayFrame> TPictureConverter::DisplayOrder(con
   for (int i = 1; i <= N + 1; ++i) {
     order.push_back({KeyFrame(i), true});
     for (int g = 1; i <= N && g <= grabs[size_t(i)]; ++g) {
-      const QString f = FEncoderFolder + "inp" + Pad(i, 4) + Pad(g, 3) + ".jpg";
+      const QString f = run_.encoderFolder + "inp" + Pad(i, 4) + Pad(g, 3) + ".jpg";
       if (QFile::exists(f)) order.push_back({f, false});
     }
   }
@@ -384,71 +366,72 @@ std::vector<TPictureConverter::DisplayFrame> TPictureConverter::DisplayOrder(con
 }
 
 void TPictureConverter::ResampleForSvcd(const QString& frame, int k, int M) {
-  const QString s = Text(12006, "Bild für SVCD anpassen", "Adjusting picture for SVCD") + QString(" %1/%2").arg(k + 1).arg(M);
+  const QString s = LanguageText(12006, "Bild für SVCD anpassen", "Adjusting picture for SVCD") + QString(" %1/%2").arg(k + 1).arg(M);
   if (MemoAdd) MemoAdd(s);
-  if (SetStatus) SetStatus(s);
+  if (Step) Step(s, k + 1, M);
   if (Repaint) Repaint();
   const QSize size = SvcdEncoderSize(Pal);
   TPicImage& pic = Picture();
   pic.SetPaintSizeMode(smFit);
   pic.Load(frame, 0, 1, 1);
   if (pic.BitmapWidth() != size.width() || pic.BitmapHeight() != size.height()) {
-    pic.Size(size.width(), size.height(), 2);
-    pic.Save(frame, px::kFormatJpeg422, 24, 4, 0);
+    errno = 0;
+    try {
+      pic.Size(size.width(), size.height(), 2);
+      pic.Save(frame, px::kFormatJpeg422, 24, 4, 0);
+    } catch (const EPicImageError& e) {
+      Log("     " + e.message());  // the component's own words for the log, the user's below
+      WriteFailed(frame);
+    }
   }
 }
 
 bool TPictureConverter::NameInDisplayOrder(const std::vector<DisplayFrame>& order) {
   const int M = int(order.size());
-  const int count = std::max(1, Round(SecondsFromText(FSecondsPerPicture) * 25));
+  const int count = std::max(1, kalvora::RoundHalfEven(SecondsFromText(run_.secondsPerPicture) * 25));
   QStringList repeat;
   for (int k = 0; k < M; ++k) {
     // The SVCD frames are resized one by one: an abort stops here too.
     if (IsAborted()) return false;
     const QString name = "Test_" + Pad(k, 4) + ".jpg";
-    const QString target = FEncoderFolder + name;
+    const QString target = run_.encoderFolder + name;
     if (order[size_t(k)].key) repeat << name + "*" + QString::number(k == M - 1 ? 100 : count);
     QFile::remove(target);
-    if (!QFile::rename(order[size_t(k)].file, target)) WriteFailed("Rename", target, px::kWriteError);
-    if (ShowMemo) ShowMemo(true);
-    if (ShowPicture) ShowPicture(false);
+    errno = 0;
+    if (!QFile::rename(order[size_t(k)].file, target)) WriteFailed(target);
     if (Mode == "SVCD") ResampleForSvcd(target, k, M);
   }
   kalvora::StringList nno(repeat);
-  if (!kalvora::WriteFileAtomic(FEncoderFolder + "Test_quantity.nno", nno.text().toUtf8()))
-    WriteFailed("Save", FEncoderFolder + "Test_quantity.nno", px::kWriteError);
+  errno = 0;
+  if (!kalvora::WriteFileAtomic(run_.encoderFolder + "Test_quantity.nno", nno.text().toUtf8()))
+    WriteFailed(run_.encoderFolder + "Test_quantity.nno");
   return true;
 }
 
-void TPictureConverter::ConvertPictures() {
-  if (ShowMemo) ShowMemo(false);
-  const QString prepare = Text(12005, "Bilder für das Video vorbereiten", "Preparing the pictures for the video");
-  if (SetStatus) SetStatus(prepare);
+void TPictureConverter::ConvertPictures(const SlideshowRun& run) {
+  run_ = run;
+  const QString prepare = LanguageText(12005, "Bilder für das Video vorbereiten", "Preparing the pictures for the video");
+  if (Step) Step(prepare, 0, 1);
   if (MemoAdd) MemoAdd(prepare);
   Log("START: Convert pictures for video");
   ReadPictureList();
   if (!ConvertListedPictures()) return;
   ConvertClosingSlide();
-  if (SetStatus) SetStatus("Calculate slides");
+  if (Step) Step(LanguageText(12046, "Übergänge berechnen", "Calculating the transitions"), 0, 1);
   if (Repaint) Repaint();
 
   if (HighQuality) {
-    if (ShowPicture) ShowPicture(false);
     std::vector<int> grabs;
     if (!CaptureTransitions(grabs)) return;
-    QFile::remove(FEncoderFolder + "Temp.jpg");
+    QFile::remove(run_.encoderFolder + "Temp.jpg");
     const std::vector<DisplayFrame> order = DisplayOrder(grabs);
-    if (ShowPicture) ShowPicture(true);
     if (!NameInDisplayOrder(order)) return;
-    if (ShowPicture) ShowPicture(true);
   }
   Log("FERTIG: Bilder für Video konvertieren");
-  if (ShowMemo) ShowMemo(true);
 }
 
 int RunCaptureWindow(const TCaptureJob& job) {
-  // Owned by the main window, as every window of the program.
-  TCaptureForm form(dynamic_cast<QWidget*>(MainWindow()));
+  TCaptureForm form(job.Beside);
   form.FirstPicture = job.FirstPicture;
   form.SecondPicture = job.SecondPicture;
   form.EffectNumber = job.EffectNumber;

@@ -6,9 +6,9 @@
 // renames everything to "Test_NNNN.jpg" in display order and writes the frame repeat list
 // "Test_quantity.nno" for the MPEG encoder.
 //
-// The production window owns one TPictureConverter: it sets the fields (from the main window
-// with TakeRun, and its own Mode, HighQuality and TV standard) and connects the
-// hooks to its log, text panel, status line and progress bar.
+// The production window owns one TPictureConverter: it sets its Mode, HighQuality and TV
+// standard, connects the hooks to its log, text panel, status line and progress bar, and hands
+// it the run to convert.
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -59,8 +59,7 @@ QRect DrawFrameCaption(QPainter& p, const QSize& frame, int offset, const QStrin
 // Seconds per picture as typed ("2.5" or "2,5"); 0 when it is not a number.
 double SecondsFromText(const QString& text);
 
-// One transition for the capture window; returns the number of frames grabbed. The default
-// shows a TCaptureForm until it has grabbed the transition; tests may put their own.
+// One transition for the capture window (RunCaptureWindow).
 struct TCaptureJob {
   QString FirstPicture, SecondPicture, FrameBaseName, EffectsFile;
   int EffectNumber = 1;
@@ -69,7 +68,7 @@ struct TCaptureJob {
   // How many times as wide as high a frame pixel is shown (FramePixelAspect).
   double PixelAspect = 1.0;
   // The window that must stay in sight while the transition is calculated (the production
-  // window with its progress and Abbrechen); the capture window goes beside it.
+  // window with its progress and Abbrechen); the capture window goes beside it and belongs to it.
   QWidget* Beside = nullptr;
   // Told where the capture window covers the screen, and an empty rectangle when it goes.
   std::function<void(const QRect&)> Covering;
@@ -91,25 +90,7 @@ class TPictureConverter {
   bool Pal = true;
   int FFrameWidth = 352;
   int FFrameHeight = 288;
-  // From the run the main window hands over (TakeRun).
-  QString FArchiveRoot, FArchiveFolder, FEncoderFolder, FAppDir;
-  QColor FBackgroundColor = Qt::black;
-  QColor FTextColor = Qt::white;
-  int FTextOffset = 0;
-  QString FSecondsPerPicture = "5";
-  bool Captions = true;          // TextCheckBox
-  bool TransitionsOff = false;   // OFFRadioButton
-  int EffectNumber = 1;          // SpinEdit1
-  bool RandomEffect = false;     // RNDRadioButton
-  int TransitionFrames = 12;
-  QString Language = "GERMAN";
-  // The closing-slide pictures (TessaroImage for German, ENImage for every other language);
-  // loaded from the program folder's recom/ when left null.
-  QImage TessaroImage, ENImage;
 
-  // The run's state.
-  QString FPictureCaption;
-  QStringList FPictureList;
   // The production window, which the capture windows keep in sight (TCaptureJob::Beside).
   QWidget* ProgressWindow = nullptr;
   // The production window's picture component (shows the pictures being loaded); without one
@@ -119,34 +100,30 @@ class TPictureConverter {
   // Hooks to the production window (each may be left empty).
   std::function<void(const QString&)> WriteLog;
   std::function<void(const QString&)> MemoAdd;
-  std::function<void(const QString&)> SetStatus;
-  std::function<void()> ProgressStep;
+  // A step of the conversion: the status line with its count, done of total (0 of 1 where a
+  // step begins).
+  std::function<void(const QString& line, int done, int total)> Step;
   std::function<void()> Repaint;
-  std::function<void(bool)> ShowMemo;
-  std::function<void(bool)> ShowPicture;
+  // Stands in for RunCaptureWindow where frames must be told apart, or more are grabbed than a
+  // transition on the screen makes (the converter's order tests).
   std::function<int(const TCaptureJob&)> RunCapture;
   std::function<void(const QRect&)> CaptureCovers;  // TCaptureJob::Covering
   // The run's abort flag, asked before each picture and each transition: when it answers true
   // the conversion stops there (the run's end block clears the work folder).
   std::function<bool()> Aborted;
 
-  void TakeRun(const SlideshowRun& run);
   void SetFrameSize(bool pal, const QString& mode);
 
-  // One picture file into one frame file: TargetBase + ".bmp" or + "_Key.jpg". A picture that
-  // cannot be loaded raises the imaging component's error.
-  void ConvertPicture(const QString& sourceFile, const QString& targetBase);
-  // The whole picture list, the closing slide and in high quality the transitions, names and
-  // repeat list.
-  void ConvertPictures();
+  // One picture file of the run into one frame file with its caption: targetBase + ".bmp" or
+  // + "_Key.jpg". A picture that cannot be loaded raises the imaging component's error.
+  void ConvertPicture(const SlideshowRun& run, const QString& sourceFile, const QString& targetBase,
+                      const QString& caption);
+  // The run's whole picture list, the closing slide and in high quality the transitions, names
+  // and repeat list.
+  void ConvertPictures(const SlideshowRun& run);
 
-  // The frame as composed by the last ConvertPicture, and where the picture and the caption
-  // band went (an empty band when captions are off).
-  const QImage& LastFrame() const { return lastFrame_; }
   // Pictures made into frames by the last ConvertPictures (refused lines left out).
   int PictureCount() const { return pictureCount_; }
-  QRect LastPictureRect() const { return lastPictureRect_; }
-  QRect LastCaptionBand() const { return lastBand_; }
   // The caption font: 12 points for VCD, 18 for SVCD, at 96 dots per inch.
   QFont CaptionFont() const;
 
@@ -170,13 +147,13 @@ class TPictureConverter {
   QString KeyFrame(int i) const;
 
   TPicImage& Picture();
-  QString Text(int id, const char* german, const char* english) const;
   QString PictureListFile() const;
   QImage ClosingPicture() const;
   void Log(const QString& s) const;
 
   TPicImage* ownPicture_ = nullptr;
-  QImage lastFrame_;
-  QRect lastPictureRect_, lastBand_;
+  // The run being converted and its picture list's lines.
+  SlideshowRun run_;
+  QStringList pictureList_;
   int pictureCount_ = 0;
 };

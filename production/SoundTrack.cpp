@@ -15,6 +15,7 @@
 #include "fCheckAudio.h"
 #include "fWave.h"
 #include "waveio.h"
+#include "Rounding.h"
 
 namespace {
 QString three(int n) { return PadLeftWithChar(QString::number(n), '0', 3); }
@@ -74,14 +75,15 @@ bool TSoundTrack::decodeMp3(int index, const QString& title) {
   log("        Start: lame \"" + title + "\" \"" + out + "\" --decode");
   // A part left by an earlier run must not pass for this one's.
   QFile::remove(out);
-  const QString program = LameProgram.contains('/') ? LameProgram : QStandardPaths::findExecutable(LameProgram);
+  const QString found = QStandardPaths::findExecutable("lame");
+  const QString program = found.isEmpty() ? QString("lame") : found;
   const QStringList args{title, out, "--decode"};
   kalvora::ProgramResult r;
   if (FHost.RunAndWait) {
-    r = FHost.RunAndWait(FEncoderFolder, program.isEmpty() ? LameProgram : program, args);
+    r = FHost.RunAndWait(FEncoderFolder, program, args);
   } else {
-    r = kalvora::RunProgramAndWait(program.isEmpty() ? LameProgram : program, args, FEncoderFolder);
-    if (!r.started) inform(StartFailureText(program.isEmpty() ? LameProgram : program, r.startError));
+    r = kalvora::RunProgramAndWait(program, args, FEncoderFolder);
+    if (!r.started) inform(StartFailureText(program, r.startError));
   }
   if (aborted()) {
     QFile::remove(out);
@@ -155,9 +157,9 @@ bool TSoundTrack::PrepareTitles(TCheckAudioForm* probe) {
 
 int TSoundTrack::SoundSeconds(int slideCount, double secondsPerPicture, bool highQuality, int jpgCount,
                               int framesPerSecond) {
-  double secs = std::nearbyint(slideCount * secondsPerPicture);
+  double secs = kalvora::RoundHalfEven(slideCount * secondsPerPicture);
   if (highQuality && framesPerSecond > 0)
-    secs += std::nearbyint((jpgCount - slideCount) * (1.0 / framesPerSecond));
+    secs += kalvora::RoundHalfEven((jpgCount - slideCount) * (1.0 / framesPerSecond));
   secs += 4;
   return secs > 2e9 ? 2000000000 : int(secs);
 }

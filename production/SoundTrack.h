@@ -30,7 +30,6 @@ class TSoundTrack {
 
   QStringList FAudioList;   // the titles' paths, in play order
   QString FEncoderFolder;   // the work folder, ending in "/"
-  QString LameProgram = "lame";  // a name looked up in PATH, or a path
   int FAudioIndex = -1;     // the title being prepared
   QString FailureText;      // why the preparation failed, for the run's failure block
 

@@ -17,6 +17,7 @@
 #include "PxFile.h"
 #include "PxPaint.h"
 #include "StringList.h"
+#include "Rounding.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -218,8 +219,8 @@ bool TCaptureForm::LoadFirstPicture() {
   // wider pixels make it lower, narrower ones narrower. It never takes more of the screen than
   // the frame, so the production window's progress and buttons stay in sight on small screens.
   const double aspect = PixelAspect > 0 ? PixelAspect : 1.0;
-  shownSize_ = aspect >= 1.0 ? QSize(keySize_.width(), std::max(1, int(std::lround(keySize_.height() / aspect))))
-                             : QSize(std::max(1, int(std::lround(keySize_.width() * aspect))), keySize_.height());
+  shownSize_ = aspect >= 1.0 ? QSize(keySize_.width(), std::max(1, kalvora::RoundHalfAwayFromZero(keySize_.height() / aspect)))
+                             : QSize(std::max(1, kalvora::RoundHalfAwayFromZero(keySize_.width() * aspect)), keySize_.height());
   Shown->resize(shownSize_);
   setFixedSize(shownSize_);
   QWidget* beside = Beside && Beside->isVisible() ? Beside->window() : nullptr;
@@ -277,7 +278,6 @@ void TCaptureForm::StartEffect() {
 }
 
 bool TCaptureForm::LoadEffect(int index) {
-  effectIndex_ = -1;
   kalvora::StringList lines;
   if (!lines.loadFromFile(EffectsFile) || lines.count() == 0) return false;
   if (RandomEffect) {
@@ -301,7 +301,6 @@ bool TCaptureForm::LoadEffect(int index) {
   } catch (const EPicImageError&) {
     return false;
   }
-  effectIndex_ = index;
   return true;
 }
 
@@ -312,7 +311,7 @@ void TCaptureForm::Pic1PaintNotify() {
 void TCaptureForm::Pic1Status(int percent) {
   if (finishing_ || !FArmed) return;
   const int step = std::max(1, 60 / std::max(1, TransitionFrames));
-  const int end = 100 - int(std::nearbyint(step * 1.2));
+  const int end = 100 - kalvora::RoundHalfEven(step * 1.2);
   if (percent < end) {
     if (++FStatusCount >= step) {
       FStatusCount = 0;

@@ -62,8 +62,6 @@ class TCaptureForm : public TForm {
   int FrameCount() const { return FFrameCount; }
   // The imaging error met while loading a key frame (empty when none); the window closes.
   QString LoadError() const { return loadError_; }
-  // The effect line used (0-based), -1 for a cut.
-  int EffectIndex() const { return effectIndex_; }
 
   // Shows the window and returns when the transition is grabbed (mrOk). Unlike ShowModal it
   // takes no input away from the other windows, so the production window's Abbrechen stays
@@ -105,7 +103,6 @@ class TCaptureForm : public TForm {
   QSize keySize_;
   QSize shownSize_;
   bool finishing_ = false;
-  int effectIndex_ = -1;
   QString loadError_;
   QTimer* watchdog_ = nullptr;
 };

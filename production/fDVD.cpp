@@ -28,21 +28,20 @@
 #include "MpegEncoder.h"
 #include "PicImageVCL.h"
 #include "FileOps.h"
-#include "Process.h"
+#include "FileProblem.h"
+#include "Rounding.h"
 #include "Prompter.h"
+#include "AtomicFile.h"
 #include "SaveFailure.h"
 #include "ShellOpen.h"
 #include "SoundTrack.h"
 #include "fAnweisung.h"
 #include "NameLines.h"
-#include "WindowLinks.h"
 #include "fWave.h"
 
 TDVDForm* DVDForm = nullptr;
 
 namespace {
-
-int64_t Round(double v) { return int64_t(std::nearbyint(v)); }
 
 QString WithSlash(const QString& folder) {
   if (folder.isEmpty() || folder.endsWith('/') || folder.endsWith('\\')) return folder;
@@ -69,8 +68,6 @@ int CountDisplayFrames(const QString& folder) {
 }
 
 }  // namespace
-
-std::function<QString(const QString&)> TDVDForm::FindVideoPlayer;
 
 void DesktopVideoPlayer(const QString& file, QObject* context, const std::function<void(const QString&)>& done) {
   // A known player on the path, when the desktop has none set up.
@@ -159,14 +156,6 @@ QString ReplaceUmlauts(const QString& text) {
   return r.left(200);
 }
 
-namespace {
-// The log panel, whose text can be kept to a part of it.
-class LogView : public QPlainTextEdit {
- public:
-  using QPlainTextEdit::QPlainTextEdit;
-  void keepTo(const QMargins& m) { setViewportMargins(m); }
-};
-}  // namespace
 
 TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
   setWindowTitle(QString::fromUtf8("Diashow erzeugen"));
@@ -185,27 +174,43 @@ TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
   bar->addWidget(ProgressBar1, 1);
   PercentLabel = new QLabel(this);
   PercentLabel->setObjectName("PercentLabel");
+  // As wide as its widest figure, so the bar keeps its length while the figure changes.
+  PercentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  PercentLabel->setText("100%");
+  PercentLabel->setFixedWidth(PercentLabel->sizeHint().width());
+  PercentLabel->clear();
   bar->addWidget(PercentLabel);
   layout->addLayout(bar);
   ArbeiteLabel = new QLabel(this);
   ArbeiteLabel->setObjectName("ArbeiteLabel");
   ArbeiteLabel->setVisible(false);
   layout->addWidget(ArbeiteLabel);
-  Memo1 = new LogView(this);
+  // The log's panel keeps its frame and colour whole; the log itself (text and scroll bar) can
+  // be kept to a part of it, clear of a capture window.
+  logPanel_ = new QFrame(this);
+  logPanel_->setObjectName("LogPanel");
+  Memo1 = new QPlainTextEdit(logPanel_);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
-  layout->addWidget(Memo1, 1);
+  logPanel_->setFrameStyle(Memo1->frameStyle());
+  logPanel_->setBackgroundRole(QPalette::Base);
+  logPanel_->setAutoFillBackground(true);
+  Memo1->setFrameShape(QFrame::NoFrame);
+  auto* panelLayout = new QVBoxLayout(logPanel_);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->addWidget(Memo1);
+  layout->addWidget(logPanel_, 1);
   PicImage1 = new TPicImage(this);
   PicImage1->setObjectName("PicImage1");
   PicImage1->setVisible(false);
   layout->addWidget(PicImage1);
   auto* buttons = new QHBoxLayout;
   layout->addLayout(buttons);
-  VideoBitBtn = new QPushButton(Text(2402, "Video ansehen", "Watch video"), this);
+  VideoBitBtn = new QPushButton(LanguageText(2402, "Video ansehen", "Watch video"), this);
   VideoBitBtn->setObjectName("VideoBitBtn");
-  CloseBitBtn = new QPushButton(Text(2403, "Schließen", "Close"), this);
+  CloseBitBtn = new QPushButton(LanguageText(2403, "Schließen", "Close"), this);
   CloseBitBtn->setObjectName("CloseBitBtn");
-  AbortBitBtn = new QPushButton(Text(2404, "Abbrechen", "Cancel"), this);
+  AbortBitBtn = new QPushButton(LanguageText(2404, "Abbrechen", "Cancel"), this);
   AbortBitBtn->setObjectName("AbortBitBtn");
   AbortBitBtn->setEnabled(false);
   for (QPushButton* b : {VideoBitBtn, CloseBitBtn, AbortBitBtn}) {
@@ -217,68 +222,39 @@ TDVDForm::TDVDForm(QWidget* parent) : TForm("DVDForm", parent) {
   connect(VideoBitBtn, &QPushButton::clicked, this, [this] { VideoBitBtnClick(); });
   connect(CloseBitBtn, &QPushButton::clicked, this, [this] { CloseBitBtnClick(); });
   connect(AbortBitBtn, &QPushButton::clicked, this, [this] { AbortBitBtnClick(); });
-  StepLabel->setText(Text(2400, "Bitte warten", "Please wait"));
-  ArbeiteLabel->setText(Text(2401, "Das Video wird erstellt ...", "Making the video ..."));
+  StepLabel->setText(LanguageText(2400, "Bitte warten", "Please wait"));
+  ArbeiteLabel->setText(LanguageText(2401, "Das Video wird erstellt ...", "Making the video ..."));
   AviWriter1 = new TAviWriter(this);
   AviWriter1->setObjectName("AviWriter1");
   AviWriter1->FrameTime = 1000;
   AviWriter1->Stretch = false;
   Frames.PicImage1 = PicImage1;
-  Frames.SetStatus = [this](const QString& s) { status(s); };
   resize(720, 520);
   setWindowState(windowState() | Qt::WindowMaximized);  // the run fills the screen
 }
 
-QString TDVDForm::Text(int id, const char* german, const char* english) const {
-  return LanguageText(id, german, english);
-}
-
-void TDVDForm::ConvertPicture(const QString& sourceFile, const QString& targetBase) {
-  Frames.ConvertPicture(sourceFile, targetBase);
-}
-
-void TDVDForm::ConvertPictures() {
-  if (taken_) {
-    Frames.TakeRun(*taken_);
-  } else {
-    Frames.FArchiveRoot = Run.ArchiveRoot;
-    Frames.FArchiveFolder = Run.ArchiveFolder;
-    Frames.FEncoderFolder = Run.EncoderFolder;
-    Frames.FAppDir = Run.AppDir;
-    Frames.FSecondsPerPicture = Run.SecondsPerPicture;
-  }
+void TDVDForm::convertPictures() {
   Frames.HighQuality = HighQuality;
   Frames.SetFrameSize(Pal, Mode);
-  Frames.ConvertPictures();
-}
-
-void TDVDForm::takeSettings() {
-  taken_.reset();
-  MainWindowLink* main = TakeFromMainWindow ? MainWindow() : nullptr;
-  if (!main) return;
-  taken_ = main->Run();
-  Run.AppDir = taken_->programFolder;
-  Run.EncoderFolder = taken_->encoderFolder;
-  Run.VideoFolder = taken_->videoFolder;
-  Run.ArchiveRoot = taken_->archiveRoot;
-  Run.ArchiveFolder = taken_->archiveFolder;
-  Run.DiashowTitle = taken_->diashowTitle;
-  Run.SecondsPerPicture = taken_->secondsPerPicture;
-  if (taken_->framesPerSecond > 0) Run.FramesPerSecond = taken_->framesPerSecond;
-  Run.AudioFiles = taken_->audioFiles;
+  Frames.ConvertPictures(run_);
 }
 
 void TDVDForm::WriteLog(const QString& line) {
-  if (LogObserver) LogObserver(line);
-  if (Run.AppDir.isEmpty()) return;
+  if (run_.programFolder.isEmpty()) return;
   QFile f(LogFile());
   // Appended and closed per line, so the log is whole even when the program ends abruptly.
-  if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write((line + "\r\n").toUtf8());
+  errno = 0;
+  if (f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write((line + "\r\n").toUtf8()) >= 0 && f.flush()) return;
+  // The run goes on without its log; the user learns it once a run, with the reason.
+  if (logFailureTold_) return;
+  logFailureTold_ = true;
+  const int error = errno ? errno : EIO;
+  memo(FileProblemText(LanguageText(12049, "Das Protokoll kann nicht geschrieben werden:", "The log cannot be written:"),
+                       LogFile(), shellwin::WriteFailureReason(atomicfile::FailureOfErrno(error))));
 }
 
-QStringList TDVDForm::ClearWorkFolder() {
+QStringList TDVDForm::ClearWorkFolder(const QString& folder) {
   QStringList left;
-  const QString folder = Run.EncoderFolder;
   if (folder.isEmpty() || QDir::isRelativePath(folder) || !QFileInfo(folder).isDir()) return left;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QDir dir(folder);
@@ -295,66 +271,64 @@ QStringList TDVDForm::ClearWorkFolder() {
 
 QString TDVDForm::leftInWorkFolder(const QStringList& left) const {
   if (left.isEmpty()) return QString();
-  return Text(14302, "Alte Dateien im Arbeitsordner konnten nicht gelöscht werden:",
+  return LanguageText(14302, "Alte Dateien im Arbeitsordner konnten nicht gelöscht werden:",
               "Old files in the work folder could not be deleted:") +
-         "\n" + QDir::toNativeSeparators(Run.EncoderFolder) + "\n" + shellwin::NameLines(left);
+         "\n" + QDir::toNativeSeparators(run_.encoderFolder) + "\n" + shellwin::NameLines(left);
 }
 
 void TDVDForm::tidyWorkFolder() {
-  // The run goes on or has ended: what stays behind is only told.
-  if (const QString text = leftInWorkFolder(ClearWorkFolder()); !text.isEmpty()) {
+  // The run goes on or has ended: what stays behind is only told, each file once a run.
+  QStringList left;
+  for (const QString& name : ClearWorkFolder(run_.encoderFolder))
+    if (!leftTold_.contains(name)) left << name;
+  leftTold_ << left;
+  if (const QString text = leftInWorkFolder(left); !text.isEmpty()) {
     memo(text);
     WriteLog(text);
   }
 }
 
 void TDVDForm::makeFolder(const QString& folder) const {
-  QString why;
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (kalvora::ForceDirectories(folder, &why)) return;
+  // Named at the part that stood in the way: the first one missing, or a file in its place.
+  QString part = folder, reason = shellwin::WriteFailureReason(why);
   QString path = folder.startsWith('/') ? QString("/") : QString();
-  for (const QString& part : folder.split('/', Qt::SkipEmptyParts)) {
-    path += part + "/";
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) continue;
-    const int error = errno;
-    if (error == EEXIST && QFileInfo(path).isDir()) continue;
-    why = error == EEXIST || error == ENOTDIR
-              ? Text(14301, "an seiner Stelle steht eine Datei", "a file stands in its place")
-              : shellwin::WriteFailureReason(atomicfile::FailureOfErrno(error));
+  for (const QString& name : folder.split('/', Qt::SkipEmptyParts)) {
+    path += name + "/";
+    const QFileInfo info(path.chopped(1));
+    if (info.isDir()) continue;
+    part = path;
+    if (info.exists() || info.isSymLink())
+      reason = LanguageText(14301, "an seiner Stelle steht eine Datei", "a file stands in its place");
     break;
   }
-  if (why.isEmpty()) return;
-  throw Failure{Text(14300, "Der Ordner konnte nicht angelegt werden:", "The folder could not be created:") + "\n" +
-                QDir::toNativeSeparators(path) + "\n" + Text(10205, "Grund:", "Reason:") + " " + why};
+  throw Failure{FileProblemText(LanguageText(14300, "Der Ordner konnte nicht angelegt werden:", "The folder could not be created:"),
+                                part, reason)};
 }
 
 QString TDVDForm::ResultFile() const {
-  return WithSlash(Run.VideoFolder) + ReplaceUmlauts(Run.DiashowTitle) + "_" + Mode + (HighQuality ? ".mpg" : ".avi");
+  return WithSlash(run_.videoFolder) + ReplaceUmlauts(run_.diashowTitle) + "_" + Mode + (HighQuality ? ".mpg" : ".avi");
 }
 
-void TDVDForm::EstimateSize() {
-  FProgressCount = 0;
-  QStringList list;
-  // Only an estimate: a list refused here counts no slide, and the pictures' own read tells why.
-  QByteArray bytes;
-  if (kalvora::ReadRegularFile(WithSlash(Run.ArchiveRoot) + Run.ArchiveFolder + "/Pictures.ini", bytes) ==
-      kalvora::ReadFailure::None)
-    for (const QByteArray& l : bytes.split('\n'))
-      if (!l.trimmed().isEmpty()) list << QString::fromUtf8(l);
-  FSlideCount = int(list.size());
-  FProgressTotal = std::max<int64_t>(1, Round((HighQuality ? 2.0 : 1.0) * FSlideCount * 1.2));
-}
 
 void TDVDForm::repaintNow() {
   repaint();
   QCoreApplication::processEvents();
 }
 
-void TDVDForm::progressStep() {
-  ++FProgressCount;
-  double p = double(FProgressCount) / double(std::max<int64_t>(1, FProgressTotal)) * 100.0;
-  if (p >= 90) p = 90;
-  ProgressBar1->setValue(int(Round(p)));
-  PercentLabel->setText(QLocale().toString(p, 'g', 15).left(4) + "%");
+void TDVDForm::progressTo(int64_t done, int64_t total) {
+  // A step's last item is not the run's end: 100 only when the whole video is made.
+  const int percent = std::min(kalvora::PercentDone(done, total), 99);
+  PercentLabel->setText(QString::number(percent) + "%");
+  ProgressBar1->setValue(percent);
   repaintNow();
+}
+
+void TDVDForm::step(const QString& line, int64_t done, int64_t total) {
+  // Both before the window is painted: the line never shows beside the last step's figure.
+  StepLabel->setText(line);
+  progressTo(done, total);
 }
 
 void TDVDForm::memo(const QString& line) { Memo1->appendPlainText(line); }
@@ -371,20 +345,22 @@ kalvora::ProgramResult TDVDForm::runAndWait(const QString& folder, const QString
   return r;
 }
 
-void TDVDForm::MakeVideo() {
+void TDVDForm::MakeVideo(const SlideshowRun& run) {
   if (running_) return;  // one run at a time
   running_ = true;
-  takeSettings();
-  Run.EncoderFolder = WithSlash(Run.EncoderFolder);
-  Run.AppDir = WithSlash(Run.AppDir);
+  run_ = run;
+  run_.encoderFolder = WithSlash(run_.encoderFolder);
+  run_.programFolder = WithSlash(run_.programFolder);
   FAborted = false;
   FFailed = false;
+  logFailureTold_ = false;
+  leftTold_.clear();
   // The question below is asked over a window that shows this run, not the last one's end.
+  PercentLabel->setText("0%");
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->resetFormat();
-  PercentLabel->setText("0%");
-  status(Text(2400, "Bitte warten", "Please wait"));
+  status(LanguageText(2400, "Bitte warten", "Please wait"));
   Memo1->clear();
   // Every kind of video can be watched here: the desktop's players play MPEG-1, MPEG-2 and AVI.
   VideoBitBtn->setVisible(true);
@@ -411,30 +387,29 @@ void TDVDForm::MakeVideo() {
   FAudioList.clear();
   output_ = ResultFile();
   try {
-    if (Run.EncoderFolder.isEmpty() || QDir::isRelativePath(Run.EncoderFolder))
-      throw Failure{Text(12009, "Der Arbeitsordner fehlt.", "The work folder is missing.")};
-    makeFolder(Run.EncoderFolder);
-    makeFolder(Run.VideoFolder);
-    if (const QString left = leftInWorkFolder(ClearWorkFolder()); !left.isEmpty()) throw Failure{left};
-    WriteLog(QString::fromUtf8("Alle alten *.mp3 *.wav *.mpeg *.avi *.bmp Dateien um Ordner \\encoder\\ wurden gelöscht"));
+    if (run_.encoderFolder.isEmpty() || QDir::isRelativePath(run_.encoderFolder))
+      throw Failure{LanguageText(12009, "Der Arbeitsordner fehlt.", "The work folder is missing.")};
+    makeFolder(run_.encoderFolder);
+    makeFolder(run_.videoFolder);
+    if (const QString left = leftInWorkFolder(ClearWorkFolder(run_.encoderFolder)); !left.isEmpty()) throw Failure{left};
+    WriteLog(QString::fromUtf8("Die Dateien früherer Läufe (inp*.bmp, inp*_Key.jpg, inp*.jpg, Test_*.jpg, "
+                               "Test_quantity.nno, Temp.jpg, Inp*.wav, Input.wav, AWTemp.avi) im Arbeitsordner ") +
+             QDir::toNativeSeparators(run_.encoderFolder) + QString::fromUtf8(" wurden gelöscht"));
 
-    status("Prepare pictures");
-    repaintNow();
-    EstimateSize();
+    step(LanguageText(12041, "Bilder vorbereiten", "Preparing the pictures"), 0, 1);
     Frames.WriteLog = [this](const QString& s) { WriteLog(s); };
     Frames.MemoAdd = [this](const QString& s) { memo(s); };
-    Frames.ProgressStep = [this] { progressStep(); };
+    Frames.Step = [this](const QString& line, int done, int total) { step(line, done, total); };
     Frames.Repaint = [this] { repaintNow(); };
     Frames.Aborted = [this] { return FAborted; };
     Frames.ProgressWindow = this;
     Frames.CaptureCovers = [this](const QRect& covered) { KeepLogClearOf(covered); };
-    ConvertPictures();
+    convertPictures();
     // Refused lines are not in the video, nor in its sound length.
     FSlideCount = Frames.PictureCount();
     if (!FAborted) {
-      status("Get number of audiofiles");
-      repaintNow();
-      FAudioList = Run.AudioFiles;
+      step(LanguageText(12042, "Musiktitel zählen", "Counting the music titles"), 0, 1);
+      FAudioList = run_.audioFiles;
       prepareAudio();
     }
     if (!FAborted) {
@@ -450,21 +425,21 @@ void TDVDForm::MakeVideo() {
   } catch (const std::exception& e) {
     failureBlock(QString::fromUtf8(e.what()));
   } catch (...) {
-    failureBlock(Text(12010, "Unbekannter Fehler", "Unknown error"));
+    failureBlock(LanguageText(12010, "Unbekannter Fehler", "Unknown error"));
   }
 }
 
 bool TDVDForm::keepOrReplace() {
   const QString file = ResultFile();
   if (!QFileInfo(file).isFile()) return true;
-  const QString question = Text(12030, "Dieses Video gibt es schon:", "This video already exists:") + "\n" +
+  const QString question = LanguageText(12030, "Dieses Video gibt es schon:", "This video already exists:") + "\n" +
                            QDir::toNativeSeparators(file) + "\n\n" +
-                           Text(12031, "Soll es durch das neue Video ersetzt werden?", "Do you want to replace it with the new video?");
+                           LanguageText(12031, "Soll es durch das neue Video ersetzt werden?", "Do you want to replace it with the new video?");
   if (kalvora::CurrentPrompter().message(kalvora::MsgKind::Confirmation, windowTitle(), question,
                                          kalvora::mbYes | kalvora::mbNo) == kalvora::mrYes)
     return true;
   // Nothing has been touched: the video, the work folder and the log of the last run stay.
-  const QString kept = Text(12033, "Das vorhandene Video bleibt erhalten.", "The existing video is kept.");
+  const QString kept = LanguageText(12033, "Das vorhandene Video bleibt erhalten.", "The existing video is kept.");
   memo(kept);
   status(kept);
   CloseBitBtn->setEnabled(true);
@@ -477,7 +452,7 @@ bool TDVDForm::keepOrReplace() {
 void TDVDForm::prepareAudio() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!FAudioList.isEmpty()) {
-    status("prepare audio");
+    step(LanguageText(12043, "Musik vorbereiten", "Preparing the music"), 0, 1);
     WriteLog("START: AUDIO");
   } else {
     WriteLog(QString::fromUtf8("KEINE AUDIO DATEI FÜR DIE DIASHOW AUSGEWÄHLT"));
@@ -494,13 +469,13 @@ void TDVDForm::prepareAudio() {
   };
   TSoundTrack track(host);
   track.FAudioList = FAudioList;
-  track.FEncoderFolder = Run.EncoderFolder;
-  track.LameProgram = LameProgram;
+  track.FEncoderFolder = run_.encoderFolder;
   if (!track.PrepareTitles()) throw Failure{track.FailureText};
   if (FAborted || FAudioList.isEmpty()) return;
-  const int jpgs = CountDisplayFrames(Run.EncoderFolder);
-  const double secs = SecondsFromText(Run.SecondsPerPicture);
-  const int seconds = TSoundTrack::SoundSeconds(FSlideCount, secs, HighQuality, jpgs, Run.FramesPerSecond);
+  const int jpgs = CountDisplayFrames(run_.encoderFolder);
+  const double secs = SecondsFromText(run_.secondsPerPicture);
+  const int seconds = TSoundTrack::SoundSeconds(FSlideCount, secs, HighQuality, jpgs,
+                                                    run_.framesPerSecond > 0 ? run_.framesPerSecond : 25);
   TWaveForm wave(this);
   if (!track.MakeSoundTrack(seconds, &wave)) throw Failure{track.FailureText};
 }
@@ -508,21 +483,19 @@ void TDVDForm::prepareAudio() {
 void TDVDForm::aviStep() {
   WriteLog("START: AVI");
   FPictureList.clear();
-  QDir dir(Run.EncoderFolder);
+  QDir dir(run_.encoderFolder);
   for (const QString& f : dir.entryList({"*.bmp"}, QDir::Files, QDir::Name))
-    if (IsRunFile(f)) FPictureList << Run.EncoderFolder + f;
+    if (IsRunFile(f)) FPictureList << run_.encoderFolder + f;
   // An earlier video stays until the writer puts the new one in its place, so an abort or a
   // failure keeps it.
   AviWriter1->FileName = output_;
   AviWriter1->Width = FFrameWidth;
   AviWriter1->Height = FFrameHeight;
-  const double secs = SecondsFromText(Run.SecondsPerPicture);
-  AviWriter1->FrameTime = int(Round(secs * 1000));
+  const double secs = SecondsFromText(run_.secondsPerPicture);
+  AviWriter1->FrameTime = int(kalvora::RoundHalfEven(secs * 1000));
   AviWriter1->Stretch = false;
-  AviWriter1->SetTempFileName(Run.EncoderFolder + "AWTemp.avi");
-  FProgressTotal = std::max<int64_t>(1, Round(3.0 * FSlideCount * 1.4));
-  status("Add pictures to video");
-  repaintNow();
+  AviWriter1->SetTempFileName(run_.encoderFolder + "AWTemp.avi");
+  step(LanguageText(12050, "Bilder zum Video hinzufügen", "Adding the pictures to the video"), 0, 1);
   FBitmapCount = 0;
   std::vector<std::unique_ptr<TBitmap>> bitmaps;
   AviWriter1->Bitmaps.clear();
@@ -535,23 +508,25 @@ void TDVDForm::aviStep() {
     bitmaps.push_back(std::move(bmp));
     WriteLog("     AviWriter1.Bitmaps.Add: " + QFileInfo(file).fileName());
     ++FBitmapCount;
-    progressStep();
-    memo(Text(12002, "Bild", "Picture") + " " + QString::number(FBitmapCount) + " " +
-         Text(12003, "zum Video hinzugefügt", "added to the video"));
+    step(LanguageText(12044, "Bilder zum Video hinzufügen: Bild %1 von %2", "Adding the pictures to the video: picture %1 of %2")
+             .arg(FBitmapCount)
+             .arg(FPictureList.size()),
+         FBitmapCount, FPictureList.size());
+    memo(LanguageText(12002, "Bild", "Picture") + " " + QString::number(FBitmapCount) + " " +
+         LanguageText(12003, "zum Video hinzugefügt", "added to the video"));
   }
-  if (QFileInfo::exists(Run.EncoderFolder + "Input.wav")) {
-    AviWriter1->SetWavFileName(Run.EncoderFolder + "Input.wav");
+  if (QFileInfo::exists(run_.encoderFolder + "Input.wav")) {
+    AviWriter1->SetWavFileName(run_.encoderFolder + "Input.wav");
     WriteLog("     AviWriter: Audiodatei=Input.wav");
   } else {
     AviWriter1->SetWavFileName(QString());
     WriteLog("     AviWriter: File not exist Input.wav --> AVI ohne Audio herstellen");
   }
-  AviWriter1->OnProgress = [this](QObject*, TProgressStage, uint8_t, bool, const QRect&, const QString& msg) {
-    progressStep();
+  AviWriter1->OnProgress = [this](QObject*, TProgressStage, uint8_t percent, bool, const QRect&, const QString& msg) {
     memo(msg);
     WriteLog("        AVIWriter: " + msg);
-    status(msg);
-    if (FAborted) throw EAviWriterError(Text(12001, "Abgebrochen", "Cancelled"));
+    step(msg, percent, 100);
+    if (FAborted) throw EAviWriterError(LanguageText(12001, "Abgebrochen", "Cancelled"));
   };
   WriteLog("     Start: AviWriter");
   try {
@@ -563,37 +538,33 @@ void TDVDForm::aviStep() {
   }
   AviWriter1->Bitmaps.clear();
   WriteLog("     Fertig: AviWriter");
-  if (QFileInfo(output_).size() <= 0) throw Failure{Text(12011, "Das Video ist leer.", "The video is empty.")};
+  if (QFileInfo(output_).size() <= 0) throw Failure{LanguageText(12011, "Das Video ist leer.", "The video is empty.")};
   tidyWorkFolder();
   WriteLog("FERTIG: AVI");
 }
 
 void TDVDForm::encodeStep() {
-  if (!EncoderPresent) return;  // without the encoder no MPEG, and the run goes on
-  const QString input = Run.EncoderFolder + "Input.wav";
-  const QString silence = Run.AppDir + "empty.wav";
+  const QString input = run_.encoderFolder + "Input.wav";
+  const QString silence = run_.programFolder + "empty.wav";
   if (!QFileInfo::exists(input) && QFileInfo::exists(silence)) {
     kalvora::WriteFailure why = kalvora::WriteFailure::None;
     if (!kalvora::CopyFileReplace(silence, input, &why))
-      throw Failure{Text(10201, "Folgende Dateien konnten nicht kopiert werden:", "The following files could not be copied:") +
-                    "\n" + QDir::toNativeSeparators(silence) + "\n" + Text(10205, "Grund:", "Reason:") + " " +
-                    shellwin::WriteFailureReason(why)};
+      throw Failure{FileProblemText(
+          LanguageText(10201, "Folgende Dateien konnten nicht kopiert werden:", "The following files could not be copied:"), silence,
+          shellwin::WriteFailureReason(why))};
   }
   WriteLog("START: MPEG " + QFileInfo(output_).fileName());
-  status(Text(12012, "MPEG-Video wird erstellt", "Encoding the MPEG video"));
-  const int64_t base = FProgressCount;
+  step(LanguageText(12012, "MPEG-Video wird erstellt", "Encoding the MPEG video"), 0, 1);
   QElapsedTimer shown;
   shown.start();
-  SetMPDXProgress([this, base, &shown](int64_t done, int64_t total) {
+  SetMPDXProgress([this, &shown](int64_t done, int64_t total) {
     if (shown.elapsed() > 100 || done == total) {
-      FProgressTotal = base + total;
-      FProgressCount = base + done - 1;
-      progressStep();
+      progressTo(done, total);
       shown.restart();
     }
     return !FAborted;
   });
-  const QByteArray folder = QDir::toNativeSeparators(Run.EncoderFolder).toUtf8();
+  const QByteArray folder = QDir::toNativeSeparators(run_.encoderFolder).toUtf8();
   const QByteArray out = output_.toUtf8();
   const char* folderPtr = folder.constData();
   const char* outPtr = out.constData();
@@ -603,10 +574,11 @@ void TDVDForm::encodeStep() {
   const auto& r = MPDXResult();
   WriteLog(QString("     MPEG: %1 Bilder").arg(r.VideoFrames));
   if (r.Status == kalvora::mpeg::EncodeStatus::Aborted || FAborted) return;
-  if (r.Status != kalvora::mpeg::EncodeStatus::Done) throw Failure{r.ErrorText};
+  if (r.Status != kalvora::mpeg::EncodeStatus::Done)
+    throw Failure{r.WriteWhy != kalvora::WriteFailure::None ? UnwrittenFileText(r.UnwrittenFile, r.WriteWhy) : r.ErrorText};
   if (QFileInfo(output_).size() <= 0) {
     QFile::remove(output_);
-    throw Failure{Text(12011, "Das Video ist leer.", "The video is empty.")};
+    throw Failure{LanguageText(12011, "Das Video ist leer.", "The video is empty.")};
   }
   WriteLog("FERTIG: MPEG");
 }
@@ -619,7 +591,7 @@ void TDVDForm::endBlock() {
   VideoBitBtn->setEnabled(!FAborted && VideoMade());
   AbortBitBtn->setEnabled(false);
   // After an abort every display says so: the bar stays where the run stopped and names it.
-  const QString done = FAborted ? Text(12001, "Abgebrochen.", "Cancelled.") : Text(12007, "Fertig.", "Done.");
+  const QString done = FAborted ? LanguageText(12001, "Abgebrochen.", "Cancelled.") : LanguageText(12007, "Fertig.", "Done.");
   memo(" ");
   memo(done);
   status(done);
@@ -638,8 +610,8 @@ void TDVDForm::endBlock() {
   running_ = false;
   setBusyModality(false);
   if (FAborted) {
-    showHint(Text(4605, "Die Erstellung wurde abgebrochen.", "The production was cancelled."),
-             Text(4614, "Es wurde kein Video erstellt.", "No video was made."), false);
+    showHint(LanguageText(4605, "Die Erstellung wurde abgebrochen.", "The production was cancelled."),
+             LanguageText(4614, "Es wurde kein Video erstellt.", "No video was made."), false);
     close();
   }
 }
@@ -654,7 +626,7 @@ void TDVDForm::failureBlock(const QString& why) {
   CloseBitBtn->setEnabled(true);
   VideoBitBtn->setEnabled(false);
   AbortBitBtn->setEnabled(false);
-  const QString failed = Text(12008, "Fehler: das Video konnte nicht erstellt werden.", "Error: the video could not be made.");
+  const QString failed = LanguageText(12008, "Fehler: das Video konnte nicht erstellt werden.", "Error: the video could not be made.");
   if (!why.isEmpty()) {
     memo(why);
     WriteLog(why);
@@ -700,7 +672,7 @@ void TDVDForm::showHint(const QString& main, const QString& sub, bool nero) {
 void TDVDForm::AbortBitBtnClick() {
   if (!running_ || FAborted) return;
   memo(" ");
-  memo(Text(12032, "Abbruch ... bitte warten", "Cancelling ... please wait"));
+  memo(LanguageText(12032, "Abbruch ... bitte warten", "Cancelling ... please wait"));
   // The running step notices the flag at its next test; the end block cleans up.
   FAborted = true;
   AbortBitBtn->setEnabled(false);
@@ -709,32 +681,32 @@ void TDVDForm::AbortBitBtnClick() {
 
 void TDVDForm::CloseBitBtnClick() {
   if (!FCanClose) return;
-  const QString folder = QDir::toNativeSeparators(Run.VideoFolder);
+  const QString folder = QDir::toNativeSeparators(run_.videoFolder);
   // The log is named with its place: the program folder is not one a user knows.
   const QString details =
-      Text(4615, "Die Einzelheiten stehen in der Datei Diashow.log.", "Details are in the file Diashow.log.") + "\n" +
+      LanguageText(4615, "Die Einzelheiten stehen in der Datei Diashow.log.", "Details are in the file Diashow.log.") + "\n" +
       QDir::toNativeSeparators(LogFile());
   if (FFailed) {
-    showHint(Text(4606, "Das Video konnte nicht erstellt werden.", "The video could not be made."), details, false);
+    showHint(LanguageText(4606, "Das Video konnte nicht erstellt werden.", "The video could not be made."), details, false);
   } else if (!VideoMade()) {
-    // The run ended without a video (no encoder): nothing to burn or to watch.
-    showHint(Text(4614, "Es wurde kein Video erstellt.", "No video was made."), details, false);
+    // The video has gone since the run (removed, its disk taken away): nothing to burn or to watch.
+    showHint(LanguageText(4614, "Es wurde kein Video erstellt.", "No video was made."), details, false);
   } else if (!HighQuality) {
     // The plain modes make an AVI for the PC, not a disc image: say what was made and where.
-    const QString what = Text(12017, "Das Video wurde gespeichert als", "The video was saved as") + " " +
+    const QString what = LanguageText(12017, "Das Video wurde gespeichert als", "The video was saved as") + " " +
                          QDir::toNativeSeparators(output_.isEmpty() ? ResultFile() : output_) + ".";
-    showHint(Text(12007, "Fertig.", "Done."),
-             what + "\n" + Text(12018, "Es ist ein unkomprimiertes AVI-Video zum Abspielen am PC.", "It is an uncompressed AVI video to play on a PC."),
+    showHint(LanguageText(12007, "Fertig.", "Done."),
+             what + "\n" + LanguageText(12018, "Es ist ein unkomprimiertes AVI-Video zum Abspielen am PC.", "It is an uncompressed AVI video to play on a PC."),
              true);
   } else if (Mode == "VCD") {
-    showHint(Text(4607, "Ihre Video-CD Diashow ist fertig.", "Your video CD slideshow is ready."),
-             Text(4622, "Brennen Sie die Datei aus dem Ordner", "Burn the file in the folder") + " " + folder + " " +
-                 Text(4623, "als Video-CD (VCD).", "as a video CD (VCD)."),
+    showHint(LanguageText(4607, "Ihre Video-CD Diashow ist fertig.", "Your video CD slideshow is ready."),
+             LanguageText(4622, "Brennen Sie die Datei aus dem Ordner", "Burn the file in the folder") + " " + folder + " " +
+                 LanguageText(4623, "als Video-CD (VCD).", "as a video CD (VCD)."),
              true);
   } else {
-    showHint(Text(4608, "Ihre Super-Video-CD Diashow ist fertig.", "Your super video CD slideshow is ready."),
-             Text(4624, "Brennen Sie die Datei aus dem Ordner", "Burn the file in the folder") + " " + folder + " " +
-                 Text(4625, "als Super-Video-CD (SVCD).", "as a super video CD (SVCD)."),
+    showHint(LanguageText(4608, "Ihre Super-Video-CD Diashow ist fertig.", "Your super video CD slideshow is ready."),
+             LanguageText(4624, "Brennen Sie die Datei aus dem Ordner", "Burn the file in the folder") + " " + folder + " " +
+                 LanguageText(4625, "als Super-Video-CD (SVCD).", "as a super video CD (SVCD)."),
              true);
   }
   close();
@@ -746,7 +718,8 @@ bool TDVDForm::VideoMade() const {
 }
 
 void TDVDForm::KeepLogClearOf(const QRect& covered) {
-  const QRect panel(Memo1->mapToGlobal(QPoint(0, 0)), Memo1->size());
+  const QRect inner = logPanel_->contentsRect();
+  const QRect panel(logPanel_->mapToGlobal(inner.topLeft()), inner.size());
   const QRect hidden = covered.intersected(panel);
   QMargins keep;
   if (!hidden.isEmpty()) {
@@ -765,7 +738,8 @@ void TDVDForm::KeepLogClearOf(const QRect& covered) {
       }
     }
   }
-  static_cast<LogView*>(Memo1)->keepTo(keep);
+  logPanel_->layout()->setContentsMargins(keep);
+  logPanel_->layout()->activate();
   // The lines wrap to the new width; the newest stays in sight.
   Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
 }
@@ -774,14 +748,14 @@ void TDVDForm::VideoBitBtnClick() {
   // The desktop's player shows the video; when there is none, or no video, the user is told.
   const QString file = ResultFile();
   if (!QFileInfo(file).isFile()) {
-    kalvora::ShowMessage(Text(12013, "Das Video wurde nicht gefunden:", "The video was not found:") + "\n" +
+    kalvora::ShowMessage(LanguageText(12013, "Das Video wurde nicht gefunden:", "The video was not found:") + "\n" +
                          QDir::toNativeSeparators(file));
     return;
   }
   // The desktop opener starts even when nothing plays videos, and then fails unseen: it is
   // used only when a player is set up for the file's type, else a known player directly.
   const auto play = [this, file](const QString& player) {
-    const QString cannot = Text(12014, "Das Video kann nicht abgespielt werden: auf Ihrem System ist kein Programm zum "
+    const QString cannot = LanguageText(12014, "Das Video kann nicht abgespielt werden: auf Ihrem System ist kein Programm zum "
                                        "Abspielen von Videos eingerichtet.",
                                 "The video cannot be played: no video player is set up on your system.") +
                            "\n" + QDir::toNativeSeparators(file);
@@ -801,8 +775,7 @@ void TDVDForm::VideoBitBtnClick() {
       }
     }
   };
-  if (FindVideoPlayer) play(FindVideoPlayer(file));
-  else DesktopVideoPlayer(file, this, play);
+  DesktopVideoPlayer(file, this, play);
 }
 
 void TDVDForm::closeEvent(QCloseEvent* event) {

@@ -1,14 +1,14 @@
 #pragma once
 // The production run: the open slideshow into one video, an AVI (plain mode) or a VCD/SVCD
-// MPEG (high quality). The video wizard sets Mode, HighQuality and Pal and calls MakeVideo;
-// the window reports every step in Memo1 and in "Diashow.log" of the program folder.
+// MPEG (high quality). The video wizard sets Mode, HighQuality and Pal and calls MakeVideo with
+// the run; the window reports every step in Memo1 and in "Diashow.log" of the program folder.
+#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "AviWriter.h"
 #include "Form.h"
@@ -47,38 +47,19 @@ class TDVDForm : public TForm {
   // (FrameTime 1000, Stretch off).
   TPicImage* PicImage1 = nullptr;
   TAviWriter* AviWriter1 = nullptr;
-  // The picture-to-frame conversion; ConvertPictures fills it from the run and this
-  // window (the run connects its log, text panel and progress hooks).
+  // The picture-to-frame conversion; the run hands it the slideshow and connects its log, text
+  // panel and progress hooks.
   TPictureConverter Frames;
-  void ConvertPicture(const QString& sourceFile, const QString& targetBase);
-  void ConvertPictures();
 
-  // What the run takes from the main window's run at its start (TakeFromMainWindow); tests fill it.
-  struct TRunSettings {
-    QString AppDir, EncoderFolder, VideoFolder, ArchiveRoot, ArchiveFolder, DiashowTitle;
-    QString SecondsPerPicture = "5";
-    QStringList AudioFiles;
-    int FramesPerSecond = 25;
-  };
-  bool TakeFromMainWindow = true;
-  TRunSettings Run;
-  // The built-in encoder is always there; tests take it away to see the run skip the encoding.
-  bool EncoderPresent = true;
-  QString LameProgram = "lame";
-  // Sees every log line as it is written (the benchmark times the phases with it).
-  std::function<void(const QString&)> LogObserver;
-  // How "Video ansehen" finds a player (DesktopVideoPlayer when empty); tests put their own.
-  static std::function<QString(const QString&)> FindVideoPlayer;
-
-  // The whole run. An existing video of the same name is replaced only when the user agrees
-  // (asked through the prompter before anything is touched) and only once the new one is whole.
-  void MakeVideo();
+  // The whole run of the slideshow and settings in run. An existing video of the same name is
+  // replaced only when the user agrees (asked through the prompter before anything is touched)
+  // and only once the new one is whole.
+  void MakeVideo(const SlideshowRun& run);
   void WriteLog(const QString& line);
   // Deletes the run's own files in the work folder (nothing else the user keeps there); returns
   // those it could not delete, each with its reason.
-  QStringList ClearWorkFolder();
-  void EstimateSize();
-  // The result file of the current Mode and HighQuality.
+  static QStringList ClearWorkFolder(const QString& folder);
+  // The result file of the last run with the current Mode and HighQuality.
   QString ResultFile() const;
   bool Running() const { return running_; }
   bool Failed() const { return FFailed; }
@@ -88,7 +69,7 @@ class TDVDForm : public TForm {
   // The log's text keeps to the largest part of its panel that the rectangle (global, a capture
   // window) leaves free, its newest line in sight; an empty rectangle gives it the whole panel.
   void KeepLogClearOf(const QRect& covered);
-  QString LogFile() const { return Run.AppDir + "Diashow.log"; }
+  QString LogFile() const { return run_.programFolder + "Diashow.log"; }
 
   void AbortBitBtnClick();
   void CloseBitBtnClick();
@@ -102,9 +83,7 @@ class TDVDForm : public TForm {
   struct Failure {
     QString text;
   };
-  QString Text(int id, const char* german, const char* english) const;
-  // Takes the run from the main window (TakeFromMainWindow), once at the run's start.
-  void takeSettings();
+  void convertPictures();
   // Makes the folder and those above it; one that cannot be made ends the run, named with its reason.
   void makeFolder(const QString& folder) const;
   // The message about old files ClearWorkFolder left; empty when none.
@@ -114,7 +93,10 @@ class TDVDForm : public TForm {
   // Asks before an existing video would be replaced; false (the run ends, the window closes)
   // when the user keeps it.
   bool keepOrReplace();
-  void progressStep();
+  // The bar and its one figure: done of total of the step the status line names.
+  void progressTo(int64_t done, int64_t total);
+  // A status line with its count, and the bar at that count: the two say the same.
+  void step(const QString& line, int64_t done, int64_t total);
   void repaintNow();
   void memo(const QString& line);
   void status(const QString& line);
@@ -133,13 +115,18 @@ class TDVDForm : public TForm {
   bool FAborted = false;
   bool FCanClose = true;
   QStringList FPictureList, FAudioList;
-  int64_t FProgressCount = 0, FProgressTotal = 1;
   int FSlideCount = 0;
+  // What the run has told once: that the log cannot be written, the files the clean-up left.
+  bool logFailureTold_ = false;
+  QStringList leftTold_;
   bool running_ = false;
   QString output_;
   // The player "Video ansehen" started itself: one at a time.
   std::unique_ptr<kalvora::ChildProgram> player_;
-  std::optional<SlideshowRun> taken_;
+  // The run being made, or the last one; its folders end in '/'.
+  SlideshowRun run_;
+  // The log's panel, Memo1 inside it.
+  QFrame* logPanel_ = nullptr;
 };
 
 extern TDVDForm* DVDForm;

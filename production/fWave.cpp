@@ -12,6 +12,7 @@
 #include "Language.h"
 #include "StringHelpers.h"
 #include "waveio.h"
+#include "Rounding.h"
 
 TWaveForm* WaveForm = nullptr;
 
@@ -99,14 +100,14 @@ qint64 TWaveForm::MakeInputWav() {
           take += n;
           written += n;
           passAdded = true;
-          const int percent = int(written * 100 / target);
+          const int percent = kalvora::PercentDone(written, target);
           if (percent != lastPercent) {
             lastPercent = percent;
-            ProgressBar1->setValue(std::min(percent, 100));  // the last block may pass the target
+            ProgressBar1->setValue(percent);
             Label1->setText(QString::number(ProgressBar1->value()) + "%");
             Label1->repaint();
           }
-          const qint64 second = std::llround(double(written) / 44100);
+          const qint64 second = kalvora::RoundHalfAwayFromZero(double(written) / 44100);
           if (second != lastSecond) {
             lastSecond = second;
             Label4->setText("Position: " + QString::number(second) + " Sekunden");

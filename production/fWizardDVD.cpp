@@ -9,6 +9,7 @@
 
 #include "FormButtons.h"
 #include "FrameConversion.h"
+#include "Rounding.h"
 #include "Language.h"
 #include "Prompter.h"
 #include "ShellOpen.h"
@@ -19,16 +20,12 @@
 
 TDVDWizardForm* DVDWizardForm = nullptr;
 
-namespace {
-int64_t Round(double v) { return int64_t(std::nearbyint(v)); }
-}  // namespace
-
 int64_t NeededVideoMB(bool highQuality, const QString& mode, int64_t pictures, double seconds, int fps,
                       int transitionFrames) {
   const double n = double(pictures), s = seconds;
-  if (!highQuality) return Round((s * 0.18 * n + n * (mode == "SVCD" ? 1.106 : 0.406)) * 3.0);
+  if (!highQuality) return int64_t(kalvora::RoundHalfEvenWhole((s * 0.18 * n + n * (mode == "SVCD" ? 1.106 : 0.406)) * 3.0));
   const double k = mode == "SVCD" ? 0.12 : 0.05;
-  return Round(((s + 1.0) * 0.18 * n + fps * n * k + transitionFrames * n * k) * 1.0);
+  return int64_t(kalvora::RoundHalfEvenWhole(((s + 1.0) * 0.18 * n + fps * n * k + transitionFrames * n * k) * 1.0));
 }
 
 double CheckedSecondsPerPicture(const QString& text) {
@@ -39,9 +36,9 @@ double CheckedSecondsPerPicture(const QString& text) {
 }
 
 TDVDWizardForm::TDVDWizardForm(QWidget* parent) : TForm("DVDWizardForm", parent) {
-  setWindowTitle(Text(5207, "Video-CD erstellen", "Make a video CD"));
+  setWindowTitle(LanguageText(5207, "Video-CD erstellen", "Make a video CD"));
   auto* layout = new QVBoxLayout(this);
-  Label3 = new QLabel(Text(5200, "Welche Art von Video wollen Sie erstellen?", "Which kind of video do you want to make?"), this);
+  Label3 = new QLabel(LanguageText(5200, "Welche Art von Video wollen Sie erstellen?", "Which kind of video do you want to make?"), this);
   Label3->setObjectName("Label3");
   layout->addWidget(Label3);
   auto radio = [&](const char* name, const QString& text, QWidget* owner, QBoxLayout* to) {
@@ -50,10 +47,10 @@ TDVDWizardForm::TDVDWizardForm(QWidget* parent) : TForm("DVDWizardForm", parent)
     to->addWidget(r);
     return r;
   };
-  VCDRadioButton = radio("VCDRadioButton", Text(5201, "VCD Diashow für einen DVD-Player erstellen", "VCD slideshow for a DVD player"), this, layout);
-  SVCDRadioButton = radio("SVCDRadioButton", Text(5202, "SVCD Diashow erstellen (optionaler Encoder erforderlich)", "SVCD slideshow (optional encoder needed)"), this, layout);
-  NanoVCDRadioButton = radio("NanoVCDRadioButton", Text(5203, "High Quality Diashow mit Überblendeffekten VCD", "High quality slideshow with transitions VCD"), this, layout);
-  NanoSVCDRadioButton = radio("NanoSVCDRadioButton", Text(5204, "High Quality Diashow mit Überblendeffekten SVCD", "High quality slideshow with transitions SVCD"), this, layout);
+  VCDRadioButton = radio("VCDRadioButton", LanguageText(5201, "VCD Diashow für einen DVD-Player erstellen", "VCD slideshow for a DVD player"), this, layout);
+  SVCDRadioButton = radio("SVCDRadioButton", LanguageText(5202, "SVCD Diashow erstellen (optionaler Encoder erforderlich)", "SVCD slideshow (optional encoder needed)"), this, layout);
+  NanoVCDRadioButton = radio("NanoVCDRadioButton", LanguageText(5203, "High Quality Diashow mit Überblendeffekten VCD", "High quality slideshow with transitions VCD"), this, layout);
+  NanoSVCDRadioButton = radio("NanoSVCDRadioButton", LanguageText(5204, "High Quality Diashow mit Überblendeffekten SVCD", "High quality slideshow with transitions SVCD"), this, layout);
   VCDRadioButton->setChecked(true);
   auto* kinds = new QButtonGroup(this);
   for (QRadioButton* r : {VCDRadioButton, SVCDRadioButton, NanoVCDRadioButton, NanoSVCDRadioButton}) kinds->addButton(r);
@@ -68,11 +65,11 @@ TDVDWizardForm::TDVDWizardForm(QWidget* parent) : TForm("DVDWizardForm", parent)
   standards->addButton(NTSCRadioButton);
   layout->addWidget(FormatGroupBox);
   auto* grid = new QGridLayout;
-  Label7 = new QLabel(Text(5205, "Benötigter Speicherplatz für die Diashow:", "Disk space the slideshow needs:"), this);
+  Label7 = new QLabel(LanguageText(5205, "Benötigter Speicherplatz für die Diashow:", "Disk space the slideshow needs:"), this);
   DiashowSizeEdit = new QLineEdit(this);
   DiashowSizeEdit->setObjectName("DiashowSizeEdit");
   DiashowSizeEdit->setReadOnly(true);
-  Label6 = new QLabel(Text(5206, "Freier Speicherplatz auf Ihrer Festplatte:", "Free space on your disk:"), this);
+  Label6 = new QLabel(LanguageText(5206, "Freier Speicherplatz auf Ihrer Festplatte:", "Free space on your disk:"), this);
   FreeDiskEdit = new QLineEdit(this);
   FreeDiskEdit->setObjectName("FreeDiskEdit");
   FreeDiskEdit->setReadOnly(true);
@@ -83,10 +80,10 @@ TDVDWizardForm::TDVDWizardForm(QWidget* parent) : TForm("DVDWizardForm", parent)
   layout->addLayout(grid);
   auto* buttons = new QHBoxLayout;
   layout->addLayout(buttons);
-  HilfeBitBtn = AddFormButton(this, buttons, "HilfeBitBtn", Text(6001, "Hilfe", "Help"));
-  ZurueckBitBtn = AddFormButton(this, buttons, "ZurueckBitBtn", Text(6000, "Zurück", "Back"));
-  WeiterBitBtn = AddFormButton(this, buttons, "WeiterBitBtn", Text(6003, "Weiter", "Next"));
-  AbortBitBtn = AddFormButton(this, buttons, "AbortBitBtn", Text(6002, "Abbrechen", "Cancel"));
+  HilfeBitBtn = AddFormButton(this, buttons, "HilfeBitBtn", LanguageText(6001, "Hilfe", "Help"));
+  ZurueckBitBtn = AddFormButton(this, buttons, "ZurueckBitBtn", LanguageText(6000, "Zurück", "Back"));
+  WeiterBitBtn = AddFormButton(this, buttons, "WeiterBitBtn", LanguageText(6003, "Weiter", "Next"));
+  AbortBitBtn = AddFormButton(this, buttons, "AbortBitBtn", LanguageText(6002, "Abbrechen", "Cancel"));
   OkBitBtn = WeiterBitBtn;
   // Enter goes on, as in every wizard; the help opens only when asked for.
   for (QPushButton* b : {HilfeBitBtn, ZurueckBitBtn, AbortBitBtn}) b->setAutoDefault(false);
@@ -101,11 +98,8 @@ TDVDWizardForm::TDVDWizardForm(QWidget* parent) : TForm("DVDWizardForm", parent)
     });
 }
 
-QString TDVDWizardForm::Text(int id, const char* german, const char* english) const {
-  return LanguageText(id, german, english);
-}
-
 void TDVDWizardForm::showEvent(QShowEvent* event) {
+  if (MainWindowLink* main = MainWindow()) Run = main->Run();
   TForm::showEvent(event);
   for (QRadioButton* r : {VCDRadioButton, SVCDRadioButton, NanoVCDRadioButton, NanoSVCDRadioButton})
     if (r->isChecked()) r->setFocus();
@@ -120,21 +114,18 @@ void TDVDWizardForm::ReadDriveInfo(const QString& path) {
   FVolumeName = info.name();
   FFileSystemName = QString::fromUtf8(info.fileSystemType());
   const double mb = 1000000.0 * 1.024 * 1.024;
-  FDiskSizeMB = Round(double(info.bytesTotal()) / mb);
-  const int64_t freeBytes = FreeBytes ? FreeBytes(p) : info.bytesAvailable();
-  FDiskFreeMB = Round(double(freeBytes) / mb);
+  FDiskSizeMB = int64_t(kalvora::RoundHalfEvenWhole(double(info.bytesTotal()) / mb));
+  const int64_t freeBytes = info.bytesAvailable();
+  FDiskFreeMB = int64_t(kalvora::RoundHalfEvenWhole(double(freeBytes) / mb));
 }
 
 bool TDVDWizardForm::CheckDiskSpace() {
-  MainWindowLink* main = MainWindow();
-  const SlideshowRun run = main ? main->Run() : SlideshowRun();
-  ReadDriveInfo(ArchivePath ? ArchivePath() : run.archiveRoot);
+  ReadDriveInfo(Run.archiveRoot);
   FreeDiskEdit->setText(QString::number(FDiskFreeMB) + " MB");
-  const int64_t pictures = int64_t(PictureCount ? PictureCount() : run.pictures.size()) + 1;
-  const QString text = SecondsPerPicture ? SecondsPerPicture() : (main ? run.secondsPerPicture : QString("5"));
-  const double s = std::max(0.0, CheckedSecondsPerPicture(text));
-  const int fps = run.framesPerSecond > 0 ? run.framesPerSecond : 25;
-  const int tf = run.transitionFrames > 0 ? run.transitionFrames : 12;
+  const int64_t pictures = int64_t(Run.pictures.size()) + 1;
+  const double s = std::max(0.0, CheckedSecondsPerPicture(Run.secondsPerPicture));
+  const int fps = Run.framesPerSecond > 0 ? Run.framesPerSecond : 25;
+  const int tf = Run.transitionFrames > 0 ? Run.transitionFrames : 12;
   int64_t needed = 0;
   if (VCDRadioButton->isChecked()) needed = NeededVideoMB(false, "VCD", pictures, s, fps, tf);
   if (SVCDRadioButton->isChecked()) needed = NeededVideoMB(false, "SVCD", pictures, s, fps, tf);
@@ -162,13 +153,11 @@ void TDVDWizardForm::showHint(const QString& main, const QString& sub) {
 void TDVDWizardForm::WeiterBitBtnClick() {
   if (!VCDRadioButton->isChecked() && !SVCDRadioButton->isChecked() && !NanoVCDRadioButton->isChecked() &&
       !NanoSVCDRadioButton->isChecked()) {
-    kalvora::ShowMessage(Text(10027, "Bitte treffen Sie eine Auswahl.", "Please make a choice."));
+    kalvora::ShowMessage(LanguageText(10027, "Bitte treffen Sie eine Auswahl.", "Please make a choice."));
     return;
   }
-  MainWindowLink* main = MainWindow();
-  const QString secs = SecondsPerPicture ? SecondsPerPicture() : (main ? main->Run().secondsPerPicture : QString("5"));
-  if (CheckedSecondsPerPicture(secs) < 0) {
-    kalvora::ShowMessage(Text(10032, "Die Sekunden pro Bild müssen eine Zahl von 0,04 bis 3600 sein.",
+  if (CheckedSecondsPerPicture(Run.secondsPerPicture) < 0) {
+    kalvora::ShowMessage(LanguageText(10032, "Die Sekunden pro Bild müssen eine Zahl von 0,04 bis 3600 sein.",
                               "Seconds per picture must be a number from 0.04 to 3600."));
     return;
   }
@@ -177,12 +166,11 @@ void TDVDWizardForm::WeiterBitBtnClick() {
     MakeWizzard->hide();
     MakeWizzard->setResult(kalvora::mrOk);
   }
-  TDVDForm* run = Production ? Production : DVDForm;
   const bool hq = NanoVCDRadioButton->isChecked() || NanoSVCDRadioButton->isChecked();
   const QString mode = NanoSVCDRadioButton->isChecked() || SVCDRadioButton->isChecked() ? "SVCD" : "VCD";
-  if (run) {
-    run->HighQuality = hq;
-    run->Pal = !NTSCRadioButton->isChecked();
+  if (DVDForm) {
+    DVDForm->HighQuality = hq;
+    DVDForm->Pal = !NTSCRadioButton->isChecked();
   }
   // Closed first: the run's window takes over until the video is made.
   SetModalResult(kalvora::mrOk);
@@ -190,22 +178,22 @@ void TDVDWizardForm::WeiterBitBtnClick() {
 }
 
 void TDVDWizardForm::StartProduction(const QString& mode) {
-  if (MainWindowLink* main = MainWindow()) main->SaveSlideshow();
+  // The run as saved: the video is made from the list on disk.
+  if (MainWindowLink* main = MainWindow()) {
+    main->SaveSlideshow();
+    Run = main->Run();
+  }
   if (!CheckDiskSpace()) {
-    showHint(Text(4609, "Nicht genügend Speicherplatz!", "Not enough disk space!"),
-             Text(4618, "Auf der Festplatte des Archivs ist nicht genug Platz für das Video frei. Bitte schaffen Sie Platz "
+    showHint(LanguageText(4609, "Nicht genügend Speicherplatz!", "Not enough disk space!"),
+             LanguageText(4618, "Auf der Festplatte des Archivs ist nicht genug Platz für das Video frei. Bitte schaffen Sie Platz "
                         "und versuchen Sie es erneut.",
                   "The archive's disk has not enough free space for the video. Please free some space and try again."));
     return;
   }
-  TDVDForm* run = Production ? Production : DVDForm;
-  if (!run) return;
-  run->show();
-  run->Mode = mode;
-  if (StartRun)
-    StartRun(run);
-  else
-    run->MakeVideo();
+  if (!DVDForm) return;
+  DVDForm->show();
+  DVDForm->Mode = mode;
+  DVDForm->MakeVideo(Run);
 }
 
 void TDVDWizardForm::ZurueckBitBtnClick() { SetModalResult(kalvora::mrCancel); }

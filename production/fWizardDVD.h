@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cstdint>
-#include <functional>
 
 #include "Form.h"
+#include "SlideshowRun.h"
 
 class TDVDForm;
 
@@ -47,13 +47,9 @@ class TDVDWizardForm : public TForm {
   QString FVolumeName, FFileSystemName;
   int64_t FDiskSizeMB = 0, FDiskFreeMB = 0;
 
-  // Where the pieces come from; the main window and the global run window when left empty.
-  std::function<int()> PictureCount;               // pictures of the slideshow
-  std::function<QString()> SecondsPerPicture;      // as typed
-  std::function<QString()> ArchivePath;            // a path on the archive drive
-  std::function<int64_t(const QString&)> FreeBytes;  // free bytes at a path
-  TDVDForm* Production = nullptr;
-  std::function<void(TDVDForm*)> StartRun;         // default: MakeVideo
+  // The run the video is made of: the main window's as it is when the wizard shows; a wizard on
+  // its own (no main window) makes the one it is given. The production window DVDForm makes it.
+  SlideshowRun Run;
 
   void WeiterBitBtnClick();
   void ZurueckBitBtnClick();
@@ -68,7 +64,6 @@ class TDVDWizardForm : public TForm {
   void showEvent(QShowEvent* event) override;  // FormActivate
 
  private:
-  QString Text(int id, const char* german, const char* english) const;
   void showHint(const QString& main, const QString& sub);
 };
 

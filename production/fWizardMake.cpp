@@ -12,12 +12,8 @@
 
 TMakeWizzard* MakeWizzard = nullptr;
 
-QString TMakeWizzard::Text(int id, const char* german, const char* english) const {
-  return LanguageText(id, german, english);
-}
-
 TMakeWizzard::TMakeWizzard(QWidget* parent) : ProductionWizardWindow("MakeWizzard", parent) {
-  setWindowTitle(Text(6206, "Assistent", "Wizard"));
+  setWindowTitle(LanguageText(6206, "Assistent", "Wizard"));
   auto* layout = new QVBoxLayout(this);
   auto label = [&](const char* name, const QString& text) {
     auto* l = new QLabel(text, this);
@@ -31,28 +27,28 @@ TMakeWizzard::TMakeWizzard(QWidget* parent) : ProductionWizardWindow("MakeWizzar
     layout->addWidget(r);
     return r;
   };
-  Label3 = label("Label3", Text(6200, "Was wollen Sie tun?", "What do you want to do?"));
-  Label2 = label("Label2", Text(6211, "Diashow", "Slideshow"));
-  PCRadioButton = radio("PCRadioButton", Text(6201, "Diashow für meinen PC erstellen", "Slideshow for my PC"));
-  CDROMRadioButton = radio("CDROMRadioButton", Text(6202, "Diashow für eine CD ROM erstellen", "Slideshow for a CD-ROM"));
-  DVDRadioButton = radio("DVDRadioButton", Text(6203, "Diashow für einen DVD-Player erstellen", "Slideshow for a DVD player"));
+  Label3 = label("Label3", LanguageText(6200, "Was wollen Sie tun?", "What do you want to do?"));
+  Label2 = label("Label2", LanguageText(6211, "Diashow", "Slideshow"));
+  PCRadioButton = radio("PCRadioButton", LanguageText(6201, "Diashow für meinen PC erstellen", "Slideshow for my PC"));
+  CDROMRadioButton = radio("CDROMRadioButton", LanguageText(6202, "Diashow für eine CD ROM erstellen", "Slideshow for a CD-ROM"));
+  DVDRadioButton = radio("DVDRadioButton", LanguageText(6203, "Diashow für einen DVD-Player erstellen", "Slideshow for a DVD player"));
   ScreenSaverRadioButton =
-      radio("ScreenSaverRadioButton", Text(6205, "Bildschirmschoner mit Diashow (Screensaver)", "Screen saver with slideshow"));
-  Label4 = label("Label4", Text(6212, "Interaktiv", "Interactive"));
-  HTMLRadioButton = radio("HTMLRadioButton", Text(6204, "Internetseite mit Diashow erstellen ", "Web page with slideshow"));
-  BetrachterRadioButton = radio("BetrachterRadioButton", Text(6210, "Betrachter", "Viewer"));
-  DruckenLabel = label("DruckenLabel", Text(6213, "Drucken", "Print"));
-  PrintRadioButton = radio("PrintRadioButton", Text(6207, "Ausgewählte Bilder des Archivs drucken", "Print chosen pictures of the archive"));
-  PrintAllRadioButton = radio("PrintAllRadioButton", Text(6209, "Alle Bilder des Archivs drucken", "Print all pictures of the archive"));
-  ThumbnailRadioButton = radio("ThumbnailRadioButton", Text(544, "Übersicht (Thumbnails) drucken", "Print thumbnail overview"));
-  Label1 = label("Label1", Text(6214, "Fotoentwicklung", "Photo development"));
-  FotoLaborRadioButton = radio("FotoLaborRadioButton", Text(6208, "CD für Fotolabor erstellen", "CD for a photo lab"));
-  FotoEntwickungRadioButton = radio("FotoEntwickungRadioButton", Text(14205, "Online Fotoentwicklung", "Online photo development"));
+      radio("ScreenSaverRadioButton", LanguageText(6205, "Bildschirmschoner mit Diashow (Screensaver)", "Screen saver with slideshow"));
+  Label4 = label("Label4", LanguageText(6212, "Interaktiv", "Interactive"));
+  HTMLRadioButton = radio("HTMLRadioButton", LanguageText(6204, "Internetseite mit Diashow erstellen ", "Web page with slideshow"));
+  BetrachterRadioButton = radio("BetrachterRadioButton", LanguageText(6210, "Betrachter", "Viewer"));
+  DruckenLabel = label("DruckenLabel", LanguageText(6213, "Drucken", "Print"));
+  PrintRadioButton = radio("PrintRadioButton", LanguageText(6207, "Ausgewählte Bilder des Archivs drucken", "Print chosen pictures of the archive"));
+  PrintAllRadioButton = radio("PrintAllRadioButton", LanguageText(6209, "Alle Bilder des Archivs drucken", "Print all pictures of the archive"));
+  ThumbnailRadioButton = radio("ThumbnailRadioButton", LanguageText(544, "Übersicht (Thumbnails) drucken", "Print thumbnail overview"));
+  Label1 = label("Label1", LanguageText(6214, "Fotoentwicklung", "Photo development"));
+  FotoLaborRadioButton = radio("FotoLaborRadioButton", LanguageText(6208, "CD für Fotolabor erstellen", "CD for a photo lab"));
+  FotoEntwickungRadioButton = radio("FotoEntwickungRadioButton", LanguageText(14205, "Online Fotoentwicklung", "Online photo development"));
   auto* buttons = new QHBoxLayout;
   layout->addLayout(buttons);
-  HilfeBitBtn = AddFormButton(this, buttons, "HilfeBitBtn", Text(6001, "Hilfe", "Help"));
-  WeiterBitBtn = AddFormButton(this, buttons, "WeiterBitBtn", Text(6003, "Weiter", "Next"));
-  AbortBitBtn = AddFormButton(this, buttons, "AbortBitBtn", Text(6002, "Abbrechen", "Cancel"));
+  HilfeBitBtn = AddFormButton(this, buttons, "HilfeBitBtn", LanguageText(6001, "Hilfe", "Help"));
+  WeiterBitBtn = AddFormButton(this, buttons, "WeiterBitBtn", LanguageText(6003, "Weiter", "Next"));
+  AbortBitBtn = AddFormButton(this, buttons, "AbortBitBtn", LanguageText(6002, "Abbrechen", "Cancel"));
   OkBitBtn = WeiterBitBtn;
   // Enter goes on, as in every wizard; the help opens only when asked for.
   for (QPushButton* b : {HilfeBitBtn, AbortBitBtn}) b->setAutoDefault(false);
@@ -89,7 +85,7 @@ void TMakeWizzard::WeiterBitBtnClick() {
       SetModalResult(kalvora::mrOk);
       return;
     }
-  kalvora::ShowMessage(Text(10027, "Bitte treffen Sie eine Auswahl.", "Please make a choice."));
+  kalvora::ShowMessage(LanguageText(10027, "Bitte treffen Sie eine Auswahl.", "Please make a choice."));
 }
 
 void TMakeWizzard::AbortBitBtnClick() {

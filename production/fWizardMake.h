@@ -46,7 +46,6 @@ class TMakeWizzard : public ProductionWizardWindow {
 
  private:
   QRadioButton* radioFor(Production what) const;
-  QString Text(int id, const char* german, const char* english) const;
 };
 
 extern TMakeWizzard* MakeWizzard;

@@ -39,7 +39,6 @@ class TWaveStream {
 
   const WaveFormat& Format() const { return FFormat; }
   qint64 Length() const { return FLength; }
-  qint64 DataOffset() const { return FDataOffset; }
   bool Writing() const { return FWriting; }
 
   // The data chunk may hold at most this many bytes (its size is a 32-bit field).
@@ -85,7 +84,6 @@ class TPCMWaveReader {
   void SetPosition(qint64 value);
   qint64 Length() const { return FLength; }
   const WaveFormat& Format() const { return FFormat; }
-  qint64 SamplesPerBlock() const { return FSamplesPerBlock; }
   // Count and result in PCM sample frames.
   qint64 Read(void* buffer, qint64 count);
 

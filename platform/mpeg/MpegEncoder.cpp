@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -33,6 +34,17 @@ struct Failure : std::runtime_error {
   explicit Failure(const QString& s) : std::runtime_error(s.toStdString()) {}
 };
 struct Abort {};
+// The output could not be written, for the reason the system gave.
+struct WriteFailed {
+  kalvora::WriteFailure why;
+};
+
+// A write to the output: a failure names the reason (libav's codes of system errors are the
+// negated errno).
+void CheckWrite(int code) {
+  if (code >= 0) return;
+  throw WriteFailed{atomicfile::FailureOfErrno(code >= -4095 ? -code : EIO)};
+}
 
 QString AvError(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -268,10 +280,10 @@ void startFile(Output& out, bool svcd) {
   AVDictionary* opts = nullptr;
   if (!svcd) av_dict_set(&opts, "muxrate", "1411200", 0);
   av_dict_set(&opts, "preload", "440000", 0);
-  Check(avio_open(&oc->pb, QFile::encodeName(out.path).constData(), AVIO_FLAG_WRITE), "Ausgabedatei");
+  CheckWrite(avio_open(&oc->pb, QFile::encodeName(out.path).constData(), AVIO_FLAG_WRITE));
   const int hr = avformat_write_header(oc, &opts);
   av_dict_free(&opts);
-  Check(hr, "Ausgabedatei");
+  CheckWrite(hr);
   out.headerWritten = true;
 }
 
@@ -286,7 +298,7 @@ class PacketSink {
       Check(r, "Encoder");
       av_packet_rescale_ts(pkt_.get(), enc->time_base, st->time_base);
       pkt_->stream_index = st->index;
-      Check(av_interleaved_write_frame(oc_, pkt_.get()), "Schreiben");
+      CheckWrite(av_interleaved_write_frame(oc_, pkt_.get()));
     }
   }
   // The encoder's last packets.
@@ -408,8 +420,8 @@ void encodeInto(Output& out, const QString& folder, const QString& output,
   sound.encodeUpTo(sound.total());
   sink.flush(venc.get(), vst);
   sink.flush(aenc.get(), ast);
-  Check(av_write_trailer(oc), "Abschluss");
-  avio_closep(&oc->pb);
+  CheckWrite(av_write_trailer(oc));
+  CheckWrite(avio_closep(&oc->pb));
   result.AudioSamples = sound.done();
   if (QFileInfo(out.path).size() <= 0) throw Failure(QString::fromUtf8("MPEG-Encoder: die Ausgabe ist leer"));
 }
@@ -479,10 +491,15 @@ EncodeResult MpegEncoder::Encode() {
   try {
     encodeInto(out, folder_, output_, Progress, result_);
     // An older video is replaced only by the whole new one.
-    if (!kalvora::MoveFileReplace(out.path, output_))
-      throw Failure(QString::fromUtf8("Die Datei %1 kann nicht geschrieben werden").arg(output_));
+    kalvora::WriteFailure why = kalvora::WriteFailure::None;
+    if (!kalvora::MoveFileReplace(out.path, output_, &why)) throw WriteFailed{why};
     out.keep = true;
     result_.Status = EncodeStatus::Done;
+  } catch (const WriteFailed& e) {
+    result_.Status = EncodeStatus::Failed;
+    result_.UnwrittenFile = output_;
+    result_.WriteWhy = e.why == kalvora::WriteFailure::None ? kalvora::WriteFailure::WriteError : e.why;
+    result_.ErrorText = QString::fromUtf8("Die Datei %1 kann nicht geschrieben werden").arg(output_);
   } catch (const Abort&) {
     result_.Status = EncodeStatus::Aborted;
     result_.ErrorText = QString::fromUtf8("MPEG-Encoder abgebrochen");

@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+#include "FileOps.h"
+
 namespace kalvora::mpeg {
 
 enum class EncodeStatus { Idle, Opened, Running, Done, Failed, Aborted };
@@ -22,6 +24,9 @@ enum class EncodeStatus { Idle, Opened, Running, Done, Failed, Aborted };
 struct EncodeResult {
   EncodeStatus Status = EncodeStatus::Idle;
   QString ErrorText;         // German, for the log and the user
+  // The video that could not be written and why (None when the failure was another).
+  QString UnwrittenFile;
+  kalvora::WriteFailure WriteWhy = kalvora::WriteFailure::None;
   int64_t VideoFrames = 0;   // frames written at the output rate
   int64_t AudioSamples = 0;  // samples per channel written (whole MP2 frames)
 };

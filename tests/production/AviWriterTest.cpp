@@ -21,13 +21,15 @@ namespace {
 class AviWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    writer.SetTempFileName(tmp.file("work/AWTemp.avi"));
+    writer.SetTempFileName(workFile());
     QDir().mkpath(tmp.file("work"));
     writer.OnProgress = [this](QObject*, TProgressStage, uint8_t, bool, const QRect&, const QString& msg) {
       messages << msg;
     };
   }
   void TearDown() override { qDeleteAll(owned); }
+  // The work file the writer was given.
+  QString workFile() const { return tmp.file("work/AWTemp.avi"); }
 
   // n BMP frames of w x h on disk, named like the production run names them.
   void addBmpFrames(int n, int w, int h) {
@@ -124,7 +126,7 @@ TEST_F(AviWriterTest, TwentyFramesOfFiveSecondsWithOneHundredSecondsOfSound) {
   EXPECT_EQ(qFromLittleEndian<quint32>(avi.constData() + idx1 + 12), 0x10u);
   EXPECT_EQ(avi.indexOf("AVIX"), -1);  // small files stay AVI 1.0
 
-  EXPECT_FALSE(QFile::exists(writer.TempFileName()));
+  EXPECT_FALSE(QFile::exists(workFile()));
   EXPECT_EQ(messages.first(), " Video mit 20 Bildern erzeugen");
   EXPECT_TRUE(messages.contains("Bild Nr.20 schreiben"));
   EXPECT_TRUE(messages.contains("Audio zu Video hinzufügen"));
@@ -171,7 +173,7 @@ TEST_F(AviWriterTest, BadListsAreRefusedBeforeAnyFileIsWritten) {
   writer.Bitmaps[3] = nullptr;
   EXPECT_EQ(errorOf([&] { writer.Write(); }), "Bitmaps[3] is not a TBitmap");
   EXPECT_FALSE(QFile::exists(writer.FileName));
-  EXPECT_FALSE(QFile::exists(writer.TempFileName()));
+  EXPECT_FALSE(QFile::exists(workFile()));
 }
 
 TEST_F(AviWriterTest, AWrongPixelFormatLeavesNoWorkFile) {
@@ -186,7 +188,7 @@ TEST_F(AviWriterTest, AWrongPixelFormatLeavesNoWorkFile) {
     writer.Height = 288;
     EXPECT_EQ(errorOf([&] { writer.Write(); }), "Invalid pixel foramt");
     EXPECT_FALSE(QFile::exists(writer.FileName));
-    EXPECT_FALSE(QFile::exists(writer.TempFileName()));
+    EXPECT_FALSE(QFile::exists(workFile()));
     writer.Bitmaps.clear();
   }
 }
@@ -199,7 +201,7 @@ TEST_F(AviWriterTest, AFrameFileGoneBeforeWritingLeavesNoWorkFile) {
   writer.Height = 288;
   EXPECT_EQ(errorOf([&] { writer.Write(); }), "Invalid bitmap");
   EXPECT_FALSE(QFile::exists(writer.FileName));
-  EXPECT_FALSE(QFile::exists(writer.TempFileName()));
+  EXPECT_FALSE(QFile::exists(workFile()));
   TBitmap missing;
   EXPECT_THROW(missing.LoadFromFile(tmp.file("work/inp0002.bmp")), EInvalidGraphic);
 }
@@ -256,7 +258,7 @@ TEST_F(AviWriterTest, SoundFileErrorsKeepTheOldVideo) {
     writer.SetWavFileName(wav);
     EXPECT_EQ(errorOf([&] { writer.Write(); }), c.message);
     EXPECT_EQ(testsupport::readBytes(writer.FileName), "the previous video");
-    EXPECT_FALSE(QFile::exists(writer.TempFileName()));
+    EXPECT_FALSE(QFile::exists(workFile()));
   }
 }
 

@@ -55,8 +55,9 @@ class CaptureTest : public ::testing::Test {
     TCaptureForm::PictureFactory = [last](QWidget* parent) { return new StubEffect(parent, last); };
   }
   void setEffects(const QByteArray& text) { ASSERT_TRUE(videotest::writeFile(tmp.file("Effects.ini"), text)); }
-  // Runs one transition; returns the frames grabbed.
-  int run(int effectNumber = 1, bool random = false, int* index = nullptr) {
+  // Runs one transition; returns the frames grabbed, and in effect the paint effect the picture
+  // component was set to (the first field of the line taken).
+  int run(int effectNumber = 1, bool random = false, int* effect = nullptr) {
     TCaptureForm form;
     form.FirstPicture = tmp.file("a_Key.jpg");
     form.SecondPicture = tmp.file("b_Key.jpg");
@@ -67,7 +68,7 @@ class CaptureTest : public ::testing::Test {
     form.TransitionFrames = 12;
     form.ShowModal();
     EXPECT_FALSE(form.isVisible());
-    if (index) *index = form.EffectIndex();
+    if (effect) *effect = form.Pic1->PaintEffect();
     return form.FrameCount();
   }
   QStringList grabbed() { return QDir(tmp.path()).entryList({"inp0001*.jpg"}, QDir::Files, QDir::Name); }
@@ -102,9 +103,7 @@ TEST_F(CaptureTest, UnusableEffectLinesGiveACut) {
                         {"99999;0;8;4;0\r\n", 1}};
   for (const Case& c : cases) {
     setEffects(c.effects);
-    int index = 0;
-    EXPECT_EQ(run(c.number, false, &index), 0) << c.effects.constData() << " " << c.number;
-    EXPECT_EQ(index, -1);
+    EXPECT_EQ(run(c.number, false), 0) << c.effects.constData() << " " << c.number;
   }
   QFile::remove(tmp.file("Effects.ini"));
   EXPECT_EQ(run(), 0);
@@ -112,18 +111,20 @@ TEST_F(CaptureTest, UnusableEffectLinesGiveACut) {
 
 TEST_F(CaptureTest, TheEffectLineIsTheNumberOrARandomOneBeforeTheLast) {
   useStub(0);
-  int index = -1;
-  run(1, false, &index);
-  EXPECT_EQ(index, 0);
-  run(2, false, &index);
-  EXPECT_EQ(index, 1);
+  int effect = -1;
+  run(1, false, &effect);
+  EXPECT_EQ(effect, 2000);
+  run(2, false, &effect);
+  EXPECT_EQ(effect, 1001);
+  // Line i (from 0) has the effect 2000 + i.
   QByteArray lines;
   for (int i = 0; i < 20; ++i) lines += QByteArray::number(2000 + i) + ";0;8;4;0\r\n";
   setEffects(lines);
   int highest = 0;
   for (unsigned seed = 0; seed < 40; ++seed) {
     TCaptureForm::RandomSeed = seed;
-    run(1, true, &index);
+    run(1, true, &effect);
+    const int index = effect - 2000;
     EXPECT_GE(index, 0);
     EXPECT_LE(index, 18);
     highest = std::max(highest, index);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <functional>
 #include <QPainter>
 #include <QFile>
 #include <QFontMetrics>
@@ -14,6 +15,7 @@
 #include "ListItems.h"
 #include "PicErrCode.h"
 #include "TestSupport.h"
+#include "Language.h"
 #include "VideoTestUtil.h"
 
 namespace {
@@ -22,6 +24,16 @@ QString pad(int n, int d) { return QString("%1").arg(n, d, 10, QChar('0')); }
 
 bool isRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
 
+// The smallest rectangle holding every pixel of the frame file that `is` picks.
+QRect Box(const QString& file, const std::function<bool(QColor)>& is) {
+  const QImage frame(file);
+  QRect box;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x)
+      if (is(frame.pixelColor(x, y))) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
 class FrameConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,17 +41,17 @@ class FrameConversionTest : public ::testing::Test {
     enc = tmp.path() + "/DVD-Diashow/encoder/";
     app = tmp.path() + "/app/";
     for (const QString& d : {root + "Archive_0001", enc, app}) QDir().mkpath(d);
-    conv.FArchiveRoot = root;
-    conv.FArchiveFolder = "Archive_0001";
-    conv.FEncoderFolder = enc;
-    conv.FAppDir = app;
-    conv.FBackgroundColor = Qt::black;
-    conv.Captions = false;
+    run = videotest::slideshowRun(app, enc, QString(), root, "Rom");
+    run.backgroundColor = Qt::black;
+    run.captions = false;
+    run.secondsPerPicture = "5";
     conv.SetFrameSize(true, "VCD");
-    conv.TessaroImage = QImage(100, 80, QImage::Format_RGB888);
-    conv.TessaroImage.fill(Qt::magenta);
-    conv.ENImage = QImage(100, 80, QImage::Format_RGB888);
-    conv.ENImage.fill(Qt::cyan);
+    // The closing pictures: magenta in German, cyan in English.
+    for (const bool german : {true, false}) {
+      QImage closing(100, 80, QImage::Format_RGB888);
+      closing.fill(german ? Qt::magenta : Qt::cyan);
+      ASSERT_TRUE(videotest::closingPicture(app, german, closing));
+    }
   }
   QString picture(const QString& name, int w, int h, QColor c = Qt::red, const char* format = "JPG") {
     QImage img(w, h, QImage::Format_RGB888);
@@ -78,6 +90,7 @@ class FrameConversionTest : public ::testing::Test {
   testsupport::TempFolder tmp;
   QString root, enc, app;
   TPictureConverter conv;
+  SlideshowRun run;
   QStringList jobs;
 };
 
@@ -108,8 +121,8 @@ TEST_F(FrameConversionTest, WhereEachPictureLandsOnPalVcdAndPalSvcd) {
     conv.SetFrameSize(true, c.mode);
     EXPECT_EQ(FitPictureToFrame(c.w, c.h, conv.FFrameWidth, conv.FFrameHeight), c.expected);
     const QString src = picture(QString("g%1x%2.jpg").arg(c.w).arg(c.h), c.w, c.h);
-    conv.ConvertPicture(src, enc + "inp0001");
-    EXPECT_EQ(conv.LastPictureRect(), c.expected);
+    conv.ConvertPicture(run, src, enc + "inp0001", QString());
+    EXPECT_EQ(Box(enc + "inp0001.bmp", isRed), c.expected);
     const QImage frame(enc + "inp0001.bmp");
     ASSERT_EQ(frame.size(), VideoFrameSize(true, c.mode));
     const QRect r = c.expected;
@@ -124,15 +137,14 @@ TEST_F(FrameConversionTest, WhereEachPictureLandsOnPalVcdAndPalSvcd) {
 
 TEST_F(FrameConversionTest, TheCaptionBandSitsAboveTheOffset) {
   const QString src = picture("full.png", 352, 288, Qt::green, "PNG");
-  conv.Captions = true;
-  conv.FTextOffset = 10;
-  conv.FTextColor = Qt::red;
-  conv.FBackgroundColor = Qt::blue;
-  conv.FPictureCaption = "Rom";
-  conv.ConvertPicture(src, enc + "inp0001");
+  run.captions = true;
+  run.textOffset = 10;
+  run.textColor = Qt::red;
+  run.backgroundColor = Qt::blue;
+  conv.ConvertPicture(run, src, enc + "inp0001", "Rom");
   const int th = QFontMetrics(conv.CaptionFont()).height();
   const QRect band(0, 288 - th - 10, 352, th);
-  EXPECT_EQ(conv.LastCaptionBand(), band);
+  EXPECT_EQ(Box(enc + "inp0001.bmp", [](QColor c) { return c != QColor(Qt::green); }), band);
   const QImage frame(enc + "inp0001.bmp");
   int letters = 0;
   for (int y = 0; y < 288; ++y) {
@@ -152,9 +164,8 @@ TEST_F(FrameConversionTest, TheCaptionBandSitsAboveTheOffset) {
   }
   EXPECT_GT(letters, 20);
 
-  conv.Captions = false;  // TextCheckBox unticked: no band, no caption
-  conv.ConvertPicture(src, enc + "inp0002");
-  EXPECT_TRUE(conv.LastCaptionBand().isNull());
+  run.captions = false;  // TextCheckBox unticked: no band, no caption
+  conv.ConvertPicture(run, src, enc + "inp0002", "Rom");
   const QImage plain(enc + "inp0002.bmp");
   for (int y = 0; y < 288; ++y)
     for (int x = 0; x < 352; ++x) ASSERT_EQ(plain.pixelColor(x, y), QColor(Qt::green));
@@ -163,34 +174,33 @@ TEST_F(FrameConversionTest, TheCaptionBandSitsAboveTheOffset) {
 TEST_F(FrameConversionTest, BadPicturesGiveTheImagingErrorOrAFrame) {
   ASSERT_TRUE(videotest::writeFile(root + "Archive_0001/broken.jpg", "\xFF\xD8 not a picture"));
   try {
-    conv.ConvertPicture(root + "Archive_0001/broken.jpg", enc + "inp0001");
+    conv.ConvertPicture(run, root + "Archive_0001/broken.jpg", enc + "inp0001", QString());
     ADD_FAILURE() << "no error";
   } catch (const EPicImageError& e) {
     EXPECT_TRUE(e.message().contains("Error code")) << e.message().toStdString();
   }
   EXPECT_FALSE(QFile::exists(enc + "inp0001.bmp"));
-  EXPECT_THROW(conv.ConvertPicture(root + "Archive_0001/none.jpg", enc + "inp0001"), EPicImageError);
+  EXPECT_THROW(conv.ConvertPicture(run, root + "Archive_0001/none.jpg", enc + "inp0001", QString()), EPicImageError);
 
   const QString thin = picture("thin.png", 1, 20000, Qt::red, "PNG");
-  conv.ConvertPicture(thin, enc + "inp0002");
-  EXPECT_EQ(conv.LastPictureRect(), QRect(175, 0, 1, 288));
+  conv.ConvertPicture(run, thin, enc + "inp0002", QString());
+  EXPECT_EQ(Box(enc + "inp0002.bmp", isRed), QRect(175, 0, 1, 288));
   EXPECT_EQ(QImage(enc + "inp0002.bmp").size(), QSize(352, 288));
 
-  conv.Captions = true;
-  conv.FPictureCaption = QString(2000, QChar(0x00E4));  // 2000 x "ä"
-  conv.ConvertPicture(picture("p.jpg", 400, 300), enc + "inp0003");
+  run.captions = true;
+  conv.ConvertPicture(run, picture("p.jpg", 400, 300), enc + "inp0003", QString(2000, QChar(0x00E4)));  // 2000 x "ä"
   EXPECT_EQ(QImage(enc + "inp0003.bmp").size(), QSize(352, 288));
 }
 
 TEST_F(FrameConversionTest, FivePicturesAtTwoSecondsGiveNamesInDisplayOrderAndTheRepeatList) {
   pictureList(5);
   conv.HighQuality = true;
-  conv.FSecondsPerPicture = "2";
-  conv.Captions = true;
+  run.secondsPerPicture = "2";
+  run.captions = true;
   QStringList log;
   conv.WriteLog = [&](const QString& s) { log << s; };
   stubCapture({18, 18, 18, 18, 18});
-  conv.ConvertPictures();
+  conv.ConvertPictures(run);
 
   EXPECT_EQ(jobs, QStringList({"inp0001_Key.jpg>inp0002_Key.jpg", "inp0002_Key.jpg>inp0003_Key.jpg",
                                "inp0003_Key.jpg>inp0004_Key.jpg", "inp0004_Key.jpg>inp0005_Key.jpg",
@@ -219,10 +229,10 @@ TEST_F(FrameConversionTest, FivePicturesAtTwoSecondsGiveNamesInDisplayOrderAndTh
 TEST_F(FrameConversionTest, TransitionsOffGiveKeyFramesOnly) {
   pictureList(5);
   conv.HighQuality = true;
-  conv.TransitionsOff = true;
-  conv.FSecondsPerPicture = "2,5";
+  run.transitionsOff = true;
+  run.secondsPerPicture = "2,5";
   stubCapture({18, 18, 18, 18, 18});
-  conv.ConvertPictures();
+  conv.ConvertPictures(run);
   EXPECT_TRUE(jobs.isEmpty());
   EXPECT_EQ(encFiles("*.jpg").size(), 6);
   EXPECT_EQ(nno(), "Test_0000.jpg*62\r\nTest_0001.jpg*62\r\nTest_0002.jpg*62\r\nTest_0003.jpg*62\r\n"
@@ -233,7 +243,7 @@ TEST_F(FrameConversionTest, TheOrderHoldsPastNineHundredNinetyNineGrabs) {
   pictureList(2);
   conv.HighQuality = true;
   stubCapture({1000, 2});
-  conv.ConvertPictures();
+  conv.ConvertPictures(run);
   ASSERT_EQ(encFiles("Test_*.jpg").size(), 1 + 1000 + 1 + 2 + 1);
   for (int k : {1, 9, 10, 99, 100, 999, 1000})
     EXPECT_EQ(QImageReader(enc + "Test_" + pad(k, 4) + ".jpg").size().width(), 100 + k) << k;
@@ -242,10 +252,33 @@ TEST_F(FrameConversionTest, TheOrderHoldsPastNineHundredNinetyNineGrabs) {
   EXPECT_EQ(nno(), "Test_0000.jpg*125\r\nTest_1001.jpg*125\r\nTest_1004.jpg*100\r\n");
 }
 
-TEST_F(FrameConversionTest, PlainModeWritesBitmapsAndAnyOtherLanguageGetsTheEnglishClosingSlide) {
+// The program in the language its settings name (Generator.ini of the program folder app), German
+// again at the end.
+class ProgramLanguage {
+ public:
+  ProgramLanguage(const QString& app, const char* language) : app_(app), oldAppDir_(qgetenv("KALVORA_APPDIR")) {
+    QFile::copy(QString(KALVORA_SOURCE_DIR) + "/data/Language.ini", app + "Language.ini");
+    set(language);
+  }
+  ~ProgramLanguage() {
+    set("GERMAN");
+    qputenv("KALVORA_APPDIR", oldAppDir_);
+  }
+
+ private:
+  void set(const char* language) {
+    videotest::writeFile(app_ + "Generator.ini", QByteArray("[SETTINGS]\r\nLanguage=") + language + "\r\n");
+    qputenv("KALVORA_APPDIR", app_.toUtf8());
+    LoadLanguage();
+  }
+  QString app_;
+  QByteArray oldAppDir_;
+};
+
+TEST_F(FrameConversionTest, PlainModeWritesBitmapsAndTheEnglishProgramGetsTheEnglishClosingSlide) {
   pictureList(3);
-  conv.Language = "SWEDISH";
-  conv.ConvertPictures();
+  ProgramLanguage english(app, "ENGLISH");
+  conv.ConvertPictures(run);
   EXPECT_EQ(encFiles("*.bmp"), QStringList({"inp0001.bmp", "inp0002.bmp", "inp0003.bmp", "inp0004.bmp"}));
   EXPECT_TRUE(encFiles("*.jpg").isEmpty() || encFiles("*.jpg") == QStringList{"Temp.jpg"});
   EXPECT_EQ(QImage(enc + "inp0004.bmp").pixelColor(176, 144), QColor(Qt::cyan));
@@ -258,9 +291,9 @@ TEST_F(FrameConversionTest, HighQualitySvcdFramesAreResampledForTheEncoder) {
     for (const QString& f : QDir(enc).entryList(QDir::Files)) QFile::remove(enc + f);
     pictureList(2);
     conv.HighQuality = true;
-    conv.TransitionsOff = true;
+    run.transitionsOff = true;
     conv.SetFrameSize(pal, "SVCD");
-    conv.ConvertPictures();
+    conv.ConvertPictures(run);
     const QStringList files = encFiles("Test_*.jpg");
     ASSERT_EQ(files.size(), 3);
     for (const QString& f : files) EXPECT_EQ(QImageReader(enc + f).size(), SvcdEncoderSize(pal)) << f.toStdString();
@@ -272,13 +305,13 @@ TEST_F(FrameConversionTest, AnAbortStopsBeforeTheNextPictureOrTransition) {
   conv.HighQuality = true;
   stubCapture({18, 18, 18, 18});
   int steps = 0;
-  conv.ProgressStep = [&] { ++steps; };
+  conv.Step = [&](const QString&, int done, int) { steps += done > 0; };  // the counted ones, not a step's start
   conv.Aborted = [&] { return steps == 2; };
-  conv.ConvertPictures();
+  conv.ConvertPictures(run);
   EXPECT_EQ(encFiles("*_Key.jpg"), QStringList({"inp0001_Key.jpg", "inp0002_Key.jpg"}));
   conv.Aborted = [&] { return jobs.size() == 1; };
   steps = 0;
-  conv.ConvertPictures();
+  conv.ConvertPictures(run);
   EXPECT_EQ(jobs.size(), 1);
   EXPECT_FALSE(QFile::exists(enc + "Test_quantity.nno"));
 }
@@ -301,11 +334,11 @@ TEST_F(FrameConversionTest, TheMainWindowsStoredListGivesCaptionsAsTypedAndOnlyI
   ASSERT_TRUE(videotest::writeFile(root + "Archive_0001/Pictures.ini", text));
   QStringList log;
   conv.WriteLog = [&](const QString& l) { log << l; };
-  conv.Captions = true;
-  conv.FTextOffset = 10;
-  conv.FTextColor = Qt::white;
-  conv.FBackgroundColor = Qt::black;
-  conv.ConvertPictures();
+  run.captions = true;
+  run.textOffset = 10;
+  run.textColor = Qt::white;
+  run.backgroundColor = Qt::black;
+  conv.ConvertPictures(run);
   EXPECT_EQ(conv.PictureCount(), 4);
   EXPECT_EQ(encFiles("inp*.bmp").size(), 5);  // four pictures and the closing slide
   EXPECT_TRUE(log.filter("../outside.jpg").size() == 1) << log.join("\n").toStdString();
@@ -322,6 +355,10 @@ TEST_F(FrameConversionTest, TheMainWindowsStoredListGivesCaptionsAsTypedAndOnlyI
       band = DrawFrameCaption(p, expected.size(), 10, typed[i], conv.CaptionFont(), Qt::white, Qt::black);
     }
     ASSERT_TRUE(QRect(0, 0, 352, 288).contains(band)) << i;
+    // A caption that fits keeps its one centred line in a band of the font's height.
+    if (i == 0) {
+      EXPECT_EQ(band.height(), QFontMetrics(conv.CaptionFont()).height());
+    }
     EXPECT_LE(band.bottom(), 288 - 10) << i;
     int differ = 0, letters = 0, edge = 0;
     for (int y = band.top(); y <= band.bottom(); ++y)
@@ -347,8 +384,6 @@ TEST_F(FrameConversionTest, TheMainWindowsStoredListGivesCaptionsAsTypedAndOnlyI
       EXPECT_NE(stored, expected) << i;
     }
   }
-  // A caption that fits keeps its one centred line in a band of the font's height.
-  EXPECT_EQ(conv.LastCaptionBand().height(), QFontMetrics(conv.CaptionFont()).height());
 }
 
 TEST_F(FrameConversionTest, PictureListLines) {
@@ -371,27 +406,7 @@ TEST_F(FrameConversionTest, PictureListLines) {
 
 }  // namespace
 
-// The video window converts a picture through its own frame conversion.
-TEST_F(FrameConversionTest, TheVideoWindowConvertsThroughItsFrames) {
-  TDVDForm form;
-  form.Frames.FArchiveRoot = conv.FArchiveRoot;
-  form.Frames.FArchiveFolder = conv.FArchiveFolder;
-  form.Frames.FEncoderFolder = enc;
-  form.Frames.FAppDir = conv.FAppDir;
-  form.Frames.FBackgroundColor = Qt::black;
-  form.Frames.Captions = false;
-  form.Frames.SetFrameSize(true, "VCD");
-  const QString src = picture("fenster.jpg", 1000, 1000);
-  form.ConvertPicture(src, enc + "inp0003");
-  // 1000 x 1000 in 352 x 288: 288 x 288 centred.
-  EXPECT_EQ(form.Frames.LastPictureRect(), QRect(32, 0, 288, 288));
-  const QImage frame(enc + "inp0003.bmp");
-  ASSERT_EQ(frame.size(), QSize(352, 288));
-  EXPECT_TRUE(isRed(frame.pixelColor(176, 144)));
-  EXPECT_EQ(frame.pixelColor(10, 144), QColor(Qt::black));
-}
-
-// The run the main window hands over sets the look and reaches every transition: an effect
+// The run handed over sets the look and the time and reaches every transition: an effect
 // chosen at random or the numbered one, and the frames a transition takes (its own 12 when the
 // run gives none).
 TEST_F(FrameConversionTest, TheHandedOverRunReachesEachTransition) {
@@ -403,7 +418,6 @@ TEST_F(FrameConversionTest, TheHandedOverRunReachesEachTransition) {
   for (const Case& c : {Case{false, 0, 3, 12}, Case{true, 1, 1, 1}, Case{false, 30, 2, 30}}) {
     SCOPED_TRACE(c.frames);
     pictureList(2);
-    SlideshowRun run;
     run.archiveRoot = root;
     run.archiveFolder = "Archive_0001";
     run.encoderFolder = enc;
@@ -417,27 +431,19 @@ TEST_F(FrameConversionTest, TheHandedOverRunReachesEachTransition) {
     run.effectNumber = c.effect;
     run.transitionFrames = c.frames;
     TPictureConverter fresh;
-    fresh.TakeRun(run);
-    EXPECT_EQ(fresh.FArchiveRoot, root);
-    EXPECT_EQ(fresh.FArchiveFolder, "Archive_0001");
-    EXPECT_EQ(fresh.FEncoderFolder, enc);
-    EXPECT_EQ(fresh.FAppDir, app);
-    EXPECT_EQ(fresh.FBackgroundColor, QColor(Qt::blue));
-    EXPECT_EQ(fresh.FTextColor, QColor(Qt::yellow));
-    EXPECT_EQ(fresh.FTextOffset, 9);
-    EXPECT_EQ(fresh.FSecondsPerPicture, "3");
-    EXPECT_FALSE(fresh.Captions);
-    EXPECT_FALSE(fresh.TransitionsOff);
     fresh.HighQuality = true;
     fresh.SetFrameSize(true, "VCD");
-    fresh.TessaroImage = conv.TessaroImage;
     std::vector<TCaptureJob> seen;
     fresh.RunCapture = [&seen](const TCaptureJob& job) {
       seen.push_back(job);
       return 0;
     };
-    fresh.ConvertPictures();
+    fresh.ConvertPictures(run);
     ASSERT_EQ(seen.size(), 2u);  // two pictures, then the closing slide
+    // The closing slide (100 x 80) stands on the run's background.
+    const QColor top = QImage(enc + "Test_0002.jpg").pixelColor(2, 2);
+    EXPECT_TRUE(top.blue() > 200 && top.red() < 60 && top.green() < 60) << top.name().toStdString();
+    EXPECT_EQ(nno(), "Test_0000.jpg*75\r\nTest_0001.jpg*75\r\nTest_0002.jpg*100\r\n");
     for (const TCaptureJob& job : seen) {
       EXPECT_EQ(job.RandomEffect, c.random);
       EXPECT_EQ(job.EffectNumber, c.effect);

@@ -124,10 +124,11 @@ class ProductFramesTest : public ::testing::Test {
                                      ("quer.jpg | " + kCaption + "\r\nhoch.jpg | \r\n").toUtf8()));
     ASSERT_TRUE(videotest::writeFile(app + "empty.wav", videotest::waveBytes(1.0)));
 
-    form = videotest::standaloneVideoForm(app, enc, video, root, "Kreise");
-    form->Frames.TransitionsOff = true;
+    form = std::make_unique<TDVDForm>();
+    run = videotest::slideshowRun(app, enc, video, root, "Kreise");
+    run.transitionsOff = true;
     // The closing slide: a circle on a square picture.
-    form->Frames.TessaroImage = CirclePicture(800, 800, 400);
+    ASSERT_TRUE(videotest::closingPicture(app, true, CirclePicture(800, 800, 400)));
     hintCloser.setInterval(20);
     QObject::connect(&hintCloser, &QTimer::timeout, [] {
       if (auto* h = qobject_cast<TAnweisungForm*>(QApplication::activeModalWidget())) h->SetModalResult(1);
@@ -152,6 +153,7 @@ class ProductFramesTest : public ::testing::Test {
   testsupport::TempFolder tmp;
   QString root, video, enc, app;
   std::unique_ptr<TDVDForm> form;
+  SlideshowRun run;
   QTimer hintCloser;
   kalvora::ScriptedPrompter prompter;
 };
@@ -175,7 +177,7 @@ TEST_F(ProductFramesTest, CirclesStayRoundAndLettersKeepTheirWidthInEveryKind) {
     form->Pal = c.pal;
     form->Mode = c.mode;
     form->HighQuality = c.hq;
-    form->MakeVideo();
+    form->MakeVideo(run);
     ASSERT_FALSE(form->Failed()) << c.name;
     const QString file = form->ResultFile();
     const QJsonObject v = videotest::stream(videotest::probe(file, "-count_packets"), "video");
@@ -218,12 +220,12 @@ TEST_F(ProductFramesTest, TheDefaultTransitionIsGradualAtEveryChange) {
     list += QString("f%1.jpg | Bild %1\r\n").arg(i).toUtf8();
   }
   ASSERT_TRUE(videotest::writeFile(root + "Archive_0001/Pictures.ini", list));
-  form->Frames.TransitionsOff = false;
-  ASSERT_EQ(form->Frames.EffectNumber, 1);
-  form->Run.SecondsPerPicture = "1";
+  run.transitionsOff = false;
+  ASSERT_EQ(run.effectNumber, 1);
+  run.secondsPerPicture = "1";
   form->Mode = "VCD";
   form->HighQuality = true;
-  form->MakeVideo();
+  form->MakeVideo(run);
   ASSERT_FALSE(form->Failed());
 
   // Every frame, small.

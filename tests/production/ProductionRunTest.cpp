@@ -13,7 +13,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QMap>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +25,7 @@
 #include "AsUser.h"
 #include "EveryPercent.h"
 #include "IniFile.h"
+#include "LameOnPath.h"
 #include "LimitedChild.h"
 #include "Language.h"
 #include "MpegEncoder.h"
@@ -69,6 +72,25 @@ class CaptureWatch : public QObject {
   }
 };
 
+// Sees each status line as the window paints it.
+class StatusWatch : public QObject {
+ public:
+  StatusWatch(QLabel* line, std::function<void(const QString&)> seen) : line_(line), seen_(std::move(seen)) {
+    line_->installEventFilter(this);
+  }
+  ~StatusWatch() override { line_->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) seen_(line_->text());
+    return false;
+  }
+
+ private:
+  QLabel* line_;
+  std::function<void(const QString&)> seen_;
+};
+
 class ProductionRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,15 +118,15 @@ class ProductionRunTest : public ::testing::Test {
     music = base + "Musik/Titel eins.mp3";
     ASSERT_TRUE(QFile::copy(mp3, music));
 
-    form = videotest::standaloneVideoForm(app, enc, video, root, QString::fromUtf8("Urlaub Köln 2004!"));
-    form->Run.AudioFiles = {music};
-    form->Frames.TransitionsOff = false;
-    form->Frames.RunCapture = [this](const TCaptureJob& job) {
-      const int n = RunCaptureWindow(job);
-      grabs += n;
+    form = std::make_unique<TDVDForm>();
+    run = videotest::slideshowRun(app, enc, video, root, QString::fromUtf8("Urlaub Köln 2004!"));
+    run.audioFiles = {music};
+    run.transitionsOff = false;
+    // Each transition's capture window, when it has grabbed its frames and goes.
+    transitionWatch.onHidden = [this](TCaptureForm* capture) {
+      grabs += capture->FrameCount();
       ++transitions;
       if (onTransition) onTransition(transitions);
-      return n;
     };
     TCaptureForm::PictureFactory = [](QWidget* parent) { return new videotest::EveryPercent(parent); };
     // The closing hint windows are answered as a user would.
@@ -138,9 +160,11 @@ class ProductionRunTest : public ::testing::Test {
   testsupport::TempFolder tmp;
   QString base, root, video, enc, app, music;
   std::unique_ptr<TDVDForm> form;
+  SlideshowRun run;
   int grabs = 0, transitions = 0, hints = 0;
   QStringList hintTexts;
   std::function<void(int)> onTransition;
+  CaptureWatch transitionWatch;
   QTimer hintCloser;
   kalvora::ScriptedPrompter prompter;
 };
@@ -150,31 +174,32 @@ TEST_F(ProductionRunTest, ClearingTakesFrameNamesOfAnyLength) {
                              "inp10000001.jpg", "inp0001001.jpg"};
   for (const QString& f : runFiles) ASSERT_TRUE(videotest::writeFile(enc + f, "x"));
   ASSERT_TRUE(videotest::writeFile(enc + "Test_Urlaub.jpg", "x"));
-  form->ClearWorkFolder();
+  TDVDForm::ClearWorkFolder(enc);
   EXPECT_EQ(runFilesLeft(), QStringList{"Test_Urlaub.jpg"});
   expectUserFilesKept();
 }
 
-// The slide count that sizes the progress reads the picture list as a list file: a pipe in its
-// place is not waited on. In a child, which a read that waits would keep until its deadline.
+// The run reads the picture list as a list file: a pipe in its place is not waited on. In a
+// child, which a read that waits would keep until its deadline.
 TEST_F(ProductionRunTest, TheSlideCountWaitsOnNoPipeInPlaceOfThePictureList) {
   const QString list = root + "Archive_0001/Pictures.ini";
   ASSERT_TRUE(QFile::remove(list));
   ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
-  const testsupport::ChildRun run = testsupport::RunInChild(
+  const testsupport::ChildRun child = testsupport::RunInChild(
       [&] {
-        form->EstimateSize();
-        return 0;
+        TPictureConverter conv;
+        conv.ConvertPictures(run);
+        return conv.PictureCount();
       },
       0, 30);
-  ASSERT_TRUE(run.exited) << "child ended by signal " << run.signal << (run.killedAtDeadline ? " at its deadline" : "");
-  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_TRUE(child.exited) << "child ended by signal " << child.signal << (child.killedAtDeadline ? " at its deadline" : "");
+  EXPECT_EQ(child.exitCode, 0);
 }
 
 TEST_F(ProductionRunTest, PalVcdHighQualityIsAVcdProgramStream) {
   form->Mode = "VCD";
   form->HighQuality = true;
-  form->MakeVideo();
+  form->MakeVideo(run);
   const QString out = video + "urlaub_koeln_2004__VCD.mpg";
   ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
   ASSERT_TRUE(QFileInfo::exists(out));
@@ -230,7 +255,7 @@ TEST_F(ProductionRunTest, PalSvcdNtscVcdAndThePlainAvi) {
     form->Mode = c.mode;
     form->Pal = c.pal;
     form->HighQuality = c.hq;
-    form->MakeVideo();
+    form->MakeVideo(run);
     ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
     const auto p = videotest::probe(video + c.file, "-count_packets");
     const auto v = videotest::stream(p, "video");
@@ -263,12 +288,12 @@ TEST_F(ProductionRunTest, AbortInEachPhaseThenASecondRunSucceeds) {
   onTransition = [&](int n) {
     if (n == 1) {
       modalWhileRunning = form->windowModality() == Qt::ApplicationModal && !form->CloseBitBtn->isEnabled();
-      form->MakeVideo();  // a second run cannot start inside the first
+      form->MakeVideo(run);  // a second run cannot start inside the first
       form->close();      // nor can the window be closed
     }
     if (n == 2) form->AbortBitBtn->click();
   };
-  form->MakeVideo();
+  form->MakeVideo(run);
   onTransition = nullptr;
   EXPECT_TRUE(form->Aborted());
   EXPECT_EQ(transitions, 2);
@@ -280,21 +305,18 @@ TEST_F(ProductionRunTest, AbortInEachPhaseThenASecondRunSucceeds) {
   EXPECT_FALSE(QFileInfo::exists(out));
 
   // During the sound track: a decoder that takes its time is stopped.
-  const QString slowLame = base + "slow lame";
-  ASSERT_TRUE(videotest::writeFile(slowLame, "#!/bin/sh\nsleep 30\n"));
-  QFile::setPermissions(slowLame, QFile::permissions(slowLame) | QFileDevice::ExeOwner);
-  form->LameProgram = slowLame;
+  auto slowLame = std::make_unique<videotest::LameOnPath>("sleep 30");
   QTimer abortSoon;
   QObject::connect(&abortSoon, &QTimer::timeout, [this] {
     if (readLog(form->LogFile()).contains("START: AUDIO")) form->AbortBitBtn->click();
   });
   abortSoon.start(50);
-  form->MakeVideo();
+  form->MakeVideo(run);
   abortSoon.stop();
   EXPECT_TRUE(form->Aborted());
   EXPECT_FALSE(readLog(form->LogFile()).contains("END"));
   EXPECT_TRUE(runFilesLeft().isEmpty()) << runFilesLeft().join(",").toStdString();
-  form->LameProgram = "lame";
+  slowLame.reset();
   abortSoon.disconnect();
 
   // During the encoding.
@@ -302,7 +324,7 @@ TEST_F(ProductionRunTest, AbortInEachPhaseThenASecondRunSucceeds) {
     if (readLog(form->LogFile()).join("\n").contains("START: MPEG")) form->AbortBitBtn->click();
   });
   abortSoon.start(20);
-  form->MakeVideo();
+  form->MakeVideo(run);
   abortSoon.stop();
   abortSoon.disconnect();
   EXPECT_TRUE(form->Aborted());
@@ -313,7 +335,7 @@ TEST_F(ProductionRunTest, AbortInEachPhaseThenASecondRunSucceeds) {
   EXPECT_TRUE(runFilesLeft().isEmpty()) << runFilesLeft().join(",").toStdString();
   EXPECT_GE(hints, 3);  // each abort told the user
 
-  form->MakeVideo();
+  form->MakeVideo(run);
   EXPECT_FALSE(form->Aborted());
   EXPECT_FALSE(form->Failed());
   EXPECT_TRUE(readLog(form->LogFile()).contains("END"));
@@ -325,22 +347,19 @@ TEST_F(ProductionRunTest, FailuresAreNeverReportedAsSuccess) {
   form->Mode = "VCD";
   form->HighQuality = true;
   // A decoder that fails.
-  const QString badLame = base + "bad lame";
-  ASSERT_TRUE(videotest::writeFile(badLame, "#!/bin/sh\nexit 3\n"));
-  QFile::setPermissions(badLame, QFile::permissions(badLame) | QFileDevice::ExeOwner);
-  form->LameProgram = badLame;
-  form->MakeVideo();
+  auto badLame = std::make_unique<videotest::LameOnPath>("exit 3");
+  form->MakeVideo(run);
   EXPECT_TRUE(form->Failed());
   EXPECT_FALSE(readLog(form->LogFile()).contains("END"));
   EXPECT_FALSE(QFileInfo::exists(video + "urlaub_koeln_2004__VCD.mpg"));
   EXPECT_TRUE(form->CloseBitBtn->isEnabled());
   EXPECT_FALSE(form->VideoBitBtn->isEnabled());
   EXPECT_TRUE(runFilesLeft().isEmpty());
-  form->LameProgram = "lame";
+  badLame.reset();
 
   // A picture that is no picture: the error is caught, logged and the window closable.
   ASSERT_TRUE(videotest::writeFile(root + "Archive_0001/Bild 3.jpg", "kein Bild"));
-  form->MakeVideo();
+  form->MakeVideo(run);
   EXPECT_TRUE(form->Failed());
   EXPECT_FALSE(readLog(form->LogFile()).contains("END"));
   EXPECT_FALSE(form->Running());
@@ -348,32 +367,27 @@ TEST_F(ProductionRunTest, FailuresAreNeverReportedAsSuccess) {
   EXPECT_FALSE(form->isVisible());
 }
 
-// What the window says at the end follows the video on disk: a run without the encoder ends
-// (the log says "END") but made no MPEG, so "Video ansehen" stays off and Schließen says that no
-// video was made, never that the disc is ready. Nor does it when the video made was removed
-// before the window closes.
+// What the window says at the end follows the video on disk: Schließen says the disc is ready
+// only while the video is there; one removed before the window closes was not made as far as the
+// user can tell.
 TEST_F(ProductionRunTest, TheClosingMessageFollowsTheVideoOnDisk) {
   form->HighQuality = true;
-  form->Run.AudioFiles.clear();
+  run.audioFiles.clear();
   struct Case {
     const char* mode;
-    bool encoder, removedBeforeClose;
+    bool removedBeforeClose;
     const char* told;
   };
-  const Case cases[] = {{"SVCD", false, false, "Es wurde kein Video erstellt."},
-                        {"VCD", false, false, "Es wurde kein Video erstellt."},
-                        {"VCD", true, false, "Ihre Video-CD Diashow ist fertig."},
-                        {"VCD", true, true, "Es wurde kein Video erstellt."}};
+  const Case cases[] = {{"VCD", false, "Ihre Video-CD Diashow ist fertig."},
+                        {"VCD", true, "Es wurde kein Video erstellt."}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.mode) + (c.encoder ? " with" : " without") + " the encoder" +
-                 (c.removedBeforeClose ? ", the video removed" : ""));
+    SCOPED_TRACE(std::string(c.mode) + (c.removedBeforeClose ? ", the video removed" : ""));
     form->Mode = c.mode;
-    form->EncoderPresent = c.encoder;
     const QString out = video + "urlaub_koeln_2004__" + c.mode + ".mpg";
     QFile::remove(out);
     hintTexts.clear();
     form->show();
-    form->MakeVideo();
+    form->MakeVideo(run);
     EXPECT_FALSE(form->Failed());
     const QStringList log = readLog(form->LogFile());
     EXPECT_TRUE(log.contains(QString::fromUtf8("KEINE AUDIO DATEI FÜR DIE DIASHOW AUSGEWÄHLT")));
@@ -382,8 +396,8 @@ TEST_F(ProductionRunTest, TheClosingMessageFollowsTheVideoOnDisk) {
     const bool made = QFileInfo::exists(out) &&
                       videotest::stream(videotest::probe(out, "-count_packets"), "video")["codec_name"].toString() ==
                           "mpeg1video";
-    EXPECT_EQ(made, c.encoder);
-    EXPECT_EQ(form->VideoBitBtn->isEnabled(), c.encoder);
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(form->VideoBitBtn->isEnabled());
     if (c.removedBeforeClose) {
       ASSERT_TRUE(QFile::remove(out));
     }
@@ -410,16 +424,17 @@ TEST_F(ProductionRunTest, TheClosingMessageFollowsTheVideoOnDisk) {
 TEST_F(ProductionRunTest, AFailedCopyOfTheSilentSoundTrackIsReported) {
   testsupport::SmallDisk disk(tmp.path() + "/klein", 8192);
   if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-  form->Run.EncoderFolder = tmp.path() + "/klein/";
+  run.encoderFolder = tmp.path() + "/klein/";
   form->Mode = "VCD";
   form->HighQuality = true;
-  form->Frames.TransitionsOff = true;
-  form->Run.AudioFiles.clear();
+  run.transitionsOff = true;
+  run.audioFiles.clear();
+  // The disk fills up once the pictures are made, when the status line turns to the music.
   bool filled = false;
-  form->LogObserver = [&](const QString& line) {
-    if (!filled && line.startsWith("FERTIG: Bilder")) filled = disk.fill();
-  };
-  form->MakeVideo();
+  StatusWatch status(form->StepLabel, [&](const QString& line) {
+    if (!filled && line == QString::fromUtf8("Musiktitel zählen")) filled = disk.fill();
+  });
+  form->MakeVideo(run);
   ASSERT_TRUE(filled);
   EXPECT_TRUE(form->Failed());
   const QString memo = form->Memo1->toPlainText();
@@ -459,12 +474,12 @@ TEST_F(ProductionRunTest, AWorkFolderThatCannotBeClearedOrMadeIsReported) {
     SCOPED_TRACE(c.what);
     QDir(base + "Ablage").removeRecursively();
     QFile::remove(base + "Ablage");
-    form->Run.EncoderFolder = c.encoder;
-    form->Run.VideoFolder = c.video;
+    run.encoderFolder = c.encoder;
+    run.videoFolder = c.video;
     form->Mode = "VCD";
     form->HighQuality = true;
-    form->Frames.TransitionsOff = true;
-    form->Run.AudioFiles.clear();
+    run.transitionsOff = true;
+    run.audioFiles.clear();
     ASSERT_TRUE(videotest::writeFile(enc + "inp0001.bmp", "alt"));
     if (!c.file.isEmpty()) {
       ASSERT_TRUE(videotest::writeFile(c.file, "kein Ordner"));
@@ -478,7 +493,7 @@ TEST_F(ProductionRunTest, AWorkFolderThatCannotBeClearedOrMadeIsReported) {
     {
       std::unique_ptr<testsupport::AsOrdinaryUser> user;
       if (!c.locked.isEmpty()) user = std::make_unique<testsupport::AsOrdinaryUser>();
-      form->MakeVideo();
+      form->MakeVideo(run);
     }
     if (!c.locked.isEmpty())
       QFile::setPermissions(c.locked, QFile::permissions(c.locked) | QFileDevice::WriteOwner);
@@ -502,9 +517,9 @@ TEST_F(ProductionRunTest, AWorkFolderThatCannotBeClearedOrMadeIsReported) {
 TEST_F(ProductionRunTest, TheReplaceQuestionComesOverAFreshWindow) {
   form->Mode = "VCD";
   form->HighQuality = false;
-  form->Run.AudioFiles.clear();
+  run.audioFiles.clear();
   form->show();
-  form->MakeVideo();
+  form->MakeVideo(run);
   ASSERT_FALSE(form->Failed());
   ASSERT_EQ(form->ProgressBar1->value(), 100);
   ASSERT_TRUE(form->VideoBitBtn->isEnabled());
@@ -527,9 +542,9 @@ TEST_F(ProductionRunTest, TheReplaceQuestionComesOverAFreshWindow) {
   };
   asking.answerMessage(kalvora::mrNo).answerMessage(kalvora::mrYes);
   kalvora::PrompterScope scope(asking);
-  for (int run = 0; run < 2; ++run) {
+  for (int pass = 0; pass < 2; ++pass) {
     form->show();
-    form->MakeVideo();
+    form->MakeVideo(run);
   }
   ASSERT_EQ(seen.size(), 2u);
   for (const Seen& s : seen) {
@@ -547,7 +562,7 @@ TEST_F(ProductionRunTest, TheReplaceQuestionComesOverAFreshWindow) {
 TEST_F(ProductionRunTest, TheWindowKeepsItsWidthDuringAnAviRun) {
   form->Mode = "VCD";
   form->HighQuality = false;
-  form->Run.AudioFiles.clear();
+  run.audioFiles.clear();
   form->showNormal();
   form->setGeometry(QRect(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(10, 10),
                           QSize(720, 520)));
@@ -560,7 +575,7 @@ TEST_F(ProductionRunTest, TheWindowKeepsItsWidthDuringAnAviRun) {
     widths << form->width();
     statuses << form->StepLabel->text();
   });
-  form->MakeVideo();
+  form->MakeVideo(run);
   ASSERT_FALSE(form->Failed());
   EXPECT_TRUE(statuses.join("\n").contains("mehrere Minuten bis Stunden dauern"));
   EXPECT_EQ(widths, QSet<int>{width});
@@ -587,7 +602,7 @@ TEST_F(ProductionRunTest, AbbrechenDuringATransitionAbortsAndSaysSo) {
     });
   };
   form->show();
-  form->MakeVideo();
+  form->MakeVideo(run);
   ASSERT_EQ(clickedDuring, 2);
   EXPECT_TRUE(form->Aborted());
   // The transition under way is finished, no further one is started.
@@ -609,7 +624,7 @@ TEST_F(ProductionRunTest, AbbrechenDuringATransitionAbortsAndSaysSo) {
   EXPECT_GE(hints, 1);  // the user was told
 
   // The next run shows its progress again and ends "Fertig.", with the bar full.
-  form->MakeVideo();
+  form->MakeVideo(run);
   EXPECT_FALSE(form->Aborted());
   EXPECT_EQ(form->StepLabel->text().toStdString(), "Fertig.");
   EXPECT_FALSE(form->ProgressBar1->isTextVisible());
@@ -632,7 +647,7 @@ TEST_F(ProductionRunTest, AbbrechenWhileTheSvcdFramesAreResizedStopsThere) {
     QTimer::singleShot(0, form.get(), [&] { clickAsUser(form->AbortBitBtn); });
   });
   form->show();
-  form->MakeVideo();
+  form->MakeVideo(run);
   ASSERT_TRUE(clicked);
   EXPECT_TRUE(form->Aborted());
   int last = 0;
@@ -650,7 +665,7 @@ TEST_F(ProductionRunTest, AbbrechenWhileTheSvcdFramesAreResizedStopsThere) {
 // declare it for a 4:3 picture.
 TEST_F(ProductionRunTest, EveryDiscKindDeclaresTheFourToThreeScreen) {
   form->HighQuality = true;
-  form->Run.AudioFiles.clear();
+  run.audioFiles.clear();
   struct Case {
     bool pal;
     const char* mode;
@@ -675,7 +690,7 @@ TEST_F(ProductionRunTest, EveryDiscKindDeclaresTheFourToThreeScreen) {
     QFile::remove(video + c.file);
     form->Mode = c.mode;
     form->Pal = c.pal;
-    form->MakeVideo();
+    form->MakeVideo(run);
     ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
     const auto v = videotest::stream(videotest::probe(video + c.file, "-count_packets"), "video");
     EXPECT_EQ(v["width"].toInt(), expected["width"].toInt());
@@ -692,7 +707,7 @@ TEST_F(ProductionRunTest, TheCaptureWindowShowsTheVideosDisplayShape) {
   TCaptureForm::PictureFactory = nullptr;  // the real picture component paints the transition
   form->HighQuality = true;
   form->Mode = "SVCD";
-  form->Run.AudioFiles.clear();
+  run.audioFiles.clear();
   QImage circle(1200, 900, QImage::Format_RGB32);
   circle.fill(Qt::white);
   {
@@ -734,7 +749,7 @@ TEST_F(ProductionRunTest, TheCaptureWindowShowsTheVideosDisplayShape) {
       while (dark(c.x(), bottom + 1)) ++bottom;
       blob = QRect(QPoint(left, top), QPoint(right, bottom));
     };
-    form->MakeVideo();
+    form->MakeVideo(run);
     ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
     EXPECT_EQ(window, pal ? QSize(576, 432) : QSize(480, 360));
     EXPECT_EQ(grabbed, pal ? QSize(576, 480) : QSize(480, 480));
@@ -751,11 +766,11 @@ TEST_F(ProductionRunTest, TheCaptureWindowShowsTheVideosDisplayShape) {
 TEST_F(ProductionRunTest, AnExistingVideoIsReplacedOnlyWhenTheUserSaysSo) {
   form->Mode = "VCD";
   form->HighQuality = true;
-  form->Run.AudioFiles.clear();
+  run.audioFiles.clear();
   const QString out = video + "urlaub_koeln_2004__VCD.mpg";
   const QByteArray earlier = "das Video von gestern";
   ASSERT_TRUE(videotest::writeFile(out, earlier));
-  ASSERT_TRUE(videotest::writeFile(form->LogFile(), "BEGIN\r\nEND\r\n"));
+  ASSERT_TRUE(videotest::writeFile(app + "Diashow.log", "BEGIN\r\nEND\r\n"));
   struct Case {
     const char* language;
     const char* asks;
@@ -774,7 +789,7 @@ TEST_F(ProductionRunTest, AnExistingVideoIsReplacedOnlyWhenTheUserSaysSo) {
     answers.answerMessage(kalvora::mrNo);
     kalvora::PrompterScope scope(answers);
     form->show();
-    form->MakeVideo();
+    form->MakeVideo(run);
     ASSERT_EQ(answers.questions().size(), 1u);
     const auto& q = answers.questions().front();
     EXPECT_EQ(q.kind, kalvora::MsgKind::Confirmation);
@@ -782,7 +797,7 @@ TEST_F(ProductionRunTest, AnExistingVideoIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(q.text.startsWith(QString::fromUtf8(c.asks))) << q.text.toStdString();
     EXPECT_TRUE(q.text.contains(out)) << q.text.toStdString();
     EXPECT_EQ(testsupport::readBytes(out).toStdString(), earlier.toStdString());
-    EXPECT_EQ(testsupport::readBytes(form->LogFile()).toStdString(), "BEGIN\r\nEND\r\n");
+    EXPECT_EQ(testsupport::readBytes(app + "Diashow.log").toStdString(), "BEGIN\r\nEND\r\n");
     EXPECT_EQ(transitions, 0);
     EXPECT_FALSE(form->Running());
     EXPECT_FALSE(form->isVisible());
@@ -794,7 +809,7 @@ TEST_F(ProductionRunTest, AnExistingVideoIsReplacedOnlyWhenTheUserSaysSo) {
   LoadLanguage();
   qputenv("KALVORA_APPDIR", oldAppDir);
   prompter.answerMessage(kalvora::mrYes);
-  form->MakeVideo();
+  form->MakeVideo(run);
   ASSERT_FALSE(form->Failed());
   EXPECT_NE(testsupport::readBytes(out), earlier);
   EXPECT_EQ(videotest::stream(videotest::probe(out, "-count_packets"), "video")["codec_name"].toString(), "mpeg1video");
@@ -843,6 +858,139 @@ TEST(ProductionNames, TitlesBecomeSafeFileNames) {
   EXPECT_EQ(ReplaceUmlauts(QString::fromUtf8("Tom & Jerry's \"Party\"")), "tom_a_jerry_s__party_");
   EXPECT_EQ(ReplaceUmlauts(QString(300, 'x')).size(), 200);
   EXPECT_EQ(ReplaceUmlauts(QString::fromUtf8("日本\n")), "___");
+}
+
+}  // namespace
+
+namespace {
+
+// The progress as the user reads it whenever the status line is painted: its "Bild i von n" and
+// the figure beside the bar say the same (i of n in percent, by hand: 100 i / n rounded, 99 at
+// most until the video is made), a step that begins shows 0 %, never the last step's figure, and
+// the figure is one whole number with "%".
+TEST_F(ProductionRunTest, TheStatusLineAndTheFigureAgree) {
+  run.audioFiles.clear();
+  form->showNormal();
+  KV_WAIT_FOR(form->isVisible(), 10000);
+  static const QRegularExpression counted(QString::fromUtf8("Bild (\\d+) von (\\d+)$"));
+  static const QRegularExpression figure("^\\d{1,3}%$");
+  // The lines that name a step as it begins: nothing of it done when they come.
+  const QStringList begins{QString::fromUtf8("Bilder vorbereiten"), QString::fromUtf8("Bilder für das Video vorbereiten"),
+                           QString::fromUtf8("Übergänge berechnen"), QString::fromUtf8("Musiktitel zählen"),
+                           QString::fromUtf8("Bilder zum Video hinzufügen"), QString::fromUtf8("MPEG-Video wird erstellt")};
+  for (const bool highQuality : {true, false}) {
+    SCOPED_TRACE(highQuality ? "MPEG" : "AVI");
+    form->Mode = "VCD";
+    form->HighQuality = highQuality;
+    int counts = 0;
+    QString previous;
+    QStringList begun, wrong;
+    // What the window shows whenever it paints its status line.
+    StatusWatch watch(form->StepLabel, [&](const QString& line) {
+      const QString shown = form->PercentLabel->text();
+      if (line == QString::fromUtf8("Fertig.")) return;  // the end: the bar full, no figure
+      if (!figure.match(shown).hasMatch()) wrong << line + " at the figure \"" + shown + "\"";
+      if (shown == "100%") wrong << "100% while the run goes on, at " + line;
+      if (begins.contains(line) && line != previous) {
+        begun << line;
+        if (shown != "0%") wrong << line + " at " + shown;
+      }
+      previous = line;
+      const auto m = counted.match(line);
+      if (!m.hasMatch()) return;
+      ++counts;
+      const int i = m.captured(1).toInt(), n = m.captured(2).toInt();
+      // No halves with five pictures; a step's last picture is not yet the video (99 until the end).
+      const int want = std::min((200 * i + n) / (2 * n), 99);
+      if (shown != QString::number(want) + "%") wrong << line + " at " + shown;
+    });
+    form->MakeVideo(run);
+    ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
+    // Five pictures converted, then five transitions or five frames handed to the writer.
+    EXPECT_GE(counts, 10);
+    begun.removeDuplicates();
+    EXPECT_GE(begun.size(), 3) << begun.join("|").toStdString();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join("\n").toStdString();
+  }
+}
+
+// The bar keeps its length whatever the figure beside it says: one digit, two, none at the end.
+TEST_F(ProductionRunTest, TheBarKeepsItsLengthWhileTheFigureChanges) {
+  form->Mode = "VCD";
+  form->HighQuality = true;
+  run.audioFiles.clear();
+  form->showNormal();
+  KV_WAIT_FOR(form->isVisible(), 10000);
+  QMap<QString, QRect> barAt;  // the bar's place at each figure shown
+  const auto look = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    barAt.insert(form->PercentLabel->text(), form->ProgressBar1->geometry());
+  };
+  QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), look);
+  form->MakeVideo(run);
+  ASSERT_FALSE(form->Failed()) << readLog(form->LogFile()).join("\n").toStdString();
+  look();
+  QStringList places;
+  for (auto it = barAt.cbegin(); it != barAt.cend(); ++it)
+    places << QString("\"%1\": %2,%3 %4x%5").arg(it.key()).arg(it->x()).arg(it->y()).arg(it->width()).arg(it->height());
+  // Figures of every width: one digit, two, and none once the video is made.
+  static const QRegularExpression twoDigits("^[1-9]\\d%$");
+  EXPECT_TRUE(barAt.contains("0%") && barAt.contains("99%") && barAt.contains(QString()) &&
+              !barAt.keys().filter(twoDigits).isEmpty())
+      << places.join("\n").toStdString();
+  QList<QRect> distinct;
+  for (const QRect& r : barAt)
+    if (!distinct.contains(r)) distinct << r;
+  EXPECT_EQ(distinct.size(), 1) << places.join("\n").toStdString();
+}
+
+// A video that cannot be written (its folder on a read-only disk) is named with its reason, in
+// German, in the window and in the log.
+TEST_F(ProductionRunTest, AVideoThatCannotBeWrittenSaysWhichFileAndWhy) {
+  const QString locked = tmp.path() + "/schreibgeschuetzt/";
+  testsupport::SmallDisk disk(locked, 300);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  ASSERT_TRUE(disk.makeReadOnly());
+  run.videoFolder = locked;
+  run.audioFiles.clear();
+  run.transitionsOff = true;
+  // The AVI writer's and the MPEG encoder's video.
+  struct Case {
+    const char* mode;
+    bool highQuality;
+    const char* file;
+  };
+  for (const Case& c : {Case{"VCD", false, "urlaub_koeln_2004__VCD.avi"}, Case{"SVCD", true, "urlaub_koeln_2004__SVCD.mpg"}}) {
+    SCOPED_TRACE(c.file);
+    form->Mode = c.mode;
+    form->HighQuality = c.highQuality;
+    form->MakeVideo(run);
+    ASSERT_TRUE(form->Failed());
+    const QString file = QDir::toNativeSeparators(locked + c.file);
+    for (const QString& said : {form->Memo1->toPlainText(), readLog(form->LogFile()).join("\n")}) {
+      EXPECT_TRUE(said.contains(QString::fromUtf8("Die Datei konnte nicht geschrieben werden:\n") + file + "\nGrund: " +
+                                QString::fromUtf8("die Datei ist schreibgeschützt")))
+          << said.toStdString();
+      EXPECT_FALSE(said.contains("Unable to write")) << said.toStdString();
+      EXPECT_FALSE(said.contains("MPEG-Encoder")) << said.toStdString();
+    }
+  }
+}
+
+// A log that cannot be written (a folder in its place) does not stop the run; the window says so
+// once, with the file.
+TEST_F(ProductionRunTest, ALogThatCannotBeWrittenIsSaidOnce) {
+  ASSERT_TRUE(QDir().mkpath(app + "Diashow.log"));
+  run.audioFiles.clear();
+  form->Mode = "VCD";
+  form->HighQuality = false;
+  form->MakeVideo(run);
+  EXPECT_FALSE(form->Failed());
+  const QString memo = form->Memo1->toPlainText();
+  EXPECT_EQ(memo.count(QString::fromUtf8("Das Protokoll kann nicht geschrieben werden:\n") +
+                       QDir::toNativeSeparators(app + "Diashow.log")),
+            1)
+      << memo.toStdString();
 }
 
 }  // namespace

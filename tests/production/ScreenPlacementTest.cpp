@@ -11,9 +11,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
+#include <string>
 
 #include "EveryPercent.h"
 #include "ScriptedPrompter.h"
@@ -28,13 +30,47 @@ namespace {
 
 QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
+// The rows and columns of area (global) that the window paints in its bare background colour
+// alone, outside the rectangles left out; empty when there is none.
+std::string BareLines(QWidget& window, const QRect& area, const QList<QRect>& leftOut) {
+  const QImage shown = window.grab(QRect(window.mapFromGlobal(area.topLeft()), area.size())).toImage();
+  const QRgb bare = window.palette().color(QPalette::Window).rgb();
+  const auto counted = [&](int x, int y) {
+    for (const QRect& r : leftOut)
+      if (r.contains(area.topLeft() + QPoint(x, y))) return false;
+    return true;
+  };
+  std::string found;
+  for (const bool columns : {true, false}) {
+    const int lines = columns ? shown.width() : shown.height(), along = columns ? shown.height() : shown.width();
+    int first = -1, count = 0;
+    for (int a = 0; a < lines; ++a) {
+      int seen = 0, bareSeen = 0;
+      for (int b = 0; b < along; ++b) {
+        const int x = columns ? a : b, y = columns ? b : a;
+        if (!counted(x, y)) continue;
+        ++seen;
+        bareSeen += shown.pixel(x, y) == bare;
+      }
+      if (seen >= 10 && bareSeen == seen) {
+        if (first < 0) first = a;
+        ++count;
+      }
+    }
+    if (count > 0)
+      found += std::to_string(count) + (columns ? " columns from x=" : " rows from y=") +
+               std::to_string((columns ? area.left() : area.top()) + first) + " ";
+  }
+  return found;
+}
+
 // Sees each capture window: where it is when hidden, and whether it moved or changed its size
 // after the window system had shown it.
 class CaptureWatch : public QObject {
  public:
   CaptureWatch() { qApp->installEventFilter(this); }
   ~CaptureWatch() override { qApp->removeEventFilter(this); }
-  std::function<void(TCaptureForm*)> onHidden;
+  std::function<void(TCaptureForm*)> onShown, onHidden;
   int changedWhileShown = 0;
 
  protected:
@@ -43,6 +79,7 @@ class CaptureWatch : public QObject {
     if (!capture) return false;
     const bool shown = capture->windowHandle() && capture->windowHandle()->isVisible();
     if (shown && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) ++changedWhileShown;
+    if (e->type() == QEvent::Show && onShown) onShown(capture);
     if (e->type() == QEvent::Hide && onHidden) onHidden(capture);
     return false;
   }
@@ -96,16 +133,9 @@ TEST(ScreenPlacement, TheCaptureWindowLeavesTheProductionWindowReadable) {
       SCOPED_TRACE(QString("%1x%2, window %3, %4 %5").arg(size.width()).arg(size.height()).arg(w.what)
                        .arg(k.mode).arg(k.pal ? "PAL" : "NTSC").toStdString());
       TDVDForm form;
-      form.TakeFromMainWindow = false;
-      form.EncoderPresent = false;
-      form.Frames.TransitionsOff = false;
-      form.Run.AppDir = app;
-      form.Run.EncoderFolder = video + "encoder/";
-      form.Run.VideoFolder = video;
-      form.Run.ArchiveRoot = root;
-      form.Run.ArchiveFolder = "Archive_0001";
-      form.Run.DiashowTitle = "Strand";
-      form.Run.SecondsPerPicture = "1";
+      SlideshowRun run = videotest::slideshowRun(app, video + "encoder/", video, root, "Strand");
+      run.transitionsOff = false;
+      run.secondsPerPicture = "1";
       form.Mode = k.mode;
       form.HighQuality = true;
       form.Pal = k.pal;
@@ -120,8 +150,22 @@ TEST(ScreenPlacement, TheCaptureWindowLeavesTheProductionWindowReadable) {
         return form.Memo1->viewport()->size() + QSize(v->isVisible() ? v->width() : 0, h->isVisible() ? h->height() : 0);
       };
       const QSize fullLog = logRoom();
+      // The log's whole panel as the run lays it out, before the first capture window.
+      QRect panel;
       int seen = 0;
+      bool captured = false;
+      QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, &form, [&] {
+        if (captured) return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        panel = globalRect(form.Memo1);
+      });
       CaptureWatch watch;
+      // A long run's log: more lines than the panel shows, so its scroll bar is there.
+      watch.onShown = [&](TCaptureForm*) {
+        captured = true;
+        for (int i = 0; form.Memo1->verticalScrollBar()->maximum() == 0 && i < 200; ++i)
+          form.Memo1->appendPlainText(QString("Zeile %1").arg(i));
+      };
       watch.onHidden = [&](TCaptureForm* capture) {
         ++seen;
         const QRect r = capture->frameGeometry();
@@ -146,13 +190,21 @@ TEST(ScreenPlacement, TheCaptureWindowLeavesTheProductionWindowReadable) {
         EXPECT_GE(text->height(), 3 * form.Memo1->fontMetrics().lineSpacing());
         EXPECT_EQ(form.Memo1->horizontalScrollBar()->maximum(), 0);
         EXPECT_EQ(form.Memo1->verticalScrollBar()->value(), form.Memo1->verticalScrollBar()->maximum());
+        // The scroll bar goes with the text, beside the window, not under it.
+        const QScrollBar* bar = form.Memo1->verticalScrollBar();
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_FALSE(r.intersects(globalRect(bar))) << "the scroll bar under " << r.x() << "," << r.y();
+        // What the window leaves of the panel is the log's: no row or column of it shows the
+        // window's bare background.
+        EXPECT_EQ(BareLines(form, panel.marginsRemoved(QMargins(3, 3, 3, 3)), {r, globalRect(bar)}), "");
       };
-      form.MakeVideo();
+      form.MakeVideo(run);
       EXPECT_FALSE(form.Failed());
       EXPECT_EQ(seen, 3);
       EXPECT_EQ(watch.changedWhileShown, 0);
       // The capture windows gone, the log has its whole panel again.
       EXPECT_EQ(logRoom(), fullLog);
+      QFile::remove(form.ResultFile());  // the next kind asks no question about it
       form.CloseBitBtn->click();
     }
   }

@@ -5,6 +5,7 @@
 
 #include "OutsideTool.h"
 #include "AudioFixture.h"
+#include "LameOnPath.h"
 #include "SoundTrack.h"
 #include "fWave.h"
 #include "waveio.h"
@@ -31,19 +32,14 @@ class SoundTrackTest : public AudioTest {
     track->FAudioList << path;
     return path;
   }
-  // A stand-in for lame: records its arguments (NUL-separated) and working folder, then runs
-  // the given shell lines.
-  QString fakeLame(const QByteArray& body) {
-    const QString path = tmp.path() + "/fake lame";
-    const QByteArray script = "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + tmp.path().toUtf8() + "/args\"\npwd > \"" +
-                              tmp.path().toUtf8() + "/cwd\"\n" + body + "\n";
-    EXPECT_TRUE(write(path, script));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+  // A stand-in for lame on the path, recording its arguments and folder, then running body.
+  void fakeLame(const QByteArray& body) {
+    lame.reset();  // the last one's PATH back first
+    lame = std::make_unique<videotest::LameOnPath>(body);
   }
   QStringList recordedArgs() {
     QStringList out;
-    for (const QByteArray& a : testsupport::readBytes(tmp.path() + "/args").split('\0')) out << QString::fromUtf8(a);
+    for (const QByteArray& a : testsupport::readBytes(lame->file("args")).split('\0')) out << QString::fromUtf8(a);
     if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
     return out;
   }
@@ -61,6 +57,7 @@ class SoundTrackTest : public AudioTest {
   TSoundTrackHost host;
   std::unique_ptr<TSoundTrack> track;
   TWaveForm waveForm;
+  std::unique_ptr<videotest::LameOnPath> lame;
 };
 }  // namespace
 
@@ -141,13 +138,13 @@ TEST_F(SoundTrackTest, WrongFormatsStopTheRunWithTheMessage) {
   title("gut.wav", wave(44100, 2, 44100));
   title("hoch.mp3", frames(QByteArray("\xFF\xFB\x94\x64", 4), 384, 300));  // 48 kHz
   title("danach.wav", wave(44100, 2, 44100));
-  track->LameProgram = fakeLame("exit 0");
+  fakeLame("exit 0");
   EXPECT_FALSE(track->PrepareTitles());
   EXPECT_EQ(prompter.messageTexts(), QStringList{formatMessage("hoch.mp3")});
   EXPECT_TRUE(QFileInfo::exists(work + "Inp001.wav"));  // the run's failure block clears it
   EXPECT_FALSE(QFileInfo::exists(work + "Inp002.wav"));
   EXPECT_FALSE(QFileInfo::exists(work + "Inp003.wav"));
-  EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/args"));  // the decoder never ran
+  EXPECT_FALSE(QFileInfo::exists(lame->file("args")));  // the decoder never ran
   EXPECT_TRUE(log.contains("   Audio Info: MP3 MPEG 1 Layer III   Samplingrate: 48000"));
   EXPECT_TRUE(log.contains("wrong Samplerate / or not Stereo"));
   EXPECT_EQ(track->FAudioIndex, 1);
@@ -161,11 +158,11 @@ TEST_F(SoundTrackTest, WrongFormatsStopTheRunWithTheMessage) {
 
 TEST_F(SoundTrackTest, LameGetsEachPathAsOneLiteralArgument) {
   const QString mp3 = title("Lied \"eins\" $(touch x) `touch y`.mp3", cdFrames(200));
-  track->LameProgram = fakeLame("cp \"" + tmp.path().toUtf8() + "/part.wav\" \"$2\"");
+  fakeLame("cp \"" + tmp.path().toUtf8() + "/part.wav\" \"$2\"");
   write(tmp.path() + "/part.wav", wave(44100, 2, 44100));
   ASSERT_TRUE(track->PrepareTitles()) << track->FailureText.toStdString();
   EXPECT_EQ(recordedArgs(), (QStringList{mp3, work + "Inp001.wav", "--decode"}));
-  EXPECT_EQ(QString::fromUtf8(testsupport::readBytes(tmp.path() + "/cwd")).trimmed() + "/", work);
+  EXPECT_EQ(QString::fromUtf8(testsupport::readBytes(lame->file("cwd"))).trimmed() + "/", work);
   for (const QString& folder : {work, music, tmp.path() + "/", QDir::currentPath() + "/"}) {
     EXPECT_FALSE(QFileInfo::exists(folder + "x")) << folder.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder + "y")) << folder.toStdString();
@@ -181,7 +178,7 @@ TEST_F(SoundTrackTest, AFailingDecoderFailsThePreparation) {
   title("lied.mp3", cdFrames(200));
   write(tmp.path() + "/part.wav", wave(44100, 2, 44100));
   // Half a file, then an error.
-  track->LameProgram = fakeLame("head -c 20000 \"" + tmp.path().toUtf8() + "/part.wav\" > \"$2\"\nexit 1");
+  fakeLame("head -c 20000 \"" + tmp.path().toUtf8() + "/part.wav\" > \"$2\"\nexit 1");
   EXPECT_FALSE(track->PrepareTitles());
   EXPECT_FALSE(QFileInfo::exists(work + "Inp001.wav"));
   EXPECT_TRUE(log.last().startsWith("FEHLER: lame endete mit Fehler (1)"));
@@ -189,19 +186,18 @@ TEST_F(SoundTrackTest, AFailingDecoderFailsThePreparation) {
   // Success claimed, but no file or an empty one.
   for (const QByteArray& body : {QByteArray("exit 0"), QByteArray(": > \"$2\"")}) {
     log.clear();
-    track->LameProgram = fakeLame(body);
+    fakeLame(body);
     EXPECT_FALSE(track->PrepareTitles());
     EXPECT_EQ(log.last(), "FEHLER: " + work + "Inp001.wav wurde nicht erzeugt!");
     EXPECT_FALSE(QFileInfo::exists(work + "Inp001.wav"));
   }
   // A decoder that cannot be started.
-  track->LameProgram = tmp.path() + "/no such lame";
+  fakeLame("");  // none on the path
   EXPECT_FALSE(track->PrepareTitles());
-  EXPECT_EQ(prompter.messageTexts().last(), "Das Programm konnte nicht gestartet werden:\n" + tmp.path() +
-                                                "/no such lame\n\nDie Programmdatei fehlt.");
+  EXPECT_EQ(prompter.messageTexts().last(), "Das Programm konnte nicht gestartet werden:\nlame\n\nDie Programmdatei fehlt.");
   // A stale part of an earlier run does not pass for a decoded one.
   write(work + "Inp001.wav", wave(44100, 2, 100));
-  track->LameProgram = fakeLame("exit 0");
+  fakeLame("exit 0");
   EXPECT_FALSE(track->PrepareTitles());
 }
 
@@ -291,8 +287,10 @@ TEST_F(SoundTrackTest, TheProgressWindowShowsTheJoinAndStopsOnAbort) {
   EXPECT_LT(frames, 60 * 44100);
   EXPECT_EQ(inputFrames(), frames);
   // Stopped part way: bar and figure agree on how far it came.
-  EXPECT_EQ(waveForm.ProgressBar1->value(), int(frames * 100 / (60 * 44100)));
-  EXPECT_EQ(waveForm.Label1->text(), QString::number(frames * 100 / (60 * 44100)) + "%");
+  // Rounded to the nearest whole percent (no half falls on a 4000-frame block here).
+  const qint64 percent = (frames * 200 + 60 * 44100) / (2 * 60 * 44100);
+  EXPECT_EQ(waveForm.ProgressBar1->value(), percent);
+  EXPECT_EQ(waveForm.Label1->text(), QString::number(percent) + "%");
   EXPECT_EQ(waveForm.Label4->text(), QString("Position: %1 Sekunden").arg(std::llround(frames / 44100.0)));
   waveForm.hide();
 }

@@ -133,18 +133,17 @@ class TransitionCaptureTest : public ::testing::Test {
     conv.FFrameWidth = size.width();
     conv.FFrameHeight = size.height();
     conv.Mode = size.width() > 352 ? "SVCD" : "VCD";
-    conv.FBackgroundColor = Qt::black;
-    conv.FTextColor = Qt::white;
-    conv.FTextOffset = 10;
-    conv.Captions = true;
+    SlideshowRun run;
+    run.backgroundColor = Qt::black;
+    run.textColor = Qt::white;
+    run.textOffset = 10;
+    run.captions = true;
     // 4:3 pictures fill the frame shown on a 4:3 screen.
     const int w = size.height() * 8 / 3, h = size.height() * 2;
     ASSERT_TRUE(Picture(w, h, QColor(40, 70, 210), false).save(tmp.file("a.jpg"), "JPG", 95));
     ASSERT_TRUE(Picture(w, h, QColor(225, 200, 40), true).save(tmp.file("b.jpg"), "JPG", 95));
-    conv.FPictureCaption = "Erstes Bild";
-    conv.ConvertPicture(tmp.file("a.jpg"), tmp.file("inp0001"));
-    conv.FPictureCaption = "Zweites Bild";
-    conv.ConvertPicture(tmp.file("b.jpg"), tmp.file("inp0002"));
+    conv.ConvertPicture(run, tmp.file("a.jpg"), tmp.file("inp0001"), "Erstes Bild");
+    conv.ConvertPicture(run, tmp.file("b.jpg"), tmp.file("inp0002"), "Zweites Bild");
     first = QImage(tmp.file("inp0001_Key.jpg"));
     second = QImage(tmp.file("inp0002_Key.jpg"));
     ASSERT_EQ(first.size(), size);
@@ -164,7 +163,7 @@ class TransitionCaptureTest : public ::testing::Test {
     form.RandomEffect = random;
     form.TransitionFrames = 12;
     form.ShowModal();
-    usedIndex = form.EffectIndex();
+    usedEffect = form.Pic1->PaintEffect();
     std::vector<QImage> frames;
     for (int i = 1; i <= form.FrameCount(); ++i)
       frames.push_back(QImage(tmp.file(QString("inp0001%1.jpg").arg(i, 3, 10, QChar('0')))));
@@ -221,7 +220,7 @@ class TransitionCaptureTest : public ::testing::Test {
   kalvora::StringList lines;
   QSize keySize;
   QImage first, second;
-  int usedIndex = -1;
+  int usedEffect = -1;  // the paint effect of the line the last capture took
 };
 
 TEST_F(TransitionCaptureTest, EveryShippedLineRunsGraduallyFromTheFirstKeyFrameToTheSecond) {
@@ -248,12 +247,10 @@ TEST_F(TransitionCaptureTest, TheRandomChoiceIsATransitionToo) {
   for (unsigned seed : {1u, 7u, 42u}) {
     TCaptureForm::RandomSeed = seed;
     const std::vector<QImage> frames = capture(1, true);
-    ASSERT_GE(usedIndex, 0);
-    const int code = ParseEffectLine(lines[usedIndex]).PaintEffect;
-    if (code == 1000) {
+    if (usedEffect == 1000) {
       EXPECT_TRUE(frames.empty()) << "the plain paint is a cut";
     } else {
-      expectPassage(frames, QString("random line %1 (%2)").arg(usedIndex + 1).arg(lines[usedIndex]));
+      expectPassage(frames, QString("random line with the effect %1").arg(usedEffect));
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "ScriptedPrompter.h"
 #include "ShellOpen.h"
 #include "TestSupport.h"
+#include "VideoTestUtil.h"
 #include "fDVD.h"
 
 namespace {
@@ -61,12 +62,7 @@ TEST(ProductionPreview, TheDesktopIsAskedForItsPlayerWhileTheWindowGoesOn) {
     g_warnings.clear();
     const int told = int(prompter.messageTexts().size());
     TDVDForm run;
-    run.TakeFromMainWindow = false;
-    run.Run.VideoFolder = tmp.path() + "/";
-    run.Run.DiashowTitle = "Urlaub";
-    run.Mode = "VCD";
-    run.HighQuality = true;
-    ASSERT_TRUE(testsupport::writeBytes(tmp.file("urlaub_VCD.mpg"), QByteArray(2048, '\0')));
+    ASSERT_TRUE(videotest::quickRun(run, tmp.path(), "Urlaub"));
     run.VideoBitBtn->click();
     if (c.script.startsWith("#!")) {
       // The click came back while the desktop was still asked.
@@ -76,7 +72,7 @@ TEST(ProductionPreview, TheDesktopIsAskedForItsPlayerWhileTheWindowGoesOn) {
     }
     if (c.plays) {
       KV_WAIT_FOR(!g_opened.isEmpty(), 30000);
-      EXPECT_EQ(g_opened, QStringList{tmp.file("urlaub_VCD.mpg")});
+      EXPECT_EQ(g_opened, QStringList{tmp.file("urlaub_VCD.avi")});
       EXPECT_EQ(prompter.messageTexts().size(), told);
     } else {
       // No player set up and none known on the path: the user is told.
@@ -128,15 +124,10 @@ TEST(ProductionPreview, ASecondClickLeavesOnePlayer) {
   qint64 second = 0;
   {
     TDVDForm run;
-    run.TakeFromMainWindow = false;
-    run.Run.VideoFolder = tmp.path() + "/";
-    run.Mode = "VCD";
-    run.HighQuality = true;
     for (const char* title : {"Urlaub", "kurz"}) {
       SCOPED_TRACE(title);
       QFile::remove(starts);
-      run.Run.DiashowTitle = title;
-      ASSERT_TRUE(testsupport::writeBytes(run.ResultFile(), QByteArray(2048, '\0')));
+      ASSERT_TRUE(videotest::quickRun(run, tmp.path(), title));
       run.VideoBitBtn->click();
       KV_WAIT_FOR(started().size() == 1, 30000);
       const qint64 first = started().first();
@@ -152,7 +143,7 @@ TEST(ProductionPreview, ASecondClickLeavesOnePlayer) {
       }
       EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join('|').toStdString();
     }
-    run.Run.DiashowTitle = "Urlaub";
+    ASSERT_TRUE(videotest::quickRun(run, tmp.path(), "Urlaub"));
     QFile::remove(starts);
     run.VideoBitBtn->click();
     KV_WAIT_FOR(started().size() == 1, 30000);

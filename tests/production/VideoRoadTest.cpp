@@ -22,11 +22,7 @@ class VideoRoadTest : public ::testing::Test {
     enc = tmp.path() + "/DVD Diashow/encoder/";
     app = tmp.path() + "/app/";
     for (const QString& d : {root + "Archive_0001", enc, app}) QDir().mkpath(d);
-    conv.FArchiveRoot = root;
-    conv.FArchiveFolder = "Archive_0001";
-    conv.FEncoderFolder = enc;
-    conv.FAppDir = app;
-    conv.FSecondsPerPicture = "2";
+    run = videotest::slideshowRun(app, enc, QString(), root, "Urlaub");
     conv.SetFrameSize(true, "VCD");
     QByteArray list;
     const QSize sizes[] = {{3000, 2000}, {2000, 3000}, {200, 100}, {1100, 1000}, {1000, 1000}};
@@ -44,10 +40,11 @@ class VideoRoadTest : public ::testing::Test {
   testsupport::TempFolder tmp;
   QString root, enc, app;
   TPictureConverter conv;
+  SlideshowRun run;
 };
 
 TEST_F(VideoRoadTest, PlainFramesBecomeAPlayableAvi) {
-  conv.ConvertPictures();
+  conv.ConvertPictures(run);
   TAviWriter writer;
   writer.SetTempFileName(enc + "AWTemp.avi");
   QList<TBitmap*> frames;
@@ -82,8 +79,8 @@ TEST_F(VideoRoadTest, HighQualityWithTheCaptureWindowGivesNinetySixFrames) {
   TCaptureForm::PictureFactory = [](QWidget* parent) { return new videotest::EveryPercent(parent); };
   conv.HighQuality = true;
   int steps = 0;
-  conv.ProgressStep = [&] { ++steps; };
-  conv.ConvertPictures();
+  conv.Step = [&](const QString&, int done, int) { steps += done > 0; };  // the counted ones, not a step's start
+  conv.ConvertPictures(run);
   const QStringList files = QDir(enc).entryList({"*.jpg"}, QDir::Files, QDir::Name);
   ASSERT_EQ(files.size(), 96);
   EXPECT_EQ(files.last(), "Test_0095.jpg");

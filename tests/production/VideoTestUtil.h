@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the video tests: frames, sound files and ffprobe's view of a file.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -17,23 +18,41 @@
 
 namespace videotest {
 
-// A RIFF WAVE of 16-bit PCM with a slow ramp, `seconds` long.
-// The video window on its own (not fed by the main window), for a run of Archive_0001 under root
-// with the program, work and video folders given, two seconds a picture.
-inline std::unique_ptr<TDVDForm> standaloneVideoForm(const QString& app, const QString& enc, const QString& video,
-                                                     const QString& root, const QString& title) {
-  auto form = std::make_unique<TDVDForm>();
-  form->TakeFromMainWindow = false;
-  form->Run.AppDir = app;
-  form->Run.EncoderFolder = enc;
-  form->Run.VideoFolder = video;
-  form->Run.ArchiveRoot = root;
-  form->Run.ArchiveFolder = "Archive_0001";
-  form->Run.DiashowTitle = title;
-  form->Run.SecondsPerPicture = "2";
-  return form;
+// A run of Archive_0001 under root with the program, work and video folders given, two seconds
+// a picture.
+inline SlideshowRun slideshowRun(const QString& app, const QString& enc, const QString& video, const QString& root,
+                                 const QString& title) {
+  SlideshowRun run;
+  run.programFolder = app;
+  run.encoderFolder = enc;
+  run.videoFolder = video;
+  run.archiveRoot = root;
+  run.archiveFolder = "Archive_0001";
+  run.diashowTitle = title;
+  run.title = title;
+  run.secondsPerPicture = "2";
+  return run;
 }
 
+// The window after a run of a slideshow of no pictures (the closing slide alone) into a plain
+// AVI in folder, titled title: "Video ansehen" then plays that video. True when it was made.
+inline bool quickRun(TDVDForm& form, const QString& folder, const QString& title) {
+  const QString base = folder.endsWith('/') ? folder : folder + "/";
+  form.Mode = "VCD";
+  form.HighQuality = false;
+  QFile::remove(base + ReplaceUmlauts(title) + "_VCD.avi");  // no question about replacing it
+  form.MakeVideo(slideshowRun(base, base + "encoder/", base, base, title));
+  return !form.Failed() && form.VideoMade();
+}
+
+// The closing picture of the program folder app for German or English, as the program keeps it
+// in recom/; stored without loss (PNG inside), so a test can tell its pixels.
+inline bool closingPicture(const QString& app, bool german, const QImage& picture) {
+  QDir().mkpath(app + "recom");
+  return picture.save(app + (german ? "recom/TessaroImage_VCD.jpg" : "recom/ENImage_VCD.jpg"), "PNG");
+}
+
+// A RIFF WAVE of 16-bit PCM with a slow ramp, `seconds` long.
 inline QByteArray waveBytes(double seconds, int rate = 44100, int channels = 2) {
   const qint64 frames = qint64(seconds * rate);
   QByteArray data(qsizetype(frames * channels * 2), '\0');

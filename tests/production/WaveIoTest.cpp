@@ -74,7 +74,6 @@ TEST(WaveIo, WrittenFilesReadBackExactly) {
     EXPECT_EQ(written.left(46).mid(16, 4), QByteArray("\x12\0\0\0", 4));
 
     TFileWaveStream in(path, nullptr);
-    EXPECT_EQ(in.DataOffset(), 46);
     TPCMWaveReader reader(&in);
     ASSERT_EQ(reader.Length(), c.frames);
     EXPECT_EQ(reader.Format().bitsPerSample, c.bits);
@@ -136,8 +135,7 @@ TEST(WaveIo, DamagedFilesAreRefusedWithTheirMessage) {
   ASSERT_TRUE(write(tmp.file("ima.wav"), imaBadSpb));
   TFileWaveStream in(tmp.file("ima.wav"), nullptr);
   TPCMWaveReader reader(&in);
-  EXPECT_EQ(reader.SamplesPerBlock(), (2048 - 4 * 2) * 2 / 2 + 1);
-  EXPECT_EQ(reader.Length(), 2 * reader.SamplesPerBlock());
+  EXPECT_EQ(reader.Length(), 2 * ((2048 - 4 * 2) * 2 / 2 + 1));
 }
 
 TEST(WaveIo, CompressedFilesDecodeAsFFmpegDecodesThem) {
@@ -163,7 +161,13 @@ TEST(WaveIo, CompressedFilesDecodeAsFFmpegDecodesThem) {
     EXPECT_EQ(reader.Format().formatTag, 1);
     EXPECT_EQ(reader.Format().bitsPerSample, 16);
     EXPECT_EQ(reader.Format().channels, 2);
-    EXPECT_EQ(reader.Length(), reader.SamplesPerBlock() * in.Length()) << c.codec;
+    // Samples per block by the codecs' definitions: IMA ADPCM has a 4-byte header per channel and
+    // two samples a byte, MS ADPCM a 7-byte one and two samples in its header.
+    const int align = in.Format().blockAlign, channels = in.Format().channels;
+    const qint64 perBlock = c.tag == 0x11 ? (align - 4 * channels) * 2 / channels + 1
+                            : c.tag == 2  ? (align - 7 * channels) * 2 / channels + 2
+                                          : 1;
+    EXPECT_EQ(reader.Length(), perBlock * in.Length()) << c.codec;
     QByteArray pcm(int(reader.Length() * 4), '\0');
     qint64 got = 0;
     for (qint64 n; (n = reader.Read(pcm.data() + got * 4, 1000)) > 0;) got += n;
@@ -173,14 +177,14 @@ TEST(WaveIo, CompressedFilesDecodeAsFFmpegDecodesThem) {
     EXPECT_EQ(pcm.left(reference.size()), reference) << c.codec;
     if (c.tag == 0x11) {
       // IMA ADPCM: whole blocks of the header's samples per block.
-      EXPECT_GT(reader.SamplesPerBlock(), 1);
+      EXPECT_GT(perBlock, 1);
       EXPECT_GE(got, 2.3 * 44100);
-      EXPECT_LT(got, 2.3 * 44100 + reader.SamplesPerBlock());
+      EXPECT_LT(got, 2.3 * 44100 + perBlock);
       // Reading from a position inside a later block gives the same frames.
-      reader.SetPosition(reader.SamplesPerBlock() * 3 + 17);
+      reader.SetPosition(perBlock * 3 + 17);
       QByteArray part(400, '\0');
       EXPECT_EQ(reader.Read(part.data(), 100), 100);
-      EXPECT_EQ(part, pcm.mid(int((reader.SamplesPerBlock() * 3 + 17) * 4), 400));
+      EXPECT_EQ(part, pcm.mid(int((perBlock * 3 + 17) * 4), 400));
     }
   }
 }

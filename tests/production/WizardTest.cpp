@@ -13,6 +13,8 @@
 #include "ShellOpen.h"
 #include "TestSupport.h"
 #include "fAnweisung.h"
+#include "SmallDisk.h"
+#include "VideoTestUtil.h"
 #include "fDVD.h"
 #include "fNoDriver.h"
 #include "fWizardDVD.h"
@@ -50,17 +52,15 @@ class DVDWizardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kalvora::SetPrompter(&prompter);
-    wizard.PictureCount = [] { return 20; };
-    wizard.SecondsPerPicture = [this] { return seconds; };
-    wizard.ArchivePath = [] { return QDir::tempPath(); };
-    wizard.FreeBytes = [this](const QString&) { return freeBytes; };
-    wizard.Production = &run;
-    wizard.StartRun = [this](TDVDForm* f) {
-      ++started;
-      mode = f->Mode;
-      hq = f->HighQuality;
-      pal = f->Pal;
-    };
+    // The archive's drive: 500 MB free.
+    disk = std::make_unique<testsupport::SmallDisk>(tmp.file("archiv"), 500 * 1024);
+    if (!disk->mounted()) GTEST_SKIP() << disk->reason();
+    for (int i = 1; i <= 20; ++i) wizard.Run.pictures << QString("Bild%1.jpg | ").arg(i);
+    wizard.Run.archiveRoot = tmp.file("archiv/");
+    wizard.Run.programFolder = tmp.path() + "/";
+    // No work folder: the run the wizard starts ends at once, its kind set.
+    wizard.Run.secondsPerPicture = "5";
+    DVDForm = &run;
     hintCloser.setInterval(20);
     QObject::connect(&hintCloser, &QTimer::timeout, [this] {
       if (auto* h = qobject_cast<TAnweisungForm*>(QApplication::activeModalWidget())) {
@@ -70,16 +70,24 @@ class DVDWizardTest : public ::testing::Test {
     });
     hintCloser.start();
   }
-  void TearDown() override { kalvora::SetPrompter(nullptr); }
+  void TearDown() override {
+    DVDForm = nullptr;
+    kalvora::SetPrompter(nullptr);
+  }
 
   kalvora::ScriptedPrompter prompter;
+  testsupport::TempFolder tmp;
+  std::unique_ptr<testsupport::SmallDisk> disk;
   TDVDWizardForm wizard;
   TDVDForm run;
-  QString seconds = "5";
-  int64_t freeBytes = int64_t(500) * 1024 * 1024;
-  int started = 0;
-  QString mode, hintText;
-  bool hq = false, pal = true;
+  QString hintText;
+  // Whether a run began since the last look: each run starts its log anew with "BEGIN".
+  bool runBegan() {
+    const QString log = wizard.Run.programFolder + "Diashow.log";
+    const bool began = testsupport::readBytes(log).startsWith("BEGIN");
+    QFile::remove(log);
+    return began;
+  }
   QTimer hintCloser;
 };
 
@@ -107,41 +115,46 @@ TEST_F(DVDWizardTest, EachKindSetsModeAndQuality) {
     EXPECT_EQ(wizard.FreeDiskEdit->text(), "500 MB");
     wizard.NTSCRadioButton->click();
     wizard.WeiterBitBtn->click();
-    EXPECT_EQ(mode, c.mode);
-    EXPECT_EQ(hq, c.hq);
-    EXPECT_FALSE(pal);
+    EXPECT_TRUE(runBegan());
+    EXPECT_EQ(run.Mode, c.mode);
+    EXPECT_EQ(run.HighQuality, c.hq);
+    EXPECT_FALSE(run.Pal);
     wizard.PalRadioButton->click();
   }
-  EXPECT_EQ(started, 4);
   EXPECT_FALSE(wizard.PalRadioButton->text().isEmpty());
   EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join("|").toStdString();
 }
 
 TEST_F(DVDWizardTest, NotEnoughSpaceShowsTheHintAndNothingRuns) {
   wizard.SVCDRadioButton->click();
-  freeBytes = int64_t(125) * 1024 * 1024;  // 125 MB free, 126 needed
+  testsupport::SmallDisk small(tmp.file("klein"), 125 * 1024);  // 125 MB free, 126 needed
+  ASSERT_TRUE(small.mounted()) << small.reason();
+  wizard.Run.archiveRoot = tmp.file("klein/");
   wizard.WeiterBitBtn->click();
-  EXPECT_EQ(started, 0);
+  EXPECT_FALSE(runBegan());
   EXPECT_TRUE(hintText.startsWith(QString::fromUtf8("Nicht genügend Speicherplatz"))) << hintText.toStdString();
+  EXPECT_EQ(wizard.FreeDiskEdit->text(), "125 MB");
   EXPECT_FALSE(run.isVisible());
   // Exactly the needed space fits.
-  freeBytes = int64_t(126) * 1024 * 1024;
+  testsupport::SmallDisk enough(tmp.file("genug"), 126 * 1024);
+  ASSERT_TRUE(enough.mounted()) << enough.reason();
+  wizard.Run.archiveRoot = tmp.file("genug/");
   wizard.WeiterBitBtn->click();
-  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(runBegan());
 }
 
 TEST_F(DVDWizardTest, SecondsPerPictureOutOfRangeIsRefused) {
   for (const char* bad : {"0", "abc", "5000"}) {
-    seconds = bad;
+    wizard.Run.secondsPerPicture = bad;
     wizard.WeiterBitBtn->click();
   }
-  EXPECT_EQ(started, 0);
+  EXPECT_FALSE(runBegan());
   ASSERT_EQ(prompter.messageTexts().size(), 3);
   EXPECT_TRUE(prompter.messageTexts().first().contains("3600"));
 }
 
-// The real run behind the wizard: a slideshow of one picture, no music, no encoder. The
-// preview button shows for every kind, the high-quality SVCD too.
+// The real run behind the wizard: a slideshow of one picture, no music. The preview button shows
+// for every kind, the high-quality SVCD too, and plays what was made.
 TEST_F(DVDWizardTest, ThePreviewButtonShowsForEveryKind) {
   testsupport::TempFolder tmp;
   const QString root = tmp.path() + "/Archiv/";
@@ -151,36 +164,31 @@ TEST_F(DVDWizardTest, ThePreviewButtonShowsForEveryKind) {
   picture.fill(Qt::darkCyan);
   ASSERT_TRUE(picture.save(root + "Archive_0001/Bild.jpg", "JPG"));
   ASSERT_TRUE(testsupport::writeBytes(root + "Archive_0001/Pictures.ini", "Bild.jpg | Strand\r\n"));
-  run.TakeFromMainWindow = false;
-  run.EncoderPresent = false;
-  run.Frames.TransitionsOff = true;
-  run.Run.AppDir = tmp.path() + "/";
-  run.Run.ArchiveRoot = root;
-  run.Run.ArchiveFolder = "Archive_0001";
-  run.Run.VideoFolder = tmp.path() + "/Video/";
-  run.Run.EncoderFolder = tmp.path() + "/Video/encoder/";
-  run.Run.DiashowTitle = "Strand";
-  run.Run.SecondsPerPicture = "1";
-  wizard.StartRun = [this](TDVDForm* f) {
-    ++started;
-    f->MakeVideo();
-  };
+  wizard.Run.transitionsOff = true;
+  wizard.Run.programFolder = tmp.path() + "/";
+  wizard.Run.archiveRoot = root;
+  wizard.Run.archiveFolder = "Archive_0001";
+  wizard.Run.videoFolder = tmp.path() + "/Video/";
+  wizard.Run.encoderFolder = tmp.path() + "/Video/encoder/";
+  wizard.Run.diashowTitle = "Strand";
+  wizard.Run.secondsPerPicture = "1";
+  wizard.Run.pictures = QStringList{"Bild.jpg | Strand"};
   QRadioButton* TDVDWizardForm::*const kinds[] = {&TDVDWizardForm::NanoSVCDRadioButton, &TDVDWizardForm::NanoVCDRadioButton,
                                                   &TDVDWizardForm::SVCDRadioButton, &TDVDWizardForm::NanoSVCDRadioButton,
                                                   &TDVDWizardForm::VCDRadioButton};
-  int n = 0;
   for (QRadioButton* TDVDWizardForm::*kind : kinds) {
     SCOPED_TRACE((wizard.*kind)->objectName().toStdString());
+    // No question about replacing the video of the kind before.
+    for (const QString& made : QDir(tmp.path() + "/Video").entryList(QDir::Files)) QFile::remove(tmp.path() + "/Video/" + made);
     wizard.show();
     (wizard.*kind)->click();
     wizard.WeiterBitBtn->click();
-    ASSERT_EQ(started, ++n);
+    ASSERT_TRUE(runBegan());
     EXPECT_FALSE(run.Failed());
     EXPECT_TRUE(run.isVisible());
     EXPECT_TRUE(run.VideoBitBtn->isVisible());
-    // Without the encoder the high-quality kinds make no video: there is nothing to watch.
-    EXPECT_EQ(run.VideoBitBtn->isEnabled(), QFileInfo(run.ResultFile()).size() > 0);
-    EXPECT_EQ(run.VideoBitBtn->isEnabled(), !run.HighQuality);
+    EXPECT_GT(QFileInfo(run.ResultFile()).size(), 0);
+    EXPECT_TRUE(run.VideoBitBtn->isEnabled());
     EXPECT_TRUE(run.CloseBitBtn->isEnabled());
     run.CloseBitBtn->click();  // the closing hint is answered by the fixture
     EXPECT_FALSE(run.isVisible());
@@ -197,8 +205,8 @@ TEST_F(DVDWizardTest, ReturnGoesOnAndHelpOpensOnlyWhenAskedFor) {
   SetShellOpenHook(RecordOpen);
   g_opened.clear();
   PressReturn(&wizard);
-  EXPECT_EQ(started, 1);
-  EXPECT_TRUE(hq);
+  EXPECT_TRUE(runBegan());
+  EXPECT_TRUE(run.HighQuality);
   EXPECT_TRUE(g_opened.isEmpty());
   SetShellOpenHook(nullptr);
 }
@@ -235,38 +243,41 @@ TEST(ProductionPreview, TheVideoOpensInThePlayerOrTheUserIsTold) {
   kalvora::SetPrompter(&prompter);
   testsupport::TempFolder tmp;
   TDVDForm run;
-  run.TakeFromMainWindow = false;
-  run.Run.VideoFolder = tmp.path() + "/";
-  run.Run.DiashowTitle = QString::fromUtf8("Urlaub Köln");
-  run.Mode = "VCD";
-  run.HighQuality = true;
+  ASSERT_TRUE(videotest::quickRun(run, tmp.path(), QString::fromUtf8("Urlaub Köln")));
+  const QString video = run.ResultFile();
+  ASSERT_EQ(video, tmp.file("urlaub_koeln_VCD.avi"));
   SetShellOpenHook(RecordOpen);
   g_opened.clear();
-  // No video made yet.
+  // The video is gone.
+  ASSERT_TRUE(QFile::remove(video));
   run.VideoBitBtn->click();
   ASSERT_EQ(prompter.messageTexts().size(), 1);
   EXPECT_TRUE(prompter.messageTexts().last().startsWith(QString::fromUtf8("Das Video wurde nicht gefunden")));
   EXPECT_TRUE(g_opened.isEmpty());
-  // The video is there but no player is: the desktop opener is not even tried.
-  ASSERT_TRUE(testsupport::writeBytes(tmp.file("urlaub_koeln_VCD.mpg"), QByteArray(2048, '\0')));
-  QString player;
-  TDVDForm::FindVideoPlayer = [&](const QString&) { return player; };
+  // The video is there but no player is (neither the desktop's query nor a known player on the
+  // path): the desktop opener is not even tried.
+  ASSERT_TRUE(testsupport::writeBytes(video, QByteArray(2048, '\0')));
+  testsupport::TempFolder bin;
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()));
   g_openWorks = true;
   run.VideoBitBtn->click();
   ASSERT_EQ(prompter.messageTexts().size(), 2);
   EXPECT_TRUE(prompter.messageTexts().last().contains(QString::fromUtf8("kein Programm zum Abspielen")));
   EXPECT_TRUE(g_opened.isEmpty());
-  // The desktop has a player, but the opener fails.
-  player = "desktop";
+  // The desktop has a player set up for videos, but the opener fails.
+  ASSERT_TRUE(testsupport::writeBytes(bin.file("xdg-mime"), "#!/bin/sh\necho mpv.desktop\n"));
+  ASSERT_TRUE(QFile::setPermissions(bin.file("xdg-mime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   g_openWorks = false;
   run.VideoBitBtn->click();
-  ASSERT_EQ(prompter.messageTexts().size(), 3);
+  KV_WAIT_FOR(prompter.messageTexts().size() == 3, 10000);
   EXPECT_TRUE(prompter.messageTexts().last().contains(QString::fromUtf8("kein Programm zum Abspielen")));
   // The player takes it.
   g_openWorks = true;
   g_opened.clear();
   run.VideoBitBtn->click();
-  EXPECT_EQ(g_opened, QStringList{tmp.file("urlaub_koeln_VCD.mpg")});
+  KV_WAIT_FOR(!g_opened.isEmpty(), 10000);
+  EXPECT_EQ(g_opened, QStringList{video});
   EXPECT_EQ(prompter.messageTexts().size(), 3);
   // The desktop's opener starts, but the player it finds refuses to run: said all the same.
   SetShellOpenHook(nullptr);
@@ -275,9 +286,9 @@ TEST(ProductionPreview, TheVideoOpensInThePlayerOrTheUserIsTold) {
     run.VideoBitBtn->click();
     KV_WAIT_FOR(prompter.messageTexts().size() == 4, 60000);
     EXPECT_TRUE(prompter.messageTexts().last().contains(QString::fromUtf8("kein Programm zum Abspielen")));
-    EXPECT_EQ(opener.asked(), QStringList{tmp.file("urlaub_koeln_VCD.mpg")});
+    EXPECT_EQ(opener.asked(), QStringList{video});
   }
-  TDVDForm::FindVideoPlayer = nullptr;
+  qputenv("PATH", oldPath);
   kalvora::SetPrompter(nullptr);
 }
 

@@ -308,14 +308,15 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
     p.drawImage(QPoint(14, 0), QImage(KALVORA_RECOM_DIR "TessaroImage_VCD.jpg")
                                    .scaled(323, 288, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   }
-  const QRect closingBand = DVDForm->Frames.LastCaptionBand();
+  // The run's look as the main window hands it over.
+  const SlideshowRun made = mf->Run();
+  const QRect closingBand = vcdCaption(QString(), made.textOffset).band;
   ASSERT_TRUE(closingBand.isValid());
   EXPECT_LT(meanDifference(decoded.last(), closing, QRect(0, 0, 352, closingBand.top())), 6.0);
 
   // The caption band shows the typed text: measured in the decoded frames as ink of the text
   // colour on a band of the background colour, centred, its bottom TextOffset above the frame's.
-  const TPictureConverter& conv = DVDForm->Frames;
-  ASSERT_NE(conv.FTextColor, conv.FBackgroundColor);
+  ASSERT_NE(made.textColor, made.backgroundColor);
   // Each caption is measured on its own picture: in the middle one of the frames that show that
   // picture whole (picture n has the blue 200 - 40 n all over, see gradientPicture), never in
   // whichever frame fits best.
@@ -327,7 +328,7 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   };
   for (int c = 0; c < typed.size(); ++c) {
     SCOPED_TRACE(typed[c].toStdString());
-    const CaptionLayout want = vcdCaption(typed[c], conv.FTextOffset);
+    const CaptionLayout want = vcdCaption(typed[c], made.textOffset);
     const int n = order[c].mid(4, 1).toInt() - 1;  // "bild<n + 1>.jpg"
     ASSERT_GE(n, 0) << order[c].toStdString();
     QList<int> frames;
@@ -335,7 +336,7 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
       if (shows(decoded[i], n)) frames << i;
     ASSERT_GE(frames.size(), 12) << "frames of " << order[c].toStdString();
     const CaptionInk best =
-        measureCaption(decoded[frames[frames.size() / 2]], want, conv.FTextColor, conv.FBackgroundColor);
+        measureCaption(decoded[frames[frames.size() / 2]], want, made.textColor, made.backgroundColor);
     ASSERT_GT(best.pixels, 20);
     // Hinting moves a long line's letters by a pixel here and there.
     EXPECT_NEAR(best.box.width(), want.inkWidth, 3 + want.inkWidth / 40);
