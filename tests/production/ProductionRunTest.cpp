@@ -969,7 +969,7 @@ TEST_F(ProductionRunTest, AVideoThatCannotBeWrittenSaysWhichFileAndWhy) {
     const QString file = QDir::toNativeSeparators(locked + c.file);
     for (const QString& said : {form->Memo1->toPlainText(), readLog(form->LogFile()).join("\n")}) {
       EXPECT_TRUE(said.contains(QString::fromUtf8("Die Datei konnte nicht geschrieben werden:\n") + file + "\nGrund: " +
-                                QString::fromUtf8("die Datei ist schreibgeschützt")))
+                                QString::fromUtf8("der Datenträger ist schreibgeschützt")))
           << said.toStdString();
       EXPECT_FALSE(said.contains("Unable to write")) << said.toStdString();
       EXPECT_FALSE(said.contains("MPEG-Encoder")) << said.toStdString();
