@@ -3,7 +3,6 @@
 // digests are written there, so two builds can be compared product by product.
 #include <QCryptographicHash>
 #include <QPainter>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -99,12 +98,10 @@ TEST_F(ProductsSameTest, Video) {
   ASSERT_FALSE(DVDForm->Failed()) << testsupport::readBytes(DVDForm->LogFile()).toStdString();
   const QString out = DVDForm->ResultFile();
   ASSERT_TRUE(QFileInfo(out).isFile());
-  QProcess ff;
-  ff.start("ffmpeg", {"-v", "error", "-i", out, "-an", "-f", "framemd5", "-"});
-  ASSERT_TRUE(ff.waitForFinished(120000));
-  ASSERT_EQ(ff.exitCode(), 0);
+  const testsupport::ChildRun ff = testsupport::RunChild("ffmpeg", {"-v", "error", "-i", out, "-an", "-f", "framemd5", "-"});
+  ASSERT_TRUE(ff.succeeded()) << ff.why();
   QStringList frames;
-  for (const QString& l : QString::fromUtf8(ff.readAllStandardOutput()).split('\n'))
+  for (const QString& l : QString::fromUtf8(ff.output).split('\n'))
     if (!l.startsWith('#') && !l.isEmpty()) frames << l;
   EXPECT_GT(frames.size(), 3 * 25);
   keep("video", frames);
