@@ -23,9 +23,11 @@ inline bool MakeProgramFolder(const QString& appDir) {
     ok = QFile::copy(bin + f, appDir + f) && ok;
   copyTree(bin + "diashow", appDir + "diashow");
   // No tips or notices at start.
-  for (const char* f : {"NoTip.ini", "NoWer.ini", "NoZuschneidenTip2.ini"}) ok = QFile(appDir + f).open(QIODevice::WriteOnly) && ok;
+  for (const char* f : {"NoTip.ini", "NoWer.ini", "NoZuschneidenTip2.ini"})
+    ok = QFile(appDir + f).open(QIODevice::WriteOnly) && ok;
   if (!QFileInfo(appDir + "diashow/Slidoplay").isExecutable()) ok = false;
-  if (!ok) std::fprintf(stderr, "the program folder %s could not be made from %s\n", qPrintable(appDir), qPrintable(bin));
+  if (!ok)
+    std::fprintf(stderr, "the program folder %s could not be made from %s\n", qPrintable(appDir), qPrintable(bin));
   return ok;
 }
 

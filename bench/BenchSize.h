@@ -3,8 +3,11 @@
 // its figures; the figures of such a run mean nothing.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace benchsize {
@@ -41,6 +44,10 @@ inline void BriefInSmallRun(int& argc, char**& argv) {
   argc = int(args.size()) - 1;
   argv = args.data();
 }
+
+// name with this run's process id: a scratch file or folder of its own, so two runs side by side
+// (a CI job and a developer's suite on one machine) never share one.
+inline std::string OwnName(const std::string& name) { return name + "_" + std::to_string(getpid()); }
 
 // The sides of the 12-megapixel pictures most benchmarks work on, a hundredth of that in the
 // smallest run.

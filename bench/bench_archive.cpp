@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   // Extraction of 40 frames, about 200 MB.
   const int frames = small ? 2 : 40;
   namespace fs = std::filesystem;
-  std::string work = fs::temp_directory_path() / "kv_bench_archive";
+  std::string work = fs::temp_directory_path() / benchsize::OwnName("kv_bench_archive");
   fs::remove_all(work);
   fs::create_directories(work + "/src");
   for (int i = 0; i < frames; ++i) {

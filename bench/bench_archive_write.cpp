@@ -59,7 +59,7 @@ void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // save's peak memory above what the process held at its start, and its speed.
 void savePeaks(int64_t atStart) {
   const size_t bytes = benchsize::Pick(size_t(200) << 20, size_t(4) << 20);
-  std::string root = fs::temp_directory_path() / "kv_bench_peak";
+  std::string root = fs::temp_directory_path() / benchsize::OwnName("kv_bench_peak");
   fs::remove_all(root);
   fs::create_directories(root);
   size_t size = 0;
@@ -108,9 +108,10 @@ int main(int argc, char** argv) {
   const int64_t atStart = statusBytes("VmRSS:");
   const std::string sourceDir = argc > 1 ? argv[1] : KALVORA_SOURCE_DIR;
   savePeaks(atStart);
-  const Corpora corpora = benchsize::Small()
-                              ? makeCorpora(sourceDir, 1u << 20, 1, {}, 1u << 20)
-                              : makeCorpora(sourceDir, 8u << 20, 3, {"/usr/lib/x86_64-linux-gnu/libQt6Core.so.6"}, 4u << 20);
+  const Corpora corpora =
+      benchsize::Small()
+          ? makeCorpora(sourceDir, 1u << 20, 1, {}, 1u << 20)
+          : makeCorpora(sourceDir, 8u << 20, 3, {"/usr/lib/x86_64-linux-gnu/libQt6Core.so.6"}, 4u << 20);
 
   const int rounds = benchsize::Pick(5, 1);
   std::printf("Deflate, MB/s of plain data (best of %d alternating rounds) and compressed sizes\n", rounds);
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
 
   // Extraction: 40 frames of 1 MB each as TAR and TGZ.
   const int files = benchsize::Pick(40, 2);
-  std::string root = fs::temp_directory_path() / "kv_bench_tar";
+  std::string root = fs::temp_directory_path() / benchsize::OwnName("kv_bench_tar");
   fs::remove_all(root);
   fs::create_directories(root + "/src");
   for (int i = 0; i < files; ++i) {

@@ -202,7 +202,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
 
   // ImageMagick in the same run.
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kalvora_bench_effects";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / benchsize::OwnName("kalvora_bench_effects");
   std::filesystem::create_directories(dir);
   const std::string input = (dir / "picture.ppm").string();
   writePpm(picture(), input);

@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   NameQuestions(prompter);
   std::printf("Thumbnail sheet of %d pictures of %dx%d to PDF: %.2f s, montage: %.2f s, ratio %.2f\n",
-              int(names.size()), w, h, sheetSeconds, montageSeconds, montageSeconds > 0 ? sheetSeconds / montageSeconds : 0.0);
+              int(names.size()), w, h, sheetSeconds, montageSeconds,
+              montageSeconds > 0 ? sheetSeconds / montageSeconds : 0.0);
   DestroyWindows();
   return 0;
 }

@@ -40,7 +40,8 @@ px::Bitmap& Source() {
 
 std::string PpmPath() {
   static std::string path = [] {
-    std::string p = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/kalvora_bench_12mp.ppm";
+    std::string p = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" +
+                    benchsize::OwnName("kalvora_bench_12mp") + ".ppm";
     std::ofstream f(p, std::ios::binary);
     f << "P6\n" << kW << " " << kH << "\n255\n";
     const px::Bitmap& s = Source();

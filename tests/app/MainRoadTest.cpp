@@ -92,7 +92,8 @@ QMap<QString, QString> play(const Started& s, const QString& reportFile) {
   const testsupport::ChildRun player = testsupport::RunChild(
       s.program, s.args,
       testsupport::ChildSetup()
-          .withEnv({"QT_QPA_PLATFORM=offscreen", "KALVORA_PLAYER_EXIT_AFTER_MS=300", "KALVORA_PLAYER_REPORT=" + reportFile})
+          .withEnv({"QT_QPA_PLATFORM=offscreen", "KALVORA_PLAYER_EXIT_AFTER_MS=300",
+                    "KALVORA_PLAYER_REPORT=" + reportFile})
           .withAddressSpaceMb(kPlayerAddressSpaceMb));
   EXPECT_TRUE(player.succeeded()) << player.why();
   QMap<QString, QString> out;

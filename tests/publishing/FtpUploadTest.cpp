@@ -51,7 +51,8 @@ class LocalFtpServer {
   LocalFtpServer(const QString& root, int readLimit = 0)
       : proc_(kPython, {QString(KALVORA_SOURCE_DIR) + "/tests/publishing/ftp_server.py"},
               testsupport::ChildSetup().withDeadlineSeconds(3600).withInput(
-                  QStringLiteral("{\"user\": \"galerie\", \"password\": \"%1\", \"root\": \"%2\", \"read_limit\": %3}\n")
+                  QStringLiteral(
+                      "{\"user\": \"galerie\", \"password\": \"%1\", \"root\": \"%2\", \"read_limit\": %3}\n")
                       .arg(kPassword, root)
                       .arg(readLimit)
                       .toUtf8())) {

@@ -113,7 +113,8 @@ TEST_F(ProductsSameTest, VideoDecodesFrameByFrame) {
   ASSERT_FALSE(DVDForm->Failed()) << testsupport::readBytes(DVDForm->LogFile()).toStdString();
   const QString out = DVDForm->ResultFile();
   ASSERT_TRUE(QFileInfo(out).isFile());
-  const testsupport::ChildRun ff = testsupport::RunChild("ffmpeg", {"-v", "error", "-i", out, "-an", "-f", "framemd5", "-"});
+  const testsupport::ChildRun ff =
+      testsupport::RunChild("ffmpeg", {"-v", "error", "-i", out, "-an", "-f", "framemd5", "-"});
   ASSERT_TRUE(ff.succeeded()) << ff.why();
   QStringList frames;
   for (const QString& l : QString::fromUtf8(ff.output).split('\n'))

@@ -66,7 +66,8 @@ bool waitForPort(int port, const testsupport::LimitedChild& p, int ms) {
 // A server of the print system: it runs for the whole test program, so its deadline is only a
 // net for one left behind.
 std::unique_ptr<testsupport::LimitedChild> startServer(const QString& program, const QStringList& args) {
-  return std::make_unique<testsupport::LimitedChild>(program, args, testsupport::ChildSetup().withDeadlineSeconds(3600));
+  return std::make_unique<testsupport::LimitedChild>(program, args,
+                                                     testsupport::ChildSetup().withDeadlineSeconds(3600));
 }
 
 // What a server that ended said.

@@ -49,6 +49,6 @@ TEST(LimitedChild, AWatchedChildShowsItsOutputWhileItRunsAndEndsWhenStopped) {
 
 TEST(LimitedChild, AProgramThatCannotStartFailsTheTest) {
   EXPECT_NONFATAL_FAILURE(RunChild("kalvora-kein-solches-programm", {}), "could not start its program");
-  EXPECT_NONFATAL_FAILURE(RunChild("/bin/true", {}, testsupport::ChildSetup().withWorkDir("/kalvora/kein/solcher/ordner")),
+  EXPECT_NONFATAL_FAILURE(RunChild("/bin/true", {}, ChildSetup().withWorkDir("/kalvora/kein/solcher/ordner")),
                           "could not start its program");
 }
