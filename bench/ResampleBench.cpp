@@ -3,7 +3,7 @@
 // Counters: ours_ms (best of three), im_ms (ImageMagick's best of three for the same resize, minus
 // its time for reading the input alone), ratio (ImageMagick's time / ours; above 1: we are faster).
 // "threads:1" runs give ImageMagick one thread too (-limit thread 1); the others let both use
-// every core.
+// every core. The smallest run (BenchSize.h) scales 400 x 300 to 200 x 150 and 600 x 450.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -20,13 +20,14 @@
 #include <string>
 #include <thread>
 
+#include "BenchSize.h"
 #include "FxResample.h"
 
 using namespace kalvora;
 
 namespace {
 
-constexpr int kW = 4000, kH = 3000;
+const int kW = benchsize::PictureWidth(), kH = benchsize::PictureHeight();
 
 // ImageMagick names for our kernels.
 const std::map<std::string, std::string>& imNames() {
@@ -127,7 +128,7 @@ void BM_Resample(benchmark::State& state, const FxResampleKernel* kernel, int w,
 int registerAll() {
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
   for (const auto& k : ResampleKernels()) {
-    for (auto [w, h] : {std::pair{2000, 1500}, std::pair{6000, 4500}}) {
+    for (auto [w, h] : {std::pair{kW / 2, kH / 2}, std::pair{kW * 3 / 2, kH * 3 / 2}}) {
       for (int threads : {1, cores}) {
         const std::string name = std::string("Resample/") + k.name + "/" + std::to_string(w) + "x" +
                                  std::to_string(h) + "/threads:" + std::to_string(threads);

@@ -1,6 +1,7 @@
 // Inflate against zlib's raw inflate and libdeflate on generated corpora, and
 // extracting a 200 MB archive of 40 frames against `unzip -qq -o` and `bsdtar -xf`,
-// all in one run; prints MB/s of plain data and the ratios.
+// all in one run; prints MB/s of plain data and the ratios. The smallest run (BenchSize.h) takes
+// corpora of 1 MB and an archive of 2 frames.
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -19,6 +20,7 @@
 #include "KvChecksum.h"
 #include "KvInflate.h"
 #include "ArchiveCorpus.h"
+#include "BenchSize.h"
 #include "KvStream.h"
 #include "KvUnZipper.h"
 #include "ZlibStreams.h"
@@ -82,8 +84,12 @@ class ViewStream : public kv::KvStream {
 
 int main(int argc, char** argv) {
   const std::string sourceDir = argc > 1 ? argv[1] : KALVORA_SOURCE_DIR;
+  const bool small = benchsize::Small();
   const Corpora corpora =
-      makeCorpora(sourceDir, 32u << 20, 6, {"/usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6", "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6"}, 16u << 20);
+      small ? makeCorpora(sourceDir, 1u << 20, 1, {}, 1u << 20)
+            : makeCorpora(sourceDir, 32u << 20, 6,
+                          {"/usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6", "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6"},
+                          16u << 20);
   std::printf("Inflate, MB/s of plain data (best of 5); ours includes the CRC-32 a ZIP entry needs\n");
   std::printf("%-8s %10s %10s %12s %12s %9s %9s %10s\n", "corpus", "ours", "zlib", "zlib+crc32", "libdeflate",
               "vs zlib", "vs z+crc", "vs libdfl");
@@ -122,11 +128,12 @@ int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[2]) == "inflate") return 0;  // the extraction takes long
 
   // Extraction of 40 frames, about 200 MB.
+  const int frames = small ? 2 : 40;
   namespace fs = std::filesystem;
-  std::string work = fs::temp_directory_path() / "kv_bench_archive";
+  std::string work = fs::temp_directory_path() / benchsize::OwnName("kv_bench_archive");
   fs::remove_all(work);
   fs::create_directories(work + "/src");
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < frames; ++i) {
     auto f = frame(1280, 1365, i);
     std::ofstream(work + "/src/frame" + std::to_string(i) + ".bmp", std::ios::binary)
         .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
@@ -156,7 +163,7 @@ int main(int argc, char** argv) {
     fresh(work + "/c");
     if (std::system(("cd " + work + "/c && bsdtar -xf " + zip).c_str()) != 0) std::printf("bsdtar failed\n");
   });
-  std::printf("\nExtracting %.0f MB in 40 frames, MB/s (best of 3)\n", total);
+  std::printf("\nExtracting %.0f MB in %d frames, MB/s (best of 3)\n", total, frames);
   std::printf("ours %.0f   unzip -qq -o %.0f   bsdtar -xf %.0f   ratio vs unzip %.2f   vs bsdtar %.2f\n", total / ours,
               total / un, total / bt, un / ours, bt / ours);
   fs::remove_all(work);

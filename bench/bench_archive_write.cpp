@@ -1,7 +1,8 @@
 // Our Deflate against zlib levels 5 and 6 and libdeflate level 6 on generated corpora
 // (speed and size), and TAR / TGZ extraction against `tar -xf`, `tar -xzf` and `bsdtar`,
 // all in one run; prints MB/s of plain data, sizes and the ratios. First, before anything
-// else is held, the peak memory of saving a 200 MB file to ZIP and to GZIP.
+// else is held, the peak memory of saving a 200 MB file to ZIP and to GZIP. The smallest run
+// (BenchSize.h) saves 4 MB, takes corpora of 1 MB and extracts 2 files.
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -19,6 +20,7 @@
 #include "KvDeflate.h"
 #include "KvGzip.h"
 #include "ArchiveCorpus.h"
+#include "BenchSize.h"
 #include "KvStream.h"
 #include "KvTar.h"
 #include "KvZip.h"
@@ -53,16 +55,17 @@ int64_t statusBytes(const char* key) {
 }
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// Saves a 200 MB file of photo frames to ZIP and to GZIP; prints each save's peak
-// memory above what the process held at its start, and its speed.
+// Saves a file of photo frames (200 MB, 4 MB in the smallest run) to ZIP and to GZIP; prints each
+// save's peak memory above what the process held at its start, and its speed.
 void savePeaks(int64_t atStart) {
-  std::string root = fs::temp_directory_path() / "kv_bench_peak";
+  const size_t bytes = benchsize::Pick(size_t(200) << 20, size_t(4) << 20);
+  std::string root = fs::temp_directory_path() / benchsize::OwnName("kv_bench_peak");
   fs::remove_all(root);
   fs::create_directories(root);
   size_t size = 0;
   {
     std::ofstream f(root + "/gross.bmp", std::ios::binary);
-    for (int i = 0; size < (200u << 20); ++i) {
+    for (int i = 0; size < bytes; ++i) {
       auto fr = frame(1280, 1024, i);
       f.write(reinterpret_cast<const char*>(fr.data()), std::streamsize(fr.size()));
       size += fr.size();
@@ -106,9 +109,12 @@ int main(int argc, char** argv) {
   const std::string sourceDir = argc > 1 ? argv[1] : KALVORA_SOURCE_DIR;
   savePeaks(atStart);
   const Corpora corpora =
-      makeCorpora(sourceDir, 8u << 20, 3, {"/usr/lib/x86_64-linux-gnu/libQt6Core.so.6"}, 4u << 20);
+      benchsize::Small()
+          ? makeCorpora(sourceDir, 1u << 20, 1, {}, 1u << 20)
+          : makeCorpora(sourceDir, 8u << 20, 3, {"/usr/lib/x86_64-linux-gnu/libQt6Core.so.6"}, 4u << 20);
 
-  std::printf("Deflate, MB/s of plain data (best of 5 alternating rounds) and compressed sizes\n");
+  const int rounds = benchsize::Pick(5, 1);
+  std::printf("Deflate, MB/s of plain data (best of %d alternating rounds) and compressed sizes\n", rounds);
   std::printf("%-7s %8s %8s %8s %8s | %10s %10s %10s %10s | %8s %8s %9s\n", "corpus", "ours", "zlib5", "zlib6",
               "ldfl6", "ours B", "zlib5 B", "zlib6 B", "ldfl6 B", "spd/z6", "size/z6", "spd/ldfl");
   libdeflate_compressor* lc = libdeflate_alloc_compressor(6);
@@ -121,7 +127,7 @@ int main(int argc, char** argv) {
     size_t z5 = 0, z6 = 0, l6 = 0;
     // Rounds take turns, so a burst of load on a shared machine hits all four alike.
     double ours = 1e9, t5 = 1e9, t6 = 1e9, tl = 1e9;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       ours = std::min(ours, best(1, [&] {
         kv::KvMemoryStream src, dst;
         src.Data().swap(lent);
@@ -157,10 +163,11 @@ int main(int argc, char** argv) {
   libdeflate_free_compressor(lc);
 
   // Extraction: 40 frames of 1 MB each as TAR and TGZ.
-  std::string root = fs::temp_directory_path() / "kv_bench_tar";
+  const int files = benchsize::Pick(40, 2);
+  std::string root = fs::temp_directory_path() / benchsize::OwnName("kv_bench_tar");
   fs::remove_all(root);
   fs::create_directories(root + "/src");
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < files; ++i) {
     auto f = frame(640, 540, i);
     std::ofstream(root + "/src/f" + std::to_string(i) + ".bmp", std::ios::binary)
         .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
@@ -186,13 +193,13 @@ int main(int argc, char** argv) {
       a->ExtractFiles("*.*");
     });
   };
-  double mb = 40 * (54 + 640.0 * 540 * 3) / 1e6;
+  double mb = files * (54 + 640.0 * 540 * 3) / 1e6;
   double oursTar = ourExtract(false), oursTgz = ourExtract(true);
   double gnuTar = timeCommand("tar -xf " + root + "/x.tar -C " + root + "/out", root + "/out");
   double gnuTgz = timeCommand("tar -xzf " + root + "/x.tgz -C " + root + "/out", root + "/out");
   double bsdTar = timeCommand("bsdtar -xf " + root + "/x.tar -C " + root + "/out", root + "/out");
   double bsdTgz = timeCommand("bsdtar -xf " + root + "/x.tgz -C " + root + "/out", root + "/out");
-  std::printf("\nExtraction of %.0f MB in 40 files, MB/s (best of 3)\n", mb);
+  std::printf("\nExtraction of %.0f MB in %d files, MB/s (best of 3)\n", mb, files);
   std::printf("TAR: ours %.0f, tar -xf %.0f, bsdtar %.0f; ratio vs tar %.2f, vs bsdtar %.2f\n", mb / oursTar,
               mb / gnuTar, mb / bsdTar, gnuTar / oursTar, bsdTar / oursTar);
   std::printf("TGZ: ours %.0f, tar -xzf %.0f, bsdtar %.0f; ratio vs tar %.2f, vs bsdtar %.2f\n", mb / oursTgz,

@@ -1,6 +1,7 @@
 // Joining one hour of music (the production's "Input.wav") from WAV titles against ffmpeg
 // looping one title into a file of the same length with stream copy, and against cp of the
-// same number of bytes. KALVORA_BENCH_AUDIO_SECONDS sets the length (default 3600).
+// same number of bytes. KALVORA_BENCH_AUDIO_SECONDS sets the length (default 3600); the smallest
+// run (BenchSize.h) joins 20 s from titles of 5 s.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "BenchProgram.h"
+#include "BenchSize.h"
 #include "fWave.h"
 #include "waveio.h"
 
@@ -80,15 +83,19 @@ BENCHMARK(BM_Cp)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  kalvora::ScriptedPrompter prompter;  // answers what the windows ask
+  kalvora::PrompterScope answers(prompter);
+  seconds = benchsize::Pick(3600, 20);
   if (qEnvironmentVariableIsSet("KALVORA_BENCH_AUDIO_SECONDS"))
     seconds = qEnvironmentVariableIntValue("KALVORA_BENCH_AUDIO_SECONDS");
+  const int titleSeconds = benchsize::Pick(300, 5);
   QTemporaryDir dir;
   work = &dir;
   // Four titles of five minutes: the hour loops them three times.
-  std::fprintf(stderr, "Writing four WAV titles of 5 minutes...\n");
+  std::fprintf(stderr, "Writing four WAV titles of %d s...\n", titleSeconds);
   for (int i = 0; i < 4; ++i) {
     titles << dir.path() + QString("/Inp%1.wav").arg(i + 1, 3, 10, QChar('0'));
-    writeTitle(titles.last(), 300, i);
+    writeTitle(titles.last(), titleSeconds, i);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
@@ -98,5 +105,6 @@ int main(int argc, char** argv) {
   std::printf("ratio join/ffmpeg %.2f (goal <= 1.0), join/cp %.2f (goal <= 2.0)\n", joinSeconds / ffmpegSeconds,
               joinSeconds / cpSeconds);
   benchmark::Shutdown();
+  NameQuestions(prompter);
   return 0;
 }

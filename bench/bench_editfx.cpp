@@ -1,7 +1,8 @@
 // One preview update of each face of the editor's dialogs, as a held bar is let go: on the
 // effect host's 256 x 256 preview and on a 12-megapixel picture. The reference is a frame of
 // the screen (16 ms): the ratio (ours / 16 ms) must stay below 1 for the preview to keep up
-// with the mouse. Prints the median of several runs of each.
+// with the mouse. Prints the median of several runs of each. The smallest run (BenchSize.h) takes
+// 400 x 300 for the large picture and fewer runs.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 #include <random>
 #include <vector>
 
+#include "BenchProgram.h"
+#include "BenchSize.h"
 #include "FxDrawImage.h"
 #include "PainterEffectsF.h"
 #include "PxFile.h"
@@ -61,6 +64,8 @@ void line(const char* what, const char* size, double seconds) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  kalvora::ScriptedPrompter prompter;  // answers what the windows ask
+  kalvora::PrompterScope answers(prompter);
   QTemporaryDir dir;
   const QString folder = dir.path() + "/";
 
@@ -68,7 +73,9 @@ int main(int argc, char** argv) {
     const char* name;
     int w, h, runs;
   };
-  for (const Size& s : {Size{"256x256", 256, 256, 21}, Size{"12 MP", 4000, 3000, 3}}) {
+  for (const Size& s : {Size{"256x256", 256, 256, benchsize::Pick(21, 3)},
+                        Size{benchsize::Pick("12 MP", "400x300"), benchsize::PictureWidth(),
+                             benchsize::PictureHeight(), benchsize::Pick(3, 1)}}) {
     const QImage img = photo(s.w, s.h);
     const QString picture = folder + QString("p%1.png").arg(s.w);
     px::Bitmap bmp;
@@ -131,5 +138,6 @@ int main(int argc, char** argv) {
     editor.Steps().Close();
     BildbeaerbeitungForm = nullptr;
   }
+  NameQuestions(prompter);
   return 0;
 }

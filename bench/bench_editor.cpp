@@ -2,6 +2,7 @@
 // step (snapshot, rotation, working copy, undo snapshot and the thumbnail from the working
 // copy), against `ffmpeg -i x.jpg -vf transpose=1 y.jpg` as a whole process, in one run.
 // Prints the best of several runs of each and the ratio (ours / ffmpeg: below 1 is faster).
+// The smallest run (BenchSize.h) turns a 400 x 300 picture twice.
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -13,6 +14,8 @@
 #include <random>
 #include <string>
 
+#include "BenchProgram.h"
+#include "BenchSize.h"
 #include "ImagingHooks.h"
 #include "PicImageVCL.h"
 #include "PxFile.h"
@@ -20,7 +23,7 @@
 
 namespace {
 
-constexpr int kWidth = 4000, kHeight = 3000, kRuns = 7;
+const int kWidth = benchsize::PictureWidth(), kHeight = benchsize::PictureHeight(), kRuns = benchsize::Pick(7, 2);
 
 double bestOf(int runs, const std::function<bool()>& fn) {
   double best = 1e9;
@@ -40,6 +43,8 @@ double bestOf(int runs, const std::function<bool()>& fn) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  kalvora::ScriptedPrompter prompter;  // answers what the windows ask
+  kalvora::PrompterScope answers(prompter);
   QTemporaryDir dir;
   const QString folder = dir.path() + "/";
   const std::string picture = (folder + "x.jpg").toStdString();
@@ -98,5 +103,6 @@ int main(int argc, char** argv) {
   std::printf("ratio step / ffmpeg:                  %7.2f\n", step / reference);
   std::printf("ratio first step / ffmpeg:            %7.2f\n", first / reference);
   editor.Steps().Close();
+  NameQuestions(prompter);
   return 0;
 }

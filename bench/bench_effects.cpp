@@ -5,6 +5,7 @@
 //
 // ImageMagick's time for an operation is its per-iteration time of "-bench" with the operation
 // minus that of merely reading the same picture (OMP_NUM_THREADS=1, best of three runs each).
+// The smallest run (BenchSize.h) works on 400 x 300, each filter timed for a moment.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,13 +21,14 @@
 
 #include "FxDrawImage.h"
 #include "FxPaintFX.h"
+#include "BenchSize.h"
 #include "FxTables.h"
 
 using namespace kalvora;
 
 namespace {
 
-constexpr int kWidth = 4000, kHeight = 3000;  // 12 megapixels
+const int kWidth = benchsize::PictureWidth(), kHeight = benchsize::PictureHeight();
 
 Bitmap24 makePicture() {
   Bitmap24 b(kWidth, kHeight);
@@ -98,9 +100,11 @@ std::vector<Filter> filters() {
        [](TFxPaintFX& f, TFxDrawImage&, Bitmap24& b) { f.Plasma(&plasmaSource(), &plasmaMap(), 20, 10, &b); },
        "\\( +clone \\) -compose displace -set option:compose:args 10x10 -composite"},
       {"TexturizeTile", [](TFxPaintFX& f, TFxDrawImage&, Bitmap24& b) { f.TexturizeTile(&b, 100); },
-       "-sample 100x100 -write mpr:t +delete -size 4000x3000 tile:mpr:t"},
+       "-sample 100x100 -write mpr:t +delete -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+           " tile:mpr:t"},
       {"TexturizeOverlap", [](TFxPaintFX& f, TFxDrawImage&, Bitmap24& b) { f.TexturizeOverlap(&b, 100); },
-       "-sample 100x100 -write mpr:t +delete -size 4000x3000 tile:mpr:t"},
+       "-sample 100x100 -write mpr:t +delete -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+           " tile:mpr:t"},
   };
 }
 
@@ -190,12 +194,16 @@ int main(int argc, char** argv) {
     })->Unit(benchmark::kMillisecond);
   }
 
-  benchmark::Initialize(&argc, argv);
+  int benchArgc = argc;
+  char** benchArgv = argv;
+  benchsize::BriefInSmallRun(benchArgc, benchArgv);
+  benchmark::Initialize(&benchArgc, benchArgv);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
 
   // ImageMagick in the same run.
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kalvora_bench_effects";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / benchsize::OwnName("kalvora_bench_effects");
   std::filesystem::create_directories(dir);
   const std::string input = (dir / "picture.ppm").string();
   writePpm(picture(), input);
@@ -205,8 +213,8 @@ int main(int argc, char** argv) {
   const double readOnly = haveMagick ? magickSeconds(input, "") : -1;
 
   const double roof = results().count("memcpy") ? results()["memcpy"] : 0;
-  std::printf("\n12-megapixel 24-bit picture, one thread, vector lookups %s. memcpy roof: %.2f ms\n",
-              fx::VectorTablesAvailable() ? "on" : "not available", roof);
+  std::printf("\n%dx%d 24-bit picture, one thread, vector lookups %s. memcpy roof: %.2f ms\n",
+              kWidth, kHeight, fx::VectorTablesAvailable() ? "on" : "not available", roof);
   std::printf("%-18s %10s %12s %14s %12s\n", "filter", "ours ms", "x memcpy", "ImageMagick ms", "IM / ours");
   for (const Filter& f : list) {
     if (!results().count(f.name)) continue;

@@ -1,7 +1,8 @@
 // Generating the HTML gallery of generated 12-megapixel pictures (two JPEGs per picture with
 // the frame, and the pages) against vipsthumbnail making the same two sizes of every picture,
 // in one run. Prints the ratio vipsthumbnail time / our time (above 1: we are faster).
-// KALVORA_BENCH_PICTURES sets the number of pictures (200 by default).
+// KALVORA_BENCH_PICTURES sets the number of pictures (200 by default); the smallest run
+// (BenchSize.h) makes the gallery of 2 pictures of 400 x 300.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,12 +13,14 @@
 #include <cstdio>
 #include <random>
 
+#include "BenchProgram.h"
+#include "BenchSize.h"
 #include "GalleryBuilder.h"
 #include "PicImageVCL.h"
 #include "PxFile.h"
 
 namespace {
-constexpr int kWidth = 4000, kHeight = 3000;
+const int kWidth = benchsize::PictureWidth(), kHeight = benchsize::PictureHeight();
 
 bool makePicture(const QString& path, int i) {
   std::mt19937 rng(unsigned(i) + 1);
@@ -39,7 +42,9 @@ bool makePicture(const QString& path, int i) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int count = qEnvironmentVariableIsSet("KALVORA_BENCH_PICTURES") ? qEnvironmentVariableIntValue("KALVORA_BENCH_PICTURES") : 200;
+  kalvora::ScriptedPrompter prompter;  // answers what the windows ask
+  kalvora::PrompterScope answers(prompter);
+  const int count = benchsize::Pictures(200, 2);
   QTemporaryDir dir;
   const QString src = dir.filePath("src"), ours = dir.filePath("gallery"), vips = dir.filePath("vips");
   QDir().mkpath(src);
@@ -85,5 +90,6 @@ int main(int argc, char** argv) {
   std::printf("gallery (ours):  %8.0f ms for %d pictures (%.1f ms each)\n", oursMs, count, oursMs / count);
   std::printf("vipsthumbnail:   %8.0f ms for the same two sizes\n", vipsMs);
   std::printf("ratio vipsthumbnail / ours: %.2f\n", vipsMs / oursMs);
+  NameQuestions(prompter);
   return 0;
 }

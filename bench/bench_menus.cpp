@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "BenchSize.h"
 #include "FlatMenu.h"
 
 namespace {
@@ -93,7 +94,11 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("menu/flat", BM_Menu, true);
   benchmark::RegisterBenchmark("combo/fusion", BM_Combo, false);
   benchmark::RegisterBenchmark("combo/flat", BM_Combo, true);
-  benchmark::Initialize(&argc, argv);
+  // Timed for a moment only in the smallest run (BenchSize.h).
+  int benchArgc = argc;
+  char** benchArgv = argv;
+  benchsize::BriefInSmallRun(benchArgc, benchArgv);
+  benchmark::Initialize(&benchArgc, benchArgv);
   Collect rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   auto ratio = [&](const char* a, const char* b) {

@@ -1,6 +1,6 @@
 // The MPEG encoding step against ffmpeg making the same PAL VCD from the same frames, repeat
 // list and sound track (concat list with durations, -target pal-vcd). Prints both times and
-// the ratio.
+// the ratio. The smallest run (BenchSize.h) encodes 2 pictures.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchSize.h"
 #include "MpegEncoder.h"
 #include "PcmWave.h"
 
@@ -33,7 +34,7 @@ void writeWave(const QString& path, int seconds) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  const int pictures = argc > 1 ? atoi(argv[1]) : 20;
+  const int pictures = argc > 1 ? atoi(argv[1]) : benchsize::Pick(20, 2);
   const int seconds = 5, grabs = 18;
   QTemporaryDir tmp;
   const QString work = tmp.path() + "/work/";

@@ -2,7 +2,8 @@
 // montage making the same four-column sheet of 120-pixel pictures with their names (told to
 // decode the JPEGs small with -define jpeg:size=, as Debian's resource policy needs; it writes a
 // PNG, as that policy forbids PDF).
-// KALVORA_BENCH_PICTURES sets the number of pictures (default 200).
+// KALVORA_BENCH_PICTURES sets the number of pictures (default 200); the smallest run
+// (BenchSize.h) prints 3 small pictures.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchProgram.h"
+#include "BenchSize.h"
 #include "Language.h"
 #include "Report.h"
 #include "StringList.h"
@@ -75,30 +78,29 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   const QString appDir = dir.path() + "/app/";
-  QDir().mkpath(appDir);
-  for (const char* f : {"Generator.ini", "Language.ini", "Effects.ini"})
-    QFile::copy(QString(KALVORA_BIN_DIR) + "/" + f, appDir + f);
-  // No tips or notices at start.
-  for (const char* f : {"NoTip.ini", "NoWer.ini", "NoZuschneidenTip2.ini"}) QFile(appDir + f).open(QIODevice::WriteOnly);
+  if (!MakeProgramFolder(appDir)) return 1;
   qputenv("KALVORA_APPDIR", appDir.toUtf8());
   qputenv("HOME", (dir.path() + "/home").toUtf8());
   QDir().mkpath(dir.path() + "/home");
   outFolder = dir.path() + "/out/";
   QDir().mkpath(outFolder);
 
-  bool ok = false;
-  int count = qEnvironmentVariableIntValue("KALVORA_BENCH_PICTURES", &ok);
-  if (!ok || count <= 0) count = 200;
+  const int count = benchsize::Pictures(200, 3);
+  const int w = benchsize::PictureWidth(), h = benchsize::PictureHeight();
+  kalvora::ScriptedPrompter prompter;
+  kalvora::PrompterScope answers(prompter);
 
   LoadLanguage();
   CreateWindows();
+  // The start finds everything it needs: a question here means the benchmark's folder is wrong.
+  if (NameQuestions(prompter) > 0) return 1;
   archiveFolder = MainForm->FArchiveRoot + "Archive_0200/";
   QDir().mkpath(archiveFolder);
-  std::fprintf(stderr, "Writing %d pictures of 4000x3000...\n", count);
+  std::fprintf(stderr, "Writing %d pictures of %dx%d...\n", count, w, h);
   kalvora::StringList lines;
   for (int i = 0; i < count; ++i) {
     const QString name = QString("foto%1.jpg").arg(i, 4, 10, QChar('0'));
-    if (i < 8) writeJpeg(archiveFolder + name, 4000, 3000, i * 31);
+    if (i < 8) writeJpeg(archiveFolder + name, w, h, i * 31);
     else QFile::copy(archiveFolder + names[i % 8], archiveFolder + name);
     names << name;
     lines.add(name + " | Foto " + QString::number(i));
@@ -116,8 +118,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("Thumbnail sheet of %d pictures of 12 megapixels to PDF: %.2f s, montage: %.2f s, ratio %.2f\n",
-              int(names.size()), sheetSeconds, montageSeconds, montageSeconds > 0 ? sheetSeconds / montageSeconds : 0.0);
+  NameQuestions(prompter);
+  std::printf("Thumbnail sheet of %d pictures of %dx%d to PDF: %.2f s, montage: %.2f s, ratio %.2f\n",
+              int(names.size()), w, h, sheetSeconds, montageSeconds,
+              montageSeconds > 0 ? sheetSeconds / montageSeconds : 0.0);
   DestroyWindows();
   return 0;
 }

@@ -2,6 +2,7 @@
 // the same in the same run. ImageMagick's time is its command's time less the time of the same
 // command without the operation (reading and writing the PPM file), so only the operation
 // counts. At the end the ratios (ImageMagick / px; above 1 means px is faster) are printed.
+// The smallest run (BenchSize.h) works on 400 x 300.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,11 +13,12 @@
 #include <map>
 #include <string>
 
+#include "BenchSize.h"
 #include "PxProcess.h"
 
 namespace {
 
-constexpr int kW = 4000, kH = 3000;
+const int kW = benchsize::PictureWidth(), kH = benchsize::PictureHeight();
 const char* kMagick = "convert-im6.q16";
 
 px::Bitmap& Source() {
@@ -38,7 +40,8 @@ px::Bitmap& Source() {
 
 std::string PpmPath() {
   static std::string path = [] {
-    std::string p = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/kalvora_bench_12mp.ppm";
+    std::string p = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" +
+                    benchsize::OwnName("kalvora_bench_12mp") + ".ppm";
     std::ofstream f(p, std::ios::binary);
     f << "P6\n" << kW << " " << kH << "\n255\n";
     const px::Bitmap& s = Source();

@@ -12,6 +12,8 @@
 // peak memories (ours: this process; ffmpeg: its own process) and our phases in the median run.
 //
 //   KALVORA_BENCH_PICTURES=10 bench_production    # fewer pictures for a quick trial
+//
+// The smallest run (BenchSize.h) makes 2 pictures of 400 x 300 with 20 s of music, once.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,7 +35,9 @@
 #include <random>
 #include <vector>
 
+#include "BenchProgram.h"
 #include "BenchPicture.h"
+#include "BenchSize.h"
 #include "FrameConversion.h"
 #include "PcmWave.h"
 #include "PxFile.h"
@@ -284,11 +288,12 @@ QStringList FfmpegArgs(const Setup& s, int fadeFrames) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  kalvora::ScriptedPrompter prompter;  // answers what the windows ask
+  kalvora::PrompterScope answers(prompter);
   Setup s;
-  const int asked = qEnvironmentVariableIntValue("KALVORA_BENCH_PICTURES");
-  if (asked > 1) s.pictures = asked;
-  const int rounds = std::max(3, qEnvironmentVariableIntValue("KALVORA_BENCH_ROUNDS"));
-  const int musicSeconds = 8 * 60;
+  s.pictures = std::max(2, benchsize::Pictures(100, 2));
+  const int rounds = std::max(benchsize::Pick(3, 1), qEnvironmentVariableIntValue("KALVORA_BENCH_ROUNDS"));
+  const int musicSeconds = benchsize::Pick(8 * 60, 20);
   QTemporaryDir tmp;
   s.d = tmp.path() + "/";
   s.appDir = s.d + "app/";
@@ -297,7 +302,8 @@ int main(int argc, char** argv) {
   s.enc = s.video + "encoder/";
   for (const QString& f : {s.appDir, s.root + "Archive_0001", s.enc, s.d + "ffmpeg"}) QDir().mkpath(f);
 
-  std::printf("making %d distinct pictures of 12 megapixels and an 8-minute MP3...\n", s.pictures);
+  std::printf("making %d distinct pictures of %dx%d and %d s of MP3...\n", s.pictures, benchsize::PictureWidth(),
+              benchsize::PictureHeight(), musicSeconds);
   QByteArray list;
   for (int i = 0; i < s.pictures; ++i) {
     const QString name = QString("p%1.jpg").arg(i, 3, 10, QChar('0'));
@@ -366,9 +372,10 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ours[a].total < ours[b].total; });
   const OurRun& mid = ours[order[order.size() / 2]];
-  std::printf("PAL VCD, high quality, %d pictures of 12 MP at %d s, %d transitions of line %s (%d frames), "
-              "8-minute MP3\n",
-              s.pictures, s.seconds, mid.transitionCount, kEffectLine, mid.grabs);
+  std::printf("PAL VCD, high quality, %d pictures of %dx%d at %d s, %d transitions of line %s (%d frames), "
+              "%d s of MP3\n",
+              s.pictures, benchsize::PictureWidth(), benchsize::PictureHeight(), s.seconds, mid.transitionCount,
+              kEffectLine, mid.grabs, musicSeconds);
   struct Phase {
     const char* name;
     double time;
@@ -387,5 +394,6 @@ int main(int argc, char** argv) {
               oursChildrenMB > setupChildrenMB ? "" : "at most ", oursChildrenMB, ffPeak);
   std::printf("the phase that costs most: %s (%.0f %% of the median run)\n", most->name,
               100.0 * most->time / std::max(1e-9, mid.total));
+  NameQuestions(prompter);
   return 0;
 }

@@ -4,6 +4,7 @@
 // resampling against libvips (vips_reduce) and QImage::scaled, and the warp dialog's full nearest
 // remap against OpenCV's cv::remap (INTER_NEAREST) and the memory-bandwidth floor measured here.
 // Every side runs on one thread. Prints Mpx/s for both sides and ratio = ours / reference (above 1: we are faster).
+// The smallest run (BenchSize.h) works on 400 x 300.
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
@@ -26,6 +27,7 @@
 #include <pixman.h>
 #include <vips/vips.h>
 
+#include "BenchSize.h"
 #include "Bitmap32.h"
 #include "Kernels.h"
 #include "RasterSystem.h"
@@ -37,8 +39,8 @@ using namespace kalvora::raster;
 
 namespace {
 
-constexpr int kW = 4000, kH = 3000;
-constexpr double kMpx = kW * double(kH) / 1e6;
+const int kW = benchsize::PictureWidth(), kH = benchsize::PictureHeight();
+const double kMpx = kW * double(kH) / 1e6;
 
 // Best of n runs, in seconds.
 double Best(const std::function<void()>& run, int n = 3) {
@@ -119,7 +121,7 @@ void BenchBlend() {
   };
   const double tReset = Best([&] { reset(); }, 5);
   auto [b1, p1] = BestPair(blend, pixman);
-  Report("BlendLine (12 Mpx, mixed alpha)", kMpx, b1 - tReset, "pixman OVER", p1 - tReset);
+  Report("BlendLine (mixed alpha)", kMpx, b1 - tReset, "pixman OVER", p1 - tReset);
   auto [b2, q2] = BestPair(blend, qt);
   Report("BlendLine", kMpx, b2 - tReset, "QPainter drawImage", q2 - tReset);
   auto [m3, p3] = BestPair(merge, pixman);
@@ -185,17 +187,18 @@ void BenchResample() {
 
   // magnification 1.5x of a quarter of the picture (same output size order)
   TBitmap32 part, big;
-  part.SetSize(2000, 1500);
+  const int pw = kW / 2, ph = kH / 2, bw = pw * 3 / 2, bh = ph * 3 / 2;
+  part.SetSize(pw, ph);
   FillPicture(part, 5, false);
-  big.SetSize(3000, 2250);
-  const double outMpx = 3000 * 2250 / 1e6;
-  QImage qpart(reinterpret_cast<const uchar*>(part.Bits()), 2000, 1500, 2000 * 4, QImage::Format_ARGB32);
+  big.SetSize(bw, bh);
+  const double outMpx = bw * double(bh) / 1e6;
+  QImage qpart(reinterpret_cast<const uchar*>(part.Bits()), pw, ph, pw * 4, QImage::Format_ARGB32);
   auto [tLin, tQtUp] = BestPair(
       [&] {
         StretchHorzStretchVertLinear(&big, big.BoundsRect(), big.BoundsRect(), &part, part.BoundsRect(),
                                      TDrawMode::dmOpaque, {});
       },
-      [&] { (void)qpart.scaled(3000, 2250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
+      [&] { (void)qpart.scaled(bw, bh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
   Report("bilinear stretch 1.5x (out Mpx)", outMpx, tLin, "QImage::scaled smooth", tQtUp);
   g_object_unref(vin);
 }

@@ -1,7 +1,8 @@
 // Reading a folder of 12-megapixel JPEGs into the source list (conversion check, cached
 // thumbnails, list) against vipsthumbnail making 70-pixel-high thumbnails of the same folder,
 // and opening a slideshow of 1000 pictures with and without its thumbnails present.
-// KALVORA_BENCH_PICTURES sets the number of large pictures (default 200).
+// KALVORA_BENCH_PICTURES sets the number of large pictures (default 200); the smallest run
+// (BenchSize.h) reads 3 small pictures and opens 20.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchProgram.h"
+#include "BenchSize.h"
 #include "DecodeAhead.h"
 #include "FileOps.h"
 #include "Language.h"
@@ -27,6 +30,7 @@ namespace {
 QTemporaryDir* work = nullptr;
 TMainForm* form = nullptr;
 QString sourceFolder, archiveFolder;
+int slideshowPictures = 1000;
 double shellSeconds = 0, vipsSeconds = 0, openWithSeconds = 0, openWithoutSeconds = 0;
 // The same with every picture read on the main thread alone (the reading before the workers).
 double shellOneThreadSeconds = 0, openWithoutOneThreadSeconds = 0;
@@ -117,29 +121,31 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   work = &dir;
   const QString appDir = dir.path() + "/app/";
-  QDir().mkpath(appDir);
-  for (const char* f : {"Generator.ini", "Language.ini", "Effects.ini"})
-    QFile::copy(QString(KALVORA_BIN_DIR) + "/" + f, appDir + f);
+  if (!MakeProgramFolder(appDir)) return 1;
   qputenv("KALVORA_APPDIR", appDir.toUtf8());
   qputenv("HOME", (dir.path() + "/home").toUtf8());
   QDir().mkpath(dir.path() + "/home");
+  kalvora::ScriptedPrompter prompter;
+  kalvora::PrompterScope answers(prompter);
 
-  bool ok = false;
-  int count = qEnvironmentVariableIntValue("KALVORA_BENCH_PICTURES", &ok);
-  if (!ok || count <= 0) count = 200;
+  const int count = benchsize::Pictures(200, 3);
+  const int w = benchsize::PictureWidth(), h = benchsize::PictureHeight();
+  slideshowPictures = benchsize::Pick(1000, 20);
   sourceFolder = dir.path() + "/fotos/";
   QDir().mkpath(sourceFolder);
-  std::fprintf(stderr, "Writing %d pictures of 4000x3000...\n", count);
-  for (int i = 0; i < count; ++i) writeJpeg(sourceFolder + QString("foto%1.jpg").arg(i, 4, 10, QChar('0')), 4000, 3000, i);
+  std::fprintf(stderr, "Writing %d pictures of %dx%d...\n", count, w, h);
+  for (int i = 0; i < count; ++i) writeJpeg(sourceFolder + QString("foto%1.jpg").arg(i, 4, 10, QChar('0')), w, h, i);
 
   LoadLanguage();
   TMainForm main;
   form = &main;
+  // The start finds everything it needs: a question here means the benchmark's folder is wrong.
+  if (NameQuestions(prompter) > 0) return 1;
   // A slideshow of 1000 pictures.
   archiveFolder = main.FArchiveRoot + "Archive_0100/";
   QDir().mkpath(archiveFolder);
   kalvora::StringList lines;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < slideshowPictures; ++i) {
     const QString name = QString("bild%1.jpg").arg(i, 4, 10, QChar('0'));
     if (i < 8) writeJpeg(archiveFolder + name, 1024, 768, i);
     else QFile::copy(archiveFolder + QString("bild%1.jpg").arg(i % 8, 4, 10, QChar('0')), archiveFolder + name);
@@ -155,17 +161,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  NameQuestions(prompter);
   std::printf("Reading %d pictures into the source list: %.2f s, vipsthumbnail: %.2f s, ratio %.2f\n", count,
               shellSeconds, vipsSeconds, vipsSeconds > 0 ? shellSeconds / vipsSeconds : 0.0);
-  std::printf("Opening a slideshow of 1000 pictures: %.2f s with thumbnails, %.2f s without, ratio %.2f\n",
-              openWithSeconds, openWithoutSeconds, openWithSeconds > 0 ? openWithoutSeconds / openWithSeconds : 0.0);
+  std::printf("Opening a slideshow of %d pictures: %.2f s with thumbnails, %.2f s without, ratio %.2f\n",
+              slideshowPictures, openWithSeconds, openWithoutSeconds, openWithSeconds > 0 ? openWithoutSeconds / openWithSeconds : 0.0);
   std::printf("Workers against one thread: reading the folder %.2f s against %.2f s, speed-up %.2f; vipsthumbnail "
               "against the workers %.2f\n",
               shellSeconds, shellOneThreadSeconds, shellSeconds > 0 ? shellOneThreadSeconds / shellSeconds : 0.0,
               shellSeconds > 0 ? vipsSeconds / shellSeconds : 0.0);
-  std::printf("Opening 1000 pictures without thumbnails: %.2f s with workers against %.2f s on one thread, speed-up "
+  std::printf("Opening %d pictures without thumbnails: %.2f s with workers against %.2f s on one thread, speed-up "
               "%.2f\n",
-              openWithoutSeconds, openWithoutOneThreadSeconds,
+              slideshowPictures, openWithoutSeconds, openWithoutOneThreadSeconds,
               openWithoutSeconds > 0 ? openWithoutOneThreadSeconds / openWithoutSeconds : 0.0);
   return 0;
 }

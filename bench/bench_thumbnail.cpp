@@ -6,6 +6,7 @@
 //
 // The tools are separate programs, so their times include starting the program; the line
 // "vips batch" runs vipsthumbnail once over all pictures to show its time without most of that.
+// The smallest run (BenchSize.h) makes thumbnails of 400 x 300 pictures, each timed briefly.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "BenchSize.h"
 #include "PicImageVCL.h"
 #include "PxFile.h"
 
 namespace {
 
-constexpr int kWidth = 4000, kHeight = 3000, kPictures = 4, kThumbHeight = 70;
+const int kWidth = benchsize::PictureWidth(), kHeight = benchsize::PictureHeight();
+constexpr int kPictures = 4, kThumbHeight = 70;
 
 QTemporaryDir& Folder() {
   static QTemporaryDir dir;
@@ -147,11 +150,11 @@ class Collect : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-BENCHMARK(BM_OursPx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_OursComponent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Vips)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_VipsBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Magick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_OursPx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsize::Pick(2.0, 0.01));
+BENCHMARK(BM_OursComponent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsize::Pick(2.0, 0.01));
+BENCHMARK(BM_Vips)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsize::Pick(2.0, 0.01));
+BENCHMARK(BM_VipsBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsize::Pick(2.0, 0.01));
+BENCHMARK(BM_Magick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsize::Pick(2.0, 0.01));
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

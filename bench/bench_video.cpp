@@ -5,17 +5,20 @@
 // 2. An AVI of 101 frames (352 x 288 BMP files) with 504 s of 44.1 kHz stereo sound:
 //    TAviWriter against ffmpeg -framerate 1/5 -i inp%04d.bmp -i Input.wav -c:v rawvideo -c:a copy.
 // Prints each time and the ratio ffmpeg / ours (above 1: we are faster). Run with
-// QT_QPA_PLATFORM=offscreen.
+// QT_QPA_PLATFORM=offscreen. The smallest run (BenchSize.h) converts 3 pictures of 400 x 300 and
+// writes an AVI of 4 frames.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
 
+#include "BenchProgram.h"
 #include "AviWriter.h"
 #include "BmpFile.h"
 #include "FrameConversion.h"
@@ -46,16 +49,19 @@ QByteArray Wave(double seconds) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  kalvora::ScriptedPrompter prompter;  // answers what the windows ask
+  kalvora::PrompterScope answers(prompter);
   QTemporaryDir dir;
   const QString d = dir.path() + "/";
   QDir().mkpath(d + "ours");
   QDir().mkpath(d + "ffmpeg");
 
   // 1. Pictures to frames.
-  std::printf("making 100 pictures of 12 megapixels...\n");
-  for (int i = 0; i < 8; ++i)
+  const int pictures = benchsize::Pick(100, 3), aviFrames = benchsize::Pick(101, 4);
+  std::printf("making %d pictures of %dx%d...\n", pictures, benchsize::PictureWidth(), benchsize::PictureHeight());
+  for (int i = 0; i < std::min(8, pictures); ++i)
     if (!MakeBenchPicture(d + QString("p%1.jpg").arg(i, 3, 10, QChar('0')), i)) return 1;
-  for (int i = 8; i < 100; ++i)
+  for (int i = 8; i < pictures; ++i)
     QFile::copy(d + QString("p%1.jpg").arg(i % 8, 3, 10, QChar('0')), d + QString("p%1.jpg").arg(i, 3, 10, QChar('0')));
 
   TPictureConverter conv;
@@ -64,7 +70,7 @@ int main(int argc, char** argv) {
   run.captions = false;
   conv.SetFrameSize(true, "VCD");
   auto t = Clock::now();
-  for (int i = 0; i < 100; ++i)
+  for (int i = 0; i < pictures; ++i)
     conv.ConvertPicture(run, d + QString("p%1.jpg").arg(i, 3, 10, QChar('0')), d + QString("ours/inp%1").arg(i + 1, 4, 10, QChar('0')),
                         QString());
   const double ours1 = Since(t);
@@ -96,25 +102,26 @@ int main(int argc, char** argv) {
     RunCaptureWindow(job);  // warm-up
     t = Clock::now();
     int grabs = 0;
-    for (int i = 0; i < 10; ++i) grabs = RunCaptureWindow(job);
-    std::printf("transition: %.1f ms for %d frames\n", Since(t) * 100, grabs);
+    const int runs = benchsize::Pick(10, 1);
+    for (int i = 0; i < runs; ++i) grabs = RunCaptureWindow(job);
+    std::printf("transition: %.1f ms for %d frames\n", Since(t) * 1000 / runs, grabs);
   }
 
   // 2. The AVI.
-  for (int i = 1; i <= 101; ++i) {
+  for (int i = 1; i <= aviFrames; ++i) {
     QImage img(352, 288, QImage::Format_RGB888);
     img.fill(QColor(i, 255 - i, 2 * i % 256));
     SaveBmp24(img, d + QString("inp%1.bmp").arg(i, 4, 10, QChar('0')));
   }
   {
     QFile f(d + "Input.wav");
-    if (!f.open(QIODevice::WriteOnly) || f.write(Wave(504.0)) < 0) return 1;
+    if (!f.open(QIODevice::WriteOnly) || f.write(Wave(aviFrames * 5.0 - 1)) < 0) return 1;
   }
   TAviWriter writer;
   writer.SetTempFileName(d + "AWTemp.avi");
   QList<TBitmap*> frames;
   t = Clock::now();
-  for (int i = 1; i <= 101; ++i) {
+  for (int i = 1; i <= aviFrames; ++i) {
     auto* b = new TBitmap;
     b->LoadFromFile(d + QString("inp%1.bmp").arg(i, 4, 10, QChar('0')));
     frames << b;
@@ -139,5 +146,6 @@ int main(int argc, char** argv) {
   const double cp = Since(t);
   std::printf("avi:     ours %.3f s  ffmpeg %.3f s  ratio %.2f  (copying the result: %.3f s, %.0f %% of our speed)\n",
               ours2, ff2, ff2 / ours2, cp, 100.0 * cp / ours2);
+  NameQuestions(prompter);
   return 0;
 }

@@ -28,8 +28,9 @@ suite() {  # suite <folder> [ctest options...]: runs CTest and adds its counts
   rm -f "$log"
 }
 
-# The three builds CI makes.
-build_normal() { build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"; }
+# The three builds CI makes. The normal one has the benchmarks, each a CTest test (label "bench")
+# that runs it once at its smallest size to its end (bench/CMakeLists.txt).
+build_normal() { build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVORA_BENCH=ON "$@"; }
 build_asan() { build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKALVORA_SANITIZE=ON "$@"; }
 build_fuzz() {
   build "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVORA_FUZZ=ON \

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Installs what is missing, then builds and runs every test:
-#   1. the normal build and its test suite,
+#   1. the normal build and its test suite, with every benchmark run once at its smallest size,
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   3. the libFuzzer targets: every committed corpus input, then a bounded pass with a fixed seed
 #      and a fixed number of runs per target, so the same commit always gives the same answer.

@@ -8,12 +8,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 #include <QtWidgets>
 
 #include "FileOps.h"
 #include "IniFile.h"
+#include "LimitedChild.h"
 #include "Language.h"
 #include "ListItems.h"
 #include "Process.h"
@@ -30,6 +30,9 @@
 #include "fMain.h"
 
 namespace {
+// The player with its window and picture; far less than a runaway show.
+constexpr int64_t kPlayerAddressSpaceMb = 2048;
+
 struct Started {
   QString program;
   QStringList args;
@@ -190,15 +193,13 @@ TEST(EndToEnd, NewSlideshowIsSavedPlayedAndReopened) {
 
   // The real player plays what was saved.
   {
-    QProcess player;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KALVORA_PLAYER_EXIT_AFTER_MS", "300");
-    env.insert("KALVORA_PLAYER_REPORT", app.path() + "/played.txt");
-    player.setProcessEnvironment(env);
-    player.start(root + "Slidoplay", {"TEST"});
-    ASSERT_TRUE(player.waitForStarted(10000));
-    ASSERT_TRUE(player.waitForFinished(60000));
+    const testsupport::ChildRun player = testsupport::RunChild(
+        root + "Slidoplay", {"TEST"},
+        testsupport::ChildSetup()
+            .withEnv({"QT_QPA_PLATFORM=offscreen", "KALVORA_PLAYER_EXIT_AFTER_MS=300",
+                      "KALVORA_PLAYER_REPORT=" + app.path() + "/played.txt"})
+            .withAddressSpaceMb(kPlayerAddressSpaceMb));
+    EXPECT_TRUE(player.succeeded()) << player.why();
     const QString report = QString::fromUtf8(testsupport::readBytes(app.path() + "/played.txt"));
     EXPECT_TRUE(report.contains("Title=Urlaub am Meer")) << report.toStdString();
     EXPECT_TRUE(report.contains("Pictures=5")) << report.toStdString();

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -26,6 +25,7 @@
 
 #include "IniFile.h"
 #include "Language.h"
+#include "LimitedChild.h"
 #include "ListItems.h"
 #include "SlideshowEntries.h"
 #include "Process.h"
@@ -38,6 +38,9 @@
 #include "fMain.h"
 
 namespace {
+// The player with its window and picture; far less than a runaway show.
+constexpr int64_t kPlayerAddressSpaceMb = 2048;
+
 struct Started {
   QString program;
   QStringList args;
@@ -85,15 +88,14 @@ void closeProgram() {
 
 // Plays what the program started, with the report hook; the report's lines by key.
 QMap<QString, QString> play(const Started& s, const QString& reportFile) {
-  QProcess player;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("KALVORA_PLAYER_EXIT_AFTER_MS", "300");
-  env.insert("KALVORA_PLAYER_REPORT", reportFile);
-  player.setProcessEnvironment(env);
   QFile::remove(reportFile);
-  player.start(s.program, s.args);
-  if (!player.waitForStarted(10000) || !player.waitForFinished(60000)) return {};
+  const testsupport::ChildRun player = testsupport::RunChild(
+      s.program, s.args,
+      testsupport::ChildSetup()
+          .withEnv({"QT_QPA_PLATFORM=offscreen", "KALVORA_PLAYER_EXIT_AFTER_MS=300",
+                    "KALVORA_PLAYER_REPORT=" + reportFile})
+          .withAddressSpaceMb(kPlayerAddressSpaceMb));
+  EXPECT_TRUE(player.succeeded()) << player.why();
   QMap<QString, QString> out;
   for (const QString& line : QString::fromUtf8(testsupport::readBytes(reportFile)).split('\n')) {
     const qsizetype eq = line.indexOf('=');

@@ -3,24 +3,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
+#include "LimitedChild.h"
 #include "TestSupport.h"
+
+namespace {
+// The program with its windows, its libraries and its fonts; far less than a runaway start.
+constexpr int64_t kAddressSpaceMb = 4096;
+}  // namespace
 
 // Starts the real program headless and lets it close its main window.
 TEST(Program, StartsOffscreenAndExitsCleanlyWhenTheMainWindowCloses) {
   testsupport::FakeHome home;
   const QString exe = QString(KALVORA_TEST_BIN_DIR) + "/kalvora";
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("KALVORA_CLOSE_AFTER_MS", "300");
-  p.setProcessEnvironment(env);
-  p.start(exe, {});
-  ASSERT_TRUE(p.waitForStarted(10000)) << exe.toStdString();
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const testsupport::ChildRun r = testsupport::RunChild(
+      exe, {},
+      testsupport::ChildSetup()
+          .withEnv({"QT_QPA_PLATFORM=offscreen", "KALVORA_CLOSE_AFTER_MS=300"})
+          .withAddressSpaceMb(kAddressSpaceMb));
+  EXPECT_TRUE(r.succeeded()) << r.why();
 }
 
 // The program started on a program folder of its own creates its folders in the home folder.
@@ -32,17 +33,13 @@ TEST(Program, StartsOnATemporaryProgramFolder) {
   // The player the build puts into the program folder: without it the start says it is missing.
   ASSERT_TRUE(QDir().mkpath(app.path() + "/diashow"));
   ASSERT_TRUE(testsupport::writeBytes(app.path() + "/diashow/Slidoplay", "#!/bin/sh\n"));
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("KALVORA_CLOSE_AFTER_MS", "300");
-  env.insert("KALVORA_APPDIR", app.path());
-  env.insert("HOME", home.path());
-  p.setProcessEnvironment(env);
-  p.start(QString(KALVORA_TEST_BIN_DIR) + "/kalvora", {});
-  ASSERT_TRUE(p.waitForStarted(10000));
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const testsupport::ChildRun r = testsupport::RunChild(
+      QString(KALVORA_TEST_BIN_DIR) + "/kalvora", {},
+      testsupport::ChildSetup()
+          .withEnv({"QT_QPA_PLATFORM=offscreen", "KALVORA_CLOSE_AFTER_MS=300", "KALVORA_APPDIR=" + app.path(),
+                    "HOME=" + home.path()})
+          .withAddressSpaceMb(kAddressSpaceMb));
+  EXPECT_TRUE(r.succeeded()) << r.why();
   for (const char* folder : {"/Kalvora/del", "/Kalvora/Archive_0001", "/DVD-Diashow/encoder"})
     EXPECT_TRUE(QFileInfo(home.path() + folder).isDir()) << folder;
   for (const char* folder : {"/thumbs", "/temppic", "/gallery"})

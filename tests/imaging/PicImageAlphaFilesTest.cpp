@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
 #include <tiffio.h>
 
+#include "LimitedChild.h"
 #include "PicImageVCL.h"
 #include "PxFile.h"
 #include "TestSupport.h"
@@ -14,11 +14,10 @@ namespace {
 
 // Runs an outside tool; false (and a failure naming its Debian package) when it does not succeed.
 bool RunTool(const QString& program, const char* package, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  if (p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return true;
+  const testsupport::ChildRun r = testsupport::RunChild(program, args);
+  if (r.succeeded()) return true;
   ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << " (package " << package
-                << ") failed: " << p.readAllStandardError().toStdString() << p.errorString().toStdString();
+                << ") failed: " << r.why();
   return false;
 }
 

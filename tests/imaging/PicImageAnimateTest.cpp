@@ -3,9 +3,9 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTest>
 
+#include "LimitedChild.h"
 #include "PicImageVCL.h"
 #include "PxFile.h"
 #include "TestSupport.h"
@@ -324,15 +324,13 @@ TEST(PicImageAnimation, SaveWithLayersWritesEveryFrameOfTheList) {
   const QString tif = t.file("layers.tif");
   ASSERT_EQ(img.SaveWithLayers(tif, px::kFormatTiff, 0, 0, 0, 24), 1);
   auto vips = [](const QStringList& args) {
-    QProcess p;
-    p.start("vips", args);
-    EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
-    return p.exitCode();
+    const testsupport::ChildRun r = testsupport::RunChild("vips", args);
+    EXPECT_TRUE(r.succeeded()) << args.join(' ').toStdString() << ": " << r.why();
+    return r.exitCode;
   };
-  QProcess header;
-  header.start("vipsheader", {"-f", "n-pages", tif});
-  ASSERT_TRUE(header.waitForFinished(120000));
-  EXPECT_EQ(header.readAllStandardOutput().trimmed(), "3");
+  const testsupport::ChildRun header = testsupport::RunChild("vipsheader", {"-f", "n-pages", tif});
+  ASSERT_TRUE(header.succeeded()) << header.why();
+  EXPECT_EQ(header.output.trimmed(), "3");
   // Frames 10 x 10 red, 5 x 5 green, 5 x 5 blue.
   const struct {
     int w;

@@ -3,11 +3,11 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QProcess>
 
 #include "BoundedRead.h"
 #include "CountingStream.h"
 #include "GifScan.h"
+#include "LimitedChild.h"
 #include "ListCtrlTestUtil.h"
 #include "OutsideTool.h"
 #include "PictureStore.h"
@@ -104,13 +104,11 @@ TEST(HTMLPicture, FrameTransparencyOfImageMagickGifs) {
   for (const QStringList& make : makes) {
     SCOPED_TRACE(make.join(' ').toStdString());
     const QString file = tmp.file("made.gif");
-    QProcess convert;
-    convert.start("convert", make + QStringList{file});
-    ASSERT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
-    QProcess identify;
-    identify.start("identify", {"-format", "%A", file});
-    ASSERT_TRUE(identify.waitForFinished(60000) && identify.exitCode() == 0);
-    const QByteArray alpha = identify.readAllStandardOutput().trimmed();
+    const testsupport::ChildRun convert = testsupport::RunChild("convert", make + QStringList{file});
+    ASSERT_TRUE(convert.succeeded()) << convert.why();
+    const testsupport::ChildRun identify = testsupport::RunChild("identify", {"-format", "%A", file});
+    ASSERT_TRUE(identify.succeeded()) << identify.why();
+    const QByteArray alpha = identify.output.trimmed();
     ASSERT_TRUE(alpha == "True" || alpha == "False") << alpha.toStdString();
     THTMLPicture pic;
     pic.LoadFromData(testsupport::readBytes(file));
@@ -126,14 +124,13 @@ TEST(HTMLPicture, ImageMagickAnimationsHaveAllTheirFrames) {
   KV_NEED_TOOL("convert");
   testsupport::TempFolder tmp;
   const QString file = tmp.file("anim.gif");
-  QProcess convert;
-  convert.start("convert", {"-loop", "0", "-delay", "20", "-size", "4x4", "xc:red", "-delay", "35", "xc:blue",
-                            "-delay", "50", "xc:lime", file});
-  ASSERT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
-  QProcess identify;
-  identify.start("identify", {"-format", "%T\n", file});
-  ASSERT_TRUE(identify.waitForFinished(60000) && identify.exitCode() == 0);
-  const QList<QByteArray> delays = identify.readAllStandardOutput().trimmed().split('\n');
+  const testsupport::ChildRun convert =
+      testsupport::RunChild("convert", {"-loop", "0", "-delay", "20", "-size", "4x4", "xc:red", "-delay", "35",
+                                        "xc:blue", "-delay", "50", "xc:lime", file});
+  ASSERT_TRUE(convert.succeeded()) << convert.why();
+  const testsupport::ChildRun identify = testsupport::RunChild("identify", {"-format", "%T\n", file});
+  ASSERT_TRUE(identify.succeeded()) << identify.why();
+  const QList<QByteArray> delays = identify.output.trimmed().split('\n');
   ASSERT_EQ(delays.size(), 3);
   THTMLPicture pic;
   pic.LoadFromData(testsupport::readBytes(file));

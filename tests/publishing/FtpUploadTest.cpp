@@ -2,11 +2,9 @@
 // pyftpdlib, started by the test on a free port and stopped afterwards).
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 #include <arpa/inet.h>
@@ -20,6 +18,7 @@
 #include "FtpClient.h"
 #include "FtpSession.h"
 #include "IniFile.h"
+#include "LimitedChild.h"
 #include "ScriptedPrompter.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
@@ -32,9 +31,7 @@ namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kPassword = QStringLiteral("Pw-9f3#kq!Zx");
 
-bool haveServer() {
-  return QProcess::execute(kPython, {"-c", "import pyftpdlib"}) == 0;
-}
+bool haveServer() { return testsupport::RunChild(kPython, {"-c", "import pyftpdlib"}).succeeded(); }
 
 // The server is part of the test: missing, the test fails in CI (which installs
 // scripts/packages.txt) and is skipped with the reason elsewhere.
@@ -49,46 +46,37 @@ const char* const kMissing = "python3-pyftpdlib is not installed (scripts/packag
 
 class LocalFtpServer {
  public:
-  LocalFtpServer(const QString& root, int readLimit = 0) {
-    proc_.setProgram(kPython);
-    proc_.setArguments({QString(KALVORA_SOURCE_DIR) + "/tests/publishing/ftp_server.py"});
-    proc_.setProcessChannelMode(QProcess::SeparateChannels);
-    proc_.start();
-    if (!proc_.waitForStarted(60000)) {
-      why_ = "the server did not start: " + proc_.errorString().toStdString();
-      return;
-    }
-    // The password travels on stdin, never in the server's arguments.
-    proc_.write(QStringLiteral("{\"user\": \"galerie\", \"password\": \"%1\", \"root\": \"%2\", \"read_limit\": %3}\n")
-                    .arg(kPassword, root)
-                    .arg(readLimit)
-                    .toUtf8());
-    if (!proc_.waitForBytesWritten(10000)) {
-      why_ = "the server took no settings: " + proc_.errorString().toStdString();
-      return;
-    }
-    // The server answers with its port once it listens; it may also end with a reason.
-    QDeadlineTimer deadline(60000);
-    while (!proc_.canReadLine() && proc_.state() == QProcess::Running && !deadline.hasExpired())
-      proc_.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
-    if (!proc_.canReadLine()) {
-      why_ = proc_.state() == QProcess::Running ? "the server named no port within 60 s"
-                                                 : "the server ended: " + proc_.readAllStandardError().toStdString();
-      return;
-    }
-    port_ = proc_.readLine().trimmed().toInt();
-    if (port_ <= 0) why_ = "the server named no port";
-  }
-  ~LocalFtpServer() {
-    proc_.kill();
-    proc_.waitForFinished(3000);
+  // The password travels on stdin, never in the server's arguments. The server runs for the
+  // test's length, so its deadline is only a net for a server left behind.
+  LocalFtpServer(const QString& root, int readLimit = 0)
+      : proc_(kPython, {QString(KALVORA_SOURCE_DIR) + "/tests/publishing/ftp_server.py"},
+              testsupport::ChildSetup().withDeadlineSeconds(3600).withInput(
+                  QStringLiteral(
+                      "{\"user\": \"galerie\", \"password\": \"%1\", \"root\": \"%2\", \"read_limit\": %3}\n")
+                      .arg(kPassword, root)
+                      .arg(readLimit)
+                      .toUtf8())) {
+    readPort();
   }
   int port() const { return port_; }
   // Why port() is 0.
   const std::string& why() const { return why_; }
 
  private:
-  QProcess proc_;
+  // The server answers with its port once it listens; it may also end with a reason.
+  void readPort() {
+    why_ = "the server named no port";
+    KV_WAIT_FOR(proc_.output().contains('\n') || !proc_.running(), 60000) << "; " << why_;
+    const QByteArray said = proc_.output();
+    if (!said.contains('\n')) {
+      why_ = "the server ended: " + proc_.log().toStdString();
+      return;
+    }
+    port_ = said.left(said.indexOf('\n')).trimmed().toInt();
+    if (port_ > 0) why_.clear();
+  }
+
+  testsupport::LimitedChild proc_;
   int port_ = 0;
   std::string why_;
 };

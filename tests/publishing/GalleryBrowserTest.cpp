@@ -3,9 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 
+#include "LimitedChild.h"
 #include "OutsideTool.h"
 #include "PublishingFixture.h"
 #include "fHTML.h"
@@ -44,12 +44,12 @@ class GalleryBrowserTest : public PublishingTest {
     EXPECT_TRUE(html.BitBtn1Click());
     const QString out = QString(KALVORA_TEST_OUTPUT_DIR) + "/gallery-";
     QDir().mkpath(QFileInfo(out).path());
-    QProcess p;
-    p.start("/usr/bin/python3", {QString(KALVORA_SOURCE_DIR) + "/tests/publishing/gallery_browser.py",
-                                 appDir + "gallery", out + shotPrefix});
-    EXPECT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    // No address-space limit: the browser the script starts reserves far more than it uses.
+    const testsupport::ChildRun r = testsupport::RunChild(
+        "/usr/bin/python3", {QString(KALVORA_SOURCE_DIR) + "/tests/publishing/gallery_browser.py", appDir + "gallery",
+                             out + shotPrefix});
+    EXPECT_TRUE(r.succeeded()) << r.why();
+    return QJsonDocument::fromJson(r.output).object();
   }
 
   static QString rgb(uint32_t c) {

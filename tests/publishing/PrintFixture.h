@@ -3,10 +3,10 @@
 // and poppler's tools (pdfinfo, pdftoppm at 96 dpi so one report unit is one pixel, pdftotext)
 // to look at what was printed.
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
+#include "LimitedChild.h"
 #include "OutsideTool.h"
 #include "ProductionFixture.h"
 #include "Report.h"
@@ -24,18 +24,12 @@ struct Pic {
   QString caption;
 };
 
+// What program wrote to stdout; exitCode gets its exit code (-1 when it did not end by itself).
 inline QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(60000)) {
-    ADD_FAILURE() << program.toStdString() << " did not finish";
-    p.kill();
-    p.waitForFinished();
-    if (exitCode) *exitCode = -1;
-    return QString();
-  }
-  if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  return QString::fromUtf8(p.readAllStandardOutput());
+  const testsupport::ChildRun r = testsupport::RunChild(program, args);
+  if (r.killedAtDeadline) ADD_FAILURE() << program.toStdString() << " did not finish";
+  if (exitCode) *exitCode = r.exited ? r.exitCode : -1;
+  return QString::fromUtf8(r.output);
 }
 
 

@@ -1,11 +1,14 @@
-// The products made through the main window, reduced to digests: every decoded video frame,
-// every printed page as pdftoppm draws it, every gallery file. With KV_PRODUCTS_OUT set the
-// digests are written there, so two builds can be compared product by product.
+// The products made through the main window, reduced to digests: every printed page as pdftoppm
+// draws it and every gallery file (its pixels for a picture), compared with the digests recorded
+// in tests/publishing/products/, so a change to a product fails here. They were recorded once and
+// checked by looking at the pages and the gallery. When a product changes on purpose, look at it
+// again and record the new digests: with KV_PRODUCTS_OUT set every product's digests are written
+// there, the decoded video frames' too, which also compares two builds product by product.
 #include <QCryptographicHash>
 #include <QPainter>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "PrintFixture.h"
 #include "fAnweisung.h"
@@ -42,6 +45,16 @@ class ProductsSameTest : public PrintTest {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write((lines.join('\n') + '\n').toUtf8());
   }
+  // Keeps the digests as above and compares them with the recorded ones, line by line.
+  void compare(const QString& product, const QStringList& lines) {
+    keep(product, lines);
+    const QString file = QString(KALVORA_SOURCE_DIR) + "/tests/publishing/products/" + product + ".txt";
+    const QStringList recorded = QString::fromUtf8(testsupport::readBytes(file)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(recorded.isEmpty()) << "no digests recorded in " << file.toStdString();
+    for (qsizetype i = 0; i < std::max(lines.size(), recorded.size()); ++i)
+      EXPECT_EQ(lines.value(i).toStdString(), recorded.value(i).toStdString())
+          << product.toStdString() << ", line " << i + 1 << " of " << file.toStdString();
+  }
   QStringList pages(const QString& pdf) {
     QStringList out;
     const int n = pdfPages(pdf);
@@ -61,7 +74,8 @@ class ProductsSameTest : public PrintTest {
 
 }  // namespace
 
-TEST_F(ProductsSameTest, Video) {
+// The video is made and decodes to every frame; its digests are kept for comparing two builds.
+TEST_F(ProductsSameTest, VideoDecodesFrameByFrame) {
   KV_NEED_TOOL("ffmpeg");
   shelltest::writeText(appDir + "empty.wav", prodtest::waveBytes(44100, 2, 44100 * 12));
   QDir().mkpath(appDir + "recom");
@@ -99,18 +113,17 @@ TEST_F(ProductsSameTest, Video) {
   ASSERT_FALSE(DVDForm->Failed()) << testsupport::readBytes(DVDForm->LogFile()).toStdString();
   const QString out = DVDForm->ResultFile();
   ASSERT_TRUE(QFileInfo(out).isFile());
-  QProcess ff;
-  ff.start("ffmpeg", {"-v", "error", "-i", out, "-an", "-f", "framemd5", "-"});
-  ASSERT_TRUE(ff.waitForFinished(120000));
-  ASSERT_EQ(ff.exitCode(), 0);
+  const testsupport::ChildRun ff =
+      testsupport::RunChild("ffmpeg", {"-v", "error", "-i", out, "-an", "-f", "framemd5", "-"});
+  ASSERT_TRUE(ff.succeeded()) << ff.why();
   QStringList frames;
-  for (const QString& l : QString::fromUtf8(ff.readAllStandardOutput()).split('\n'))
+  for (const QString& l : QString::fromUtf8(ff.output).split('\n'))
     if (!l.startsWith('#') && !l.isEmpty()) frames << l;
   EXPECT_GT(frames.size(), 3 * 25);
   keep("video", frames);
 }
 
-TEST_F(ProductsSameTest, Prints) {
+TEST_F(ProductsSameTest, PrintedPagesAreTheRecordedOnes) {
   QDir().mkpath(root + "Archive_0041");
   gradientShow("Archive_0041", 4);
   // Every picture at 10x15 with captions and headline, the chosen ones on A5, the sheet.
@@ -142,10 +155,10 @@ TEST_F(ProductsSameTest, Prints) {
   ASSERT_EQ(jobs.size(), 3);
   QStringList lines;
   for (const QString& job : jobs) lines << QFileInfo(job).fileName() << pages(job);
-  keep("prints", lines);
+  compare("prints", lines);
 }
 
-TEST_F(ProductsSameTest, Gallery) {
+TEST_F(ProductsSameTest, GalleryFilesAreTheRecordedOnes) {
   QDir().mkpath(root + "Archive_0042");
   gradientShow("Archive_0042", 4);
   mf->TitleEdit->setText(QString::fromUtf8("Sommer & Meer"));
@@ -158,5 +171,5 @@ TEST_F(ProductsSameTest, Gallery) {
     lines << f + " " + (f.endsWith(".jpg") ? pixelDigest(QImage::fromData(bytes)) : md5(bytes));
   }
   EXPECT_GE(lines.size(), 2 + 3 * 4);
-  keep("gallery", lines);
+  compare("gallery", lines);
 }

@@ -9,10 +9,14 @@
 #include <QPrinterInfo>
 #include <QDirIterator>
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
+
+#include "LimitedChild.h"
 #include "OutsideTool.h"
 #include "PrintFixture.h"
 
@@ -48,21 +52,34 @@ bool accepts(int port) {
   return ok;
 }
 
-bool waitForPort(int port, QProcess& p, int ms) {
+bool waitForPort(int port, const testsupport::LimitedChild& p, int ms) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
-    if (p.state() == QProcess::NotRunning) return false;
+    if (!p.running()) return false;
     if (accepts(port)) return true;
     QTest::qWait(100);
   }
   return false;
 }
 
+// A server of the print system: it runs for the whole test program, so its deadline is only a
+// net for one left behind.
+std::unique_ptr<testsupport::LimitedChild> startServer(const QString& program, const QStringList& args) {
+  return std::make_unique<testsupport::LimitedChild>(program, args,
+                                                     testsupport::ChildSetup().withDeadlineSeconds(3600));
+}
+
+// What a server that ended said.
+QString said(testsupport::LimitedChild& p) {
+  const testsupport::ChildRun r = p.stop(SIGKILL, 1);
+  return QString::fromUtf8(r.output + r.log).trimmed();
+}
+
 // The private print system: set up once for the program, stopped at its end.
 struct PrintSystem {
   testsupport::TempFolder dir;
-  QProcess cupsd, printer;
+  std::unique_ptr<testsupport::LimitedChild> cupsd, printer;
   QString skipReason;
   bool toolMissing = false;  // cupsd or ipptool not installed
   QString note;         // how the jobs travel
@@ -87,18 +104,15 @@ struct PrintSystem {
     const int printerPort = freePort();
     QString device;
     if (!ippeve.isEmpty()) {
-      printer.setProcessChannelMode(QProcess::MergedChannels);
-      printer.start(ippeve, {"-p", QString::number(printerPort), "-n", "127.0.0.1", "-r", "off", "-k", "-d",
-                             d + "/spool", "-f", "application/pdf,application/octet-stream", "KalvoraTest"});
-      if (waitForPort(printerPort, printer, 60000)) {
+      printer = startServer(ippeve, {"-p", QString::number(printerPort), "-n", "127.0.0.1", "-r", "off", "-k", "-d",
+                                     d + "/spool", "-f", "application/pdf,application/octet-stream", "KalvoraTest"});
+      if (waitForPort(printerPort, *printer, 60000)) {
         device = QString("ipp://127.0.0.1:%1/ipp/print").arg(printerPort);
         jobFolder = d + "/spool";
         viaIpp = true;
         note = "ippeveprinter behind a private CUPS scheduler";
       } else {
-        printer.waitForFinished(1000);
-        note = "ippeveprinter cannot start here (" + QString::fromUtf8(printer.readAll()).trimmed() +
-               "); the scheduler alone takes the job";
+        note = "ippeveprinter cannot start here (" + said(*printer) + "); the scheduler alone takes the job";
       }
     } else {
       note = "ippeveprinter is not installed; the scheduler alone takes the job";
@@ -123,12 +137,10 @@ struct PrintSystem {
                                     "FileDevice Yes\nPrintcap %1/printcap\n")
                                 .arg(d)
                                 .toUtf8());
-    cupsd.setProcessChannelMode(QProcess::MergedChannels);
-    cupsd.start(cupsdExe, {"-f", "-c", d + "/root/cupsd.conf", "-s", d + "/root/cups-files.conf"});
-    if (!waitForPort(port, cupsd, 60000)) {
-      cupsd.waitForFinished(1000);
-      skipReason = "a private CUPS scheduler cannot start here: " + QString::fromUtf8(cupsd.readAll()).trimmed() +
-                   " " + QString::fromUtf8(testsupport::readBytes(d + "/log/error_log")).right(400);
+    cupsd = startServer(cupsdExe, {"-f", "-c", d + "/root/cupsd.conf", "-s", d + "/root/cups-files.conf"});
+    if (!waitForPort(port, *cupsd, 60000)) {
+      skipReason = "a private CUPS scheduler cannot start here: " + said(*cupsd) + " " +
+                   QString::fromUtf8(testsupport::readBytes(d + "/log/error_log")).right(400);
       return;
     }
     testsupport::writeBytes(
@@ -152,12 +164,8 @@ struct PrintSystem {
   }
 
   void stop() {
-    for (QProcess* p : {&cupsd, &printer}) {
-      if (p->state() == QProcess::NotRunning) continue;
-      p->terminate();
-      if (!p->waitForFinished(5000)) p->kill();
-      p->waitForFinished(2000);
-    }
+    for (auto* p : {&cupsd, &printer})
+      if (*p) (*p)->stop(SIGTERM, 5);
   }
 
   // The first document that arrives, waiting up to ms.

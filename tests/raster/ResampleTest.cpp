@@ -169,11 +169,20 @@ TEST(Transfer, ThinBitmapsThroughEveryResampler) {
         thin.SetSize(s[0], s[1]);
         big.DrawTo(&thin, thin.BoundsRect());
         ASSERT_EQ(thin.Pixel(s[0] - 1, s[1] - 1), 0xFF808080u) << name;
-        // Samples at and beyond the edges: far out they only must not fail; on the first and the
-        // last pixel they are the source's colour, a pixel or more outside it the outer colour.
+        // Samples at and beyond the edges, on a source whose every pixel differs, so a sample
+        // taken half a pixel off shows: far out they only must not fail; on the first and the
+        // last pixel they are that pixel's colour, a pixel or more outside it the outer colour.
         constexpr TColor32 kOuter = 0xFF102030u;
-        src.SetOuterColor(kOuter);
-        auto* r = src.Resampler();
+        auto colourAt = [](int x, int y) {
+          return TColor32(0xFF000055u | (25u * unsigned(x) + 5) << 16 | (25u * unsigned(y) + 5) << 8);
+        };
+        TBitmap32 ramp;
+        ramp.SetSize(s[0], s[1]);
+        for (int y = 0; y < s[1]; ++y)
+          for (int x = 0; x < s[0]; ++x) ramp.SetPixel(x, y, colourAt(x, y));
+        ramp.SetResamplerClassName(name);
+        ramp.SetOuterColor(kOuter);
+        auto* r = ramp.Resampler();
         r->PrepareSampling();
         for (float p : {-0.5f, 0.49f, 6.5f, 8.0f, 1e12f}) {
           (void)r->GetSampleFloat(p, p);
@@ -183,8 +192,8 @@ TEST(Transfer, ThinBitmapsThroughEveryResampler) {
         const struct {
           int x, y;
           TColor32 expected;
-        } points[] = {{0, 0, 0xFF808080u},
-                      {s[0] - 1, s[1] - 1, 0xFF808080u},
+        } points[] = {{0, 0, colourAt(0, 0)},
+                      {s[0] - 1, s[1] - 1, colourAt(s[0] - 1, s[1] - 1)},
                       {-2, -2, kOuter},
                       {s[0] + 1, 0, kOuter},
                       {0, s[1] + 1, kOuter}};

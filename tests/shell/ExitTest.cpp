@@ -93,6 +93,7 @@ TEST_F(ExitTest, ClosingCleansUpTheTemporaryFiles) {
   EXPECT_EQ(modal.shown, QStringList{"WerbungForm"});
 }
 
+// The English program closes as the German one does, without the products page.
 TEST_F(ExitTest, NoProductsPageInEnglish) {
   DestroyWindows();
   setSetting("Language", "ENGLISH");
@@ -100,6 +101,10 @@ TEST_F(ExitTest, NoProductsPageInEnglish) {
   LoadLanguage();
   CreateWindows();
   mf = MainForm;
-  mf->close();
+  mf->show();
+  writeText(appDir + "Temp.jpg", "tmp");
+  EXPECT_TRUE(mf->close());
+  EXPECT_TRUE(mf->isHidden());
+  EXPECT_FALSE(QFileInfo::exists(appDir + "Temp.jpg"));
   EXPECT_TRUE(modal.shown.isEmpty());
 }

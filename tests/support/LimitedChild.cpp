@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -37,6 +38,9 @@ constexpr bool kSanitized = false;
 // The exit code of a child whose limit could not be set; its log says why.
 constexpr int kLimitFailed = 125;
 constexpr char kLimitFailedNote[] = "setrlimit(RLIMIT_AS) failed\n";
+// The exit code of a program that could not be started; its log says why.
+constexpr int kStartFailed = 127;
+constexpr char kStartFailedNote[] = "the child could not start its program\n";
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;
@@ -60,8 +64,15 @@ void prepareChild(const char* log, bool limited, rlim_t limit) {
   }
 }
 
-// Waits for the child (killing it at the deadline) and gathers what it left.
-ChildRun finish(pid_t pid, const QElapsedTimer& clock, int deadlineSeconds, const QString& log) {
+QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Waits for the child (killing it at the deadline) and gathers what it left: its log, and its
+// output where it has a file for it.
+ChildRun finish(pid_t pid, const QElapsedTimer& clock, int deadlineSeconds, const QString& log,
+                const QString& output = {}) {
   ChildRun run;
   int status = 0;
   struct rusage usage {};
@@ -85,10 +96,12 @@ ChildRun finish(pid_t pid, const QElapsedTimer& clock, int deadlineSeconds, cons
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.signal = WIFSIGNALED(status) && !run.killedAtDeadline ? WTERMSIG(status) : 0;
   run.peakMb = int64_t(usage.ru_maxrss) / 1024;  // kilobytes on Linux
-  QFile f(log);
-  if (f.open(QIODevice::ReadOnly)) run.log = f.readAll();
+  run.log = fileBytes(log);
+  if (!output.isEmpty()) run.output = fileBytes(output);
   if (run.exited && run.exitCode == kLimitFailed && run.log.startsWith(kLimitFailedNote))
     ADD_FAILURE() << "the child's address-space limit could not be set";
+  if (run.exited && run.exitCode == kStartFailed && run.log.endsWith(kStartFailedNote))
+    ADD_FAILURE() << "the child could not start its program: " << run.log.constData();
   return run;
 }
 
@@ -122,12 +135,15 @@ ChildRun forkAndWait(bool limited, rlim_t limit, int deadlineSeconds, const std:
   return finish(pid, clock, deadlineSeconds, logFile.fileName());
 }
 
-// execve's arguments for program with args, and the test's environment with env added.
+// execve's arguments for program with args, and the test's environment with env added; a
+// program without a folder is looked for on the PATH.
 struct ExecArguments {
   std::vector<std::string> argStrings, envStrings;
   std::vector<char*> argv, envp;
+  std::string input, output;  // the files for its stdin and stdout
   ExecArguments(const QString& program, const QStringList& args, const QStringList& env) {
-    argStrings.push_back(program.toStdString());
+    const QString found = program.contains('/') ? program : QStandardPaths::findExecutable(program);
+    argStrings.push_back(QFile::encodeName(found.isEmpty() ? program : found).toStdString());
     for (const QString& a : args) argStrings.push_back(a.toStdString());
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (const QString& entry : env) e.insert(entry.section('=', 0, 0), entry.section('=', 1));
@@ -139,29 +155,54 @@ struct ExecArguments {
 
 // Runs in the child: only calls that are safe between fork and exec.
 void execIn(const std::string& dir, ExecArguments& a) {
-  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-  execve(a.argv[0], a.argv.data(), a.envp.data());
+  const int in = open(a.input.c_str(), O_RDONLY);
+  const int out = open(a.output.c_str(), O_WRONLY | O_TRUNC);
+  if (in >= 0 && out >= 0 && dup2(in, 0) == 0 && dup2(out, 1) == 1 && (dir.empty() || chdir(dir.c_str()) == 0))
+    execve(a.argv[0], a.argv.data(), a.envp.data());
+  const ssize_t n = write(2, kStartFailedNote, sizeof kStartFailedNote - 1);
+  (void)n;
+  _exit(kStartFailed);
 }
 }  // namespace
 
+std::string ChildRun::why() const {
+  std::string how = killedAtDeadline ? "killed at its deadline"
+                    : signal != 0    ? "ended by signal " + std::to_string(signal)
+                                     : "exit code " + std::to_string(exitCode);
+  return how + "; its log: " + log.toStdString();
+}
+
+ChildRun RunChild(const QString& program, const QStringList& args, const ChildSetup& setup) {
+  LimitedChild child(program, args, setup);
+  return child.wait();
+}
+
 ChildRun RunChild(const QString& program, const QStringList& args, const QStringList& env, int64_t addressSpaceMb,
                   int deadlineSeconds, const QString& workDir) {
-  LimitedChild child(program, args, env, addressSpaceMb, deadlineSeconds, workDir);
-  return child.wait();
+  return RunChild(program, args, ChildSetup{env, addressSpaceMb, deadlineSeconds, workDir, {}});
 }
 
 LimitedChild::LimitedChild(const QString& program, const QStringList& args, const QStringList& env,
                            int64_t addressSpaceMb, int deadlineSeconds, const QString& workDir)
-    : logFile_(std::make_unique<QTemporaryFile>()), deadlineSeconds_(deadlineSeconds) {
-  if (!logFile_->open()) {
-    ADD_FAILURE() << "no log file for the child";
+    : LimitedChild(program, args, ChildSetup{env, addressSpaceMb, deadlineSeconds, workDir, {}}) {}
+
+LimitedChild::LimitedChild(const QString& program, const QStringList& args, const ChildSetup& setup)
+    : logFile_(std::make_unique<QTemporaryFile>()),
+      outFile_(std::make_unique<QTemporaryFile>()),
+      inFile_(std::make_unique<QTemporaryFile>()),
+      deadlineSeconds_(setup.deadlineSeconds) {
+  if (!logFile_->open() || !outFile_->open() || !inFile_->open() ||
+      inFile_->write(setup.input) != setup.input.size() || !inFile_->flush()) {
+    ADD_FAILURE() << "no files for the child's log, output or input";
     return;
   }
-  ExecArguments a(program, args, env);
-  const std::string dir = workDir.toStdString();
+  ExecArguments a(program, args, setup.env);
+  a.input = QFile::encodeName(inFile_->fileName()).toStdString();
+  a.output = QFile::encodeName(outFile_->fileName()).toStdString();
+  const std::string dir = QFile::encodeName(setup.workDir).toStdString();
   clock_.start();
-  pid_ = forkChild(logFile_->fileName().toStdString(), addressSpaceMb > 0 && !kSanitized,
-                   rlim_t(addressSpaceMb) << 20, [&] { execIn(dir, a); });
+  pid_ = forkChild(logFile_->fileName().toStdString(), setup.addressSpaceMb > 0 && !kSanitized,
+                   rlim_t(setup.addressSpaceMb) << 20, [&] { execIn(dir, a); });
 }
 
 LimitedChild::~LimitedChild() {
@@ -179,18 +220,27 @@ bool LimitedChild::running() const {
 
 bool LimitedChild::signal(int sig) const { return pid_ > 0 && !waited_ && kill(pid_, sig) == 0; }
 
-QByteArray LimitedChild::log() const {
-  QFile f(logFile_->fileName());
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QByteArray LimitedChild::log() const { return fileBytes(logFile_->fileName()); }
+
+QByteArray LimitedChild::output() const { return fileBytes(outFile_->fileName()); }
 
 ChildRun LimitedChild::wait() {
   if (pid_ <= 0) return {};
   if (!waited_) {
     waited_ = true;
-    run_ = finish(pid_, clock_, deadlineSeconds_, logFile_->fileName());
+    run_ = finish(pid_, clock_, deadlineSeconds_, logFile_->fileName(), outFile_->fileName());
   }
   return run_;
+}
+
+ChildRun LimitedChild::stop(int sig, int graceSeconds) {
+  if (signal(sig)) {
+    QElapsedTimer grace;
+    grace.start();
+    while (running() && grace.elapsed() < qint64(graceSeconds) * 1000) QThread::msleep(20);
+    if (running()) signal(SIGKILL);
+  }
+  return wait();
 }
 
 ChildRun RunInChild(const std::function<int()>& body, int64_t addressSpaceMb, int deadlineSeconds) {

@@ -1,8 +1,9 @@
 #pragma once
 // A program run by a test in a process of its own, for what only a separate process shows:
-// its peak memory (the kernel's count), an address-space limit, its exit and its log (stderr).
-// The one way a test runs a child: a limit that cannot be set, or a child that cannot be made,
-// fails the test.
+// its peak memory (the kernel's count), an address-space limit, its exit, its output (stdout) and
+// its log (stderr); its input (stdin) is bytes the test gives, or none. The one way a test runs a
+// child, our own programs and outside tools alike: a limit that cannot be set, or a child that
+// cannot be made or started, fails the test.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace testsupport {
 
@@ -24,20 +26,44 @@ struct ChildRun {
   int64_t peakMb = 0;     // the most memory it held
   double seconds = 0;     // for the test's report only, never an assertion
   QByteArray log;         // what it wrote to stderr
+  QByteArray output;      // what it wrote to stdout
+
+  // Ended by itself with exit code 0.
+  bool succeeded() const { return exited && exitCode == 0; }
+  // How it ended and its log, for a failure message.
+  std::string why() const;
 };
 
-// Runs program with args; env entries ("NAME=value") are added to the test's environment.
+// What a child gets besides its program and arguments; every field may be left out:
+// ChildSetup().withEnv({"LANG=C"}).withInput(bytes).
+struct ChildSetup {
+  QStringList env;             // "NAME=value" entries added to the test's environment
+  int64_t addressSpaceMb = 0;  // > 0: its address space is limited to that (see RunChild)
+  int deadlineSeconds = 180;   // a safety net: a child still running then is killed
+  QString workDir;             // where it starts; empty: where the test runs
+  QByteArray input;            // its stdin, then end of file (empty: end of file at once)
+
+  ChildSetup& withEnv(const QStringList& v) { env = v; return *this; }
+  ChildSetup& withAddressSpaceMb(int64_t v) { addressSpaceMb = v; return *this; }
+  ChildSetup& withDeadlineSeconds(int v) { deadlineSeconds = v; return *this; }
+  ChildSetup& withWorkDir(const QString& v) { workDir = v; return *this; }
+  ChildSetup& withInput(const QByteArray& v) { input = v; return *this; }
+};
+
+// Runs program with args to its end. A program named without a folder is looked for on the PATH.
 // addressSpaceMb > 0 limits the child's address space (not in a sanitizer build, whose shadow
-// memory needs far more; the peak still tells there). The deadline is a safety net: a child
-// still running then is killed.
+// memory needs far more; the peak still tells there).
+ChildRun RunChild(const QString& program, const QStringList& args, const ChildSetup& setup);
+// The same with the setup's first fields in order.
 ChildRun RunChild(const QString& program, const QStringList& args, const QStringList& env = {},
                   int64_t addressSpaceMb = 0, int deadlineSeconds = 180, const QString& workDir = {});
 
 // A program started as RunChild starts it that runs on while the test watches it (its screen,
-// its children, its log) or signals it; wait() then gives what RunChild gives. A child still
-// running when the object goes is killed and collected.
+// its children, its output and log) or signals it; wait() then gives what RunChild gives. A child
+// still running when the object goes is killed and collected.
 class LimitedChild {
  public:
+  LimitedChild(const QString& program, const QStringList& args, const ChildSetup& setup);
   LimitedChild(const QString& program, const QStringList& args, const QStringList& env = {},
                int64_t addressSpaceMb = 0, int deadlineSeconds = 180, const QString& workDir = {});
   ~LimitedChild();
@@ -51,11 +77,15 @@ class LimitedChild {
   bool signal(int sig) const;
   // What it wrote to stderr so far.
   QByteArray log() const;
+  // What it wrote to stdout so far.
+  QByteArray output() const;
   // Waits until it ends, killing it at the deadline (counted from its start).
   ChildRun wait();
+  // Sends sig, then waits up to graceSeconds for it to end; a child still running then is killed.
+  ChildRun stop(int sig, int graceSeconds);
 
  private:
-  std::unique_ptr<QTemporaryFile> logFile_;
+  std::unique_ptr<QTemporaryFile> logFile_, outFile_, inFile_;
   QElapsedTimer clock_;
   int deadlineSeconds_;
   pid_t pid_ = -1;

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <sys/mount.h>
 
+#include <gtest/gtest.h>
+
+#include "OutsideTool.h"
+
 namespace testsupport {
 
 SmallDisk::SmallDisk(const QString& mountPoint, int kib) : SmallDisk(std::string(QFile::encodeName(mountPoint)), kib) {}
@@ -14,10 +18,12 @@ SmallDisk::SmallDisk(const std::string& mountPoint, int kib) : path_(mountPoint)
   std::error_code ec;
   std::filesystem::create_directories(path_, ec);
   options_ = QByteArray("size=") + QByteArray::number(kib) + "k,mode=0755";
-  if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options_.constData()) == 0)
+  if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options_.constData()) == 0) {
     mounted_ = true;
-  else
-    reason_ = std::string("no small file system can be mounted here (") + std::strerror(errno) + ")";
+    return;
+  }
+  reason_ = "no small file system can be mounted on " + path_ + " (" + std::strerror(errno) + ")";
+  if (InCi()) ADD_FAILURE() << reason_ << "; CI runs the tests as root, where it can";
 }
 
 SmallDisk::~SmallDisk() {
@@ -45,6 +51,9 @@ BindMount::BindMount(const QString& from, const QString& to) : to_(QFile::encode
   std::error_code ec;
   std::filesystem::create_directories(to_.toStdString(), ec);
   ok_ = ::mount(QFile::encodeName(from).constData(), to_.constData(), nullptr, MS_BIND, nullptr) == 0;
+  if (!ok_ && InCi())
+    ADD_FAILURE() << "the folder " << from.toStdString() << " cannot be mounted on " << to_.constData() << " ("
+                  << std::strerror(errno) << "); CI runs the tests as root, where it can";
 }
 
 BindMount::~BindMount() {

@@ -1,7 +1,7 @@
 #pragma once
 // A small file system of its own (a tmpfs of a few hundred KiB) mounted on a folder for one
-// test, to fill it up or make it read-only. Mounting needs root; a test without it is skipped
-// with the reason.
+// test, to fill it up or make it read-only. Mounting needs root, which CI has: there a disk that
+// cannot be mounted fails the test with the reason; elsewhere the test skips with the reason.
 #include <QByteArray>
 #include <QString>
 #include <string>
@@ -10,7 +10,8 @@ namespace testsupport {
 
 class SmallDisk {
  public:
-  // Makes the folder where needed and mounts kib KiB on it, owned by root, mode 0755.
+  // Makes the folder where needed and mounts kib KiB on it, owned by root, mode 0755. In CI a
+  // mount that fails adds a failure naming the reason.
   explicit SmallDisk(const QString& mountPoint, int kib = 300);
   explicit SmallDisk(const std::string& mountPoint, int kib = 300);
   ~SmallDisk();
@@ -37,7 +38,7 @@ class SmallDisk {
 };
 
 // A folder mounted a second time at another place (a bind mount), so it counts as a volume of
-// its own, for the life of the object. Needs root, as SmallDisk does.
+// its own, for the life of the object. Needs root, and fails in CI as SmallDisk does.
 class BindMount {
  public:
   BindMount(const QString& from, const QString& to);

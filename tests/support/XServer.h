@@ -5,8 +5,11 @@
 // the player or the program as a child hands it display().
 #include <QSize>
 #include <QString>
+#include <memory>
 
 namespace testsupport {
+
+class LimitedChild;
 
 class XServer {
  public:
@@ -16,13 +19,13 @@ class XServer {
   ~XServer();  // ends the server
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
-  bool running() const { return pid_ > 0; }
+  bool running() const { return server_ != nullptr; }
   QString display() const { return display_; }  // ":N"
   QSize screen() const { return screen_; }
   QString error() const { return error_; }
 
  private:
-  long pid_ = 0;
+  std::unique_ptr<LimitedChild> server_;
   QSize screen_;
   QString display_;
   QString error_;

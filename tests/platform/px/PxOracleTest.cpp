@@ -9,9 +9,9 @@
 
 #include <QImage>
 #include <QImageReader>
-#include <QProcess>
 #include <cmath>
 
+#include "LimitedChild.h"
 #include "PxFile.h"
 #include "TestSupport.h"
 
@@ -34,11 +34,9 @@ QImage ToQImage(const Bitmap& b) {
 
 // Runs the vips command; false (and a failure) when it does not succeed.
 bool Vips(const QStringList& args) {
-  QProcess p;
-  p.start("vips", args);
-  if (p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return true;
-  ADD_FAILURE() << "vips " << args.join(' ').toStdString() << " (package libvips-tools) failed: "
-                << p.readAllStandardError().toStdString() << p.errorString().toStdString();
+  const testsupport::ChildRun r = testsupport::RunChild("vips", args);
+  if (r.succeeded()) return true;
+  ADD_FAILURE() << "vips " << args.join(' ').toStdString() << " (package libvips-tools) failed: " << r.why();
   return false;
 }
 
@@ -374,12 +372,9 @@ TEST(PxOracle, WideBitFieldsDecodeAsImageMagickReadsThem) {
     const QString file = tmp.file(c.name);
     testsupport::writeBytes(file, f);
 
-    QProcess im;
-    im.start("convert", {file, "-depth", "8", "rgb:-"});
-    ASSERT_TRUE(im.waitForFinished(60000) && im.exitCode() == 0)
-        << "ImageMagick's convert (package imagemagick): " << im.errorString().toStdString()
-        << im.readAllStandardError().toStdString();
-    const QByteArray theirs = im.readAllStandardOutput();
+    const testsupport::ChildRun im = testsupport::RunChild("convert", {file, "-depth", "8", "rgb:-"});
+    ASSERT_TRUE(im.succeeded()) << "ImageMagick's convert (package imagemagick): " << im.why();
+    const QByteArray theirs = im.output;
     ASSERT_EQ(theirs.size(), w * h * 3);
 
     BitmapList ours;
