@@ -90,6 +90,30 @@ TEST(VirtualMemoryStream, RunsAndReadAheadKeepTheContent) {
   EXPECT_LE(s.PageCount(), 16);
 }
 
+TEST(VirtualMemoryStream, BytesCutOffReadAsZerosWhenTheStreamGrowsAgain) {
+  // As a vector: shrunk and grown again, only the bytes below the cut keep their value, whether
+  // the cut lies on a page boundary (4096) or inside a page, and whether the pages are held or
+  // were swapped out.
+  testsupport::TempFolder tmp;
+  for (int64_t cut : {int64_t(0), int64_t(4096), int64_t(4101), int64_t(8191)}) {
+    for (int64_t cache : {int64_t(4096), int64_t(64 * 1024)}) {
+      TKvVirtualMemoryStream s;
+      s.SwapFolder = tmp.path().toStdString();
+      s.SetCacheBytes(cache);
+      const std::vector<uint8_t> full(3 * 4096, 0xAB);
+      s.WriteBuffer(full.data(), int64_t(full.size()));
+      s.SetSize(cut);
+      s.SetSize(int64_t(full.size()));
+      std::vector<uint8_t> back(full.size(), 0x11);
+      s.Seek(0, soBeginning);
+      ASSERT_EQ(s.Read(back.data(), int64_t(back.size())), int64_t(back.size()));
+      std::vector<uint8_t> want(full.size(), 0);
+      std::fill(want.begin(), want.begin() + cut, 0xAB);
+      EXPECT_EQ(back, want) << cut << " " << cache;
+    }
+  }
+}
+
 TEST(VirtualMemoryStream, BehavesLikeAVectorAndSwapsThroughATemporaryFile) {
   testsupport::TempFolder tmp;
   std::string swapName;
