@@ -27,25 +27,45 @@ void TKvZipKeys::DecryptBuffer(uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i) p[i] = Decrypt(p[i]);
 }
 
+namespace {
+
+// Windows-1252 puts these characters on 0x80 to 0x9F (0 where it has none).
+constexpr uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The Windows-1252 byte of a code point, or -1 where that code page has none.
+int Cp1252Byte(uint32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return int(cp);
+  for (int b = 0; b < 32; ++b)
+    if (kCp1252High[b] != 0 && kCp1252High[b] == cp) return 0x80 + b;
+  return -1;
+}
+
+}  // namespace
+
 std::vector<std::string> KvPasswordForms(const std::string& utf8) {
   std::string latin;
   bool ok = true;
   for (size_t i = 0; i < utf8.size() && ok;) {
     auto c = uint8_t(utf8[i]);
-    if (c < 0x80) {
-      latin += char(c);
-      ++i;
-    } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-      uint32_t cp = ((c & 0x1Fu) << 6) | (uint8_t(utf8[i + 1]) & 0x3Fu);
-      if (cp >= 0xA0 && cp <= 0xFF) latin += char(cp);
-      else ok = false;
-      i += 2;
-    } else if (utf8.compare(i, 3, "\xE2\x82\xAC") == 0) {
-      latin += char(0x80);  // the euro sign
-      i += 3;
-    } else {
+    uint32_t cp = c;
+    size_t length = 1;
+    if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+      cp = ((c & 0x1Fu) << 6) | (uint8_t(utf8[i + 1]) & 0x3Fu);
+      length = 2;
+    } else if ((c & 0xF0) == 0xE0 && i + 2 < utf8.size()) {
+      cp = ((c & 0x0Fu) << 12) | ((uint8_t(utf8[i + 1]) & 0x3Fu) << 6) | (uint8_t(utf8[i + 2]) & 0x3Fu);
+      length = 3;
+    } else if (c >= 0x80) {
       ok = false;
+      break;
     }
+    const int b = length > 1 && cp < 0x80 ? -1 : Cp1252Byte(cp);  // an overlong form is no character
+    if (b < 0) ok = false;
+    else latin += char(b);
+    i += length;
   }
   std::vector<std::string> forms;
   if (ok) forms.push_back(latin);

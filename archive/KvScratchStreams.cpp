@@ -204,6 +204,13 @@ void TKvVirtualMemoryStream::SetSize(int64_t size) {
   int64_t rounded = (size + kPage - 1) / kPage * kPage;
   if (swapSize_ > rounded) swapSize_ = rounded;
   aheadLen_ = 0;
+  // The rest of the last page reads as zeros when the stream grows again, as a new page does.
+  if (size > 0 && size % kPage != 0) {
+    Page* p = pageFor(size);
+    const int64_t in = size - p->offset;
+    std::memset(p->data.get() + in, 0, size_t(kPage - in));
+    p->dirty = true;
+  }
   size_ = size;
   if (pos_ > size_) pos_ = size_;
 }

@@ -35,6 +35,18 @@ TEST(RecomPictures, EveryPictureIsDrawnAndLoads) {
   }
 }
 
+// The round symbols lie on a transparent ground: their corners show the window under them.
+TEST(RecomPictures, SymbolsShowTheWindowInTheirCorners) {
+  const QString folder = QString(KALVORA_TEST_BIN_DIR) + "/recom/";
+  for (const char* name : {"tip.png", "player_icon.png", "audio.png"}) {
+    const QImage img(folder + name);
+    ASSERT_FALSE(img.isNull()) << name;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(img.width() - 1, 0), QPoint(0, img.height() - 1),
+                                QPoint(img.width() - 1, img.height() - 1)})
+      EXPECT_EQ(qAlpha(img.pixel(corner)), 0) << name << " " << corner.x() << "," << corner.y();
+  }
+}
+
 // The sources name the pictures as "recom/<name>" or next to a mention of the folder (a
 // constant with a comment, a loop over names); every such name must be one the build draws.
 TEST(RecomPictures, EveryPictureTheSourcesNameIsDrawn) {

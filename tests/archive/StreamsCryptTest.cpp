@@ -90,6 +90,30 @@ TEST(VirtualMemoryStream, RunsAndReadAheadKeepTheContent) {
   EXPECT_LE(s.PageCount(), 16);
 }
 
+TEST(VirtualMemoryStream, BytesCutOffReadAsZerosWhenTheStreamGrowsAgain) {
+  // As a vector: shrunk and grown again, only the bytes below the cut keep their value, whether
+  // the cut lies on a page boundary (4096) or inside a page, and whether the pages are held or
+  // were swapped out.
+  testsupport::TempFolder tmp;
+  for (int64_t cut : {int64_t(0), int64_t(4096), int64_t(4101), int64_t(8191)}) {
+    for (int64_t cache : {int64_t(4096), int64_t(64 * 1024)}) {
+      TKvVirtualMemoryStream s;
+      s.SwapFolder = tmp.path().toStdString();
+      s.SetCacheBytes(cache);
+      const std::vector<uint8_t> full(3 * 4096, 0xAB);
+      s.WriteBuffer(full.data(), int64_t(full.size()));
+      s.SetSize(cut);
+      s.SetSize(int64_t(full.size()));
+      std::vector<uint8_t> back(full.size(), 0x11);
+      s.Seek(0, soBeginning);
+      ASSERT_EQ(s.Read(back.data(), int64_t(back.size())), int64_t(back.size()));
+      std::vector<uint8_t> want(full.size(), 0);
+      std::fill(want.begin(), want.begin() + cut, 0xAB);
+      EXPECT_EQ(back, want) << cut << " " << cache;
+    }
+  }
+}
+
 TEST(VirtualMemoryStream, BehavesLikeAVectorAndSwapsThroughATemporaryFile) {
   testsupport::TempFolder tmp;
   std::string swapName;
@@ -294,4 +318,37 @@ TEST(TraditionalEncryption, DecoderRetriesThroughItsHandler) {
   }
   EXPECT_EQ(KvPasswordForms("Grüße").size(), 2u);
   EXPECT_EQ(KvPasswordForms("plain").size(), 1u);
+}
+
+TEST(TraditionalEncryption, PasswordFormsAsWindows1252AndAsTyped) {
+  // The first form is Python's text.encode("cp1252"); text that code page cannot hold has none.
+  struct Case {
+    const char* typed;
+    const char* cp1252;  // nullptr: no such form
+  } cases[] = {
+      {"ä€", "\xE4\x80"},
+      {"\u00A0\u00FF", "\xA0\xFF"},
+      {"„Grüße“ – 5 €", "\x84Gr\xFC\xDF" "e\x93 \x96 5 \x80"},
+      {"Ÿœ™", "\x9F\x9C\x99"},
+      {"plain", "plain"},
+      {"\u0100", nullptr},
+      {"\u0081", nullptr},
+      {"\u009F", nullptr},
+      {"日本", nullptr},
+      {"\xC1\x81", nullptr},  // an overlong 'A' is no character
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> want;
+    if (c.cp1252) want.push_back(c.cp1252);
+    if (!c.cp1252 || want[0] != c.typed) want.push_back(c.typed);
+    EXPECT_EQ(KvPasswordForms(c.typed), want) << c.typed;
+    if (!c.cp1252) continue;
+    // An entry a Windows program encrypted with those bytes opens with the password as typed.
+    uint8_t header[12];
+    TKvZipEncryptEngine enc;
+    enc.RandomByte = [] { return uint8_t(7); };
+    enc.CreateHeader(header, c.cp1252, 0xA5000000);
+    TKvZipDecryptEngine dec;
+    EXPECT_TRUE(dec.VerifyHeader(header, c.typed, 0xA5000000)) << c.typed;
+  }
 }

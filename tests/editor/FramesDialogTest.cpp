@@ -76,6 +76,18 @@ TEST_F(FramesDialogTest, BuiltCollectionFrameTurnedFourTimesIsOneUndoStep) {
     // Unpacked flat into "rahmen/", the collection itself gone after a clean run.
     EXPECT_EQ(QDir(frames).entryList(QDir::Files, QDir::Name), kFrames);
     EXPECT_TRUE(QDir(frames).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    // A rectangular frame is a band of one width on all four sides of its magenta opening.
+    const struct {
+      const char* name;
+      int band;
+    } bands[] = {{"Gold.bmp", 36}, {"Holz.bmp", 30}, {"Passepartout.bmp", 60}, {"Silber.bmp", 28}};
+    for (const auto& b : bands) {
+      const QImage img = QImage(frames + b.name).convertToFormat(QImage::Format_RGB32);
+      const int w = img.width(), h = img.height(), n = b.band;
+      auto hole = [&img](int x, int y) { return img.pixel(x, y) == qRgb(255, 0, 255); };
+      EXPECT_TRUE(hole(n, h / 2) && hole(w - 1 - n, h / 2) && hole(w / 2, n) && hole(w / 2, h - 1 - n)) << b.name;
+      EXPECT_FALSE(hole(n - 1, h / 2) || hole(w - n, h / 2) || hole(w / 2, n - 1) || hole(w / 2, h - n)) << b.name;
+    }
     EXPECT_TRUE(prompter.messageTexts().isEmpty());
     EXPECT_FALSE(f.SaveBitBtn->isVisible());
     EXPECT_FALSE(f.RotateBitBtn->isVisible());

@@ -77,6 +77,16 @@ TEST(Gradient, SmoothPixelAveragesItsNeighbours) {
   EXPECT_EQ(g.pixel(1, 1).g, (40 + 80 + 4 + 0) >> 2);
   SmoothPixel(g, 0, 1);  // border: unchanged
   EXPECT_EQ(g.pixel(0, 1).g, 80);
+  // No pixel of the outer ring has four neighbours: each stays (4 wide: rows of 12 bytes that
+  // end where the next one starts).
+  const Bitmap24 n = noise(4, 3, 5);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) {
+      Bitmap24 m = n;
+      SmoothPixel(m, x, y);
+      if (x == 0 || x == 3 || y == 0 || y == 2) EXPECT_EQ(m, n) << x << "," << y;
+      else EXPECT_NE(m, n) << x << "," << y;
+    }
 }
 
 TEST(ShadedEllipse, LargeRadiiComputeIn64Bits) {

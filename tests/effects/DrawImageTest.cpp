@@ -524,6 +524,15 @@ TEST(Skew, ZeroKeepsAndColumnWidthIsNeverWritten) {
   h.host->Skew(&tall, 100);
   EXPECT_EQ(tall.pixel(0, 7), g(0));
   EXPECT_EQ(tall.pixel(1, 7), g(9));
+  // 4 x 4 at -20: rows of 12 bytes end where the next row starts. The last pixel of rows 0 to 2
+  // lands on column 4 = W and is dropped, never in the next row (worked out with Python's round()).
+  Bitmap24 four(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) four.setPixel(x, y, g(10 * y + x + 1));
+  h.host->Skew(&four, -20);
+  const int fourWant[4][4] = {{1, 2, 3, 0}, {11, 12, 13, 0}, {21, 22, 23, 0}, {32, 33, 34, 0}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(four.pixel(x, y), g(fourWant[y][x])) << x << "," << y;
   const Bitmap24 src = noise(5, 9, 2);
   for (int a : {-100, -1000, INT_MIN}) {
     // s x H + W is not positive: no column can be worked out, the picture stays.

@@ -345,3 +345,24 @@ TEST(PicImageAnimation, SaveWithLayersWritesEveryFrameOfTheList) {
     EXPECT_EQ(page.pixel(pages[i].w / 2, pages[i].w / 2) | 0xFF000000u, pages[i].colour);
   }
 }
+
+TEST(PicImageAnimation, A32BitFrameShowsItsPixelsFromHalfOpacityOn) {
+  // Alpha 127 lets the background through, 128 and more show the frame's own colour.
+  px::BitmapList l;
+  px::Bitmap f;
+  ASSERT_EQ(px::CreateBitmap(f, 4, 1, 32), px::kOk);
+  const int alpha[] = {0, 127, 128, 255};
+  for (int x = 0; x < 4; ++x) {
+    px::SetPixel(f, x, 0, 0x0000FF);
+    f.scanLine(0)[4 * x + 3] = uint8_t(alpha[x]);
+  }
+  l.append(f);
+  l.globalWidth = 4;
+  l.globalHeight = 1;
+  px::Bitmap target;
+  ASSERT_EQ(TPicPlayback::CreateTarget(l, target, 0x00FF00), px::kOk);
+  TPicPlayback play(l, target, 0x00FF00);
+  play.Process();
+  ASSERT_EQ(play.State(), TPicPlayback::kFrameReady);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(px::GetPixel(target, x, 0), alpha[x] < 128 ? 0x00FF00u : 0x0000FFu) << alpha[x];
+}

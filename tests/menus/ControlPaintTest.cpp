@@ -483,6 +483,28 @@ TEST_F(ControlPaintTest, SpeedButtonFacesAndItsIcon) {
   QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(2, 2));
 }
 
+TEST_F(ControlPaintTest, AnIconOnlyButtonWithoutAnIconShowsItsText) {
+  // Plain Qt under the same style is the referee: there an icon-only button without an icon looks
+  // as its text-only self, and unlike one without text.
+  Flat f;
+  QWidget plainWindow;
+  auto* plain = new QToolButton(&plainWindow);
+  plain->setStyle(FlatStyle());
+  plainWindow.show();
+  for (QToolButton* b : {plain, f.w.speed}) {
+    b->setText(QStringLiteral("Los"));
+    b->resize(60, 24);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const QImage textOnly = shot(b);
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    EXPECT_EQ(shot(b), textOnly) << (b == plain ? "plain" : "flat");
+    b->setText(QString());
+    EXPECT_NE(shot(b), textOnly) << (b == plain ? "plain" : "flat");
+  }
+  EXPECT_EQ(K::Of(plain), nullptr);
+  ASSERT_NE(K::Of(f.w.speed), nullptr);
+}
+
 TEST_F(ControlPaintTest, SpeedButtonLayoutTable) {
   const QSize client(60, 40), glyph(16, 16), text(20, 10);
   struct Case { GlyphLayout layout; bool rtl; QSize text; QPoint g, t; };

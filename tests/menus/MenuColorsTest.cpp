@@ -290,6 +290,11 @@ TEST(MenuColors, HotTextOnTheMenuBar) {
       {RGBColor(152, 198, 48), RGBColor(245, 249, 234)},
       {RGBColor(200, 100, 160), font},  // (200 + 160) / 2 = 180
       {RGBColor(100, 210, 100), font},  // green 210
+      // The edges: average 150 and green 200 are the last lightened, 151 and 201 the first not.
+      // 151 + round(104 x 0.9), 200 + round(55 x 0.9), 149 + round(106 x 0.9).
+      {RGBColor(151, 200, 149), RGBColor(245, 250, 244)},
+      {RGBColor(151, 201, 149), font},
+      {RGBColor(152, 200, 150), font},
   };
   for (const Case& c : cases) EXPECT_EQ(MenuBarHotTextColor(c.bar, font, sys), c.want) << std::hex << c.bar;
 }

@@ -389,3 +389,38 @@ TEST_F(AviWriterTest, LargeFilePastOneGibibyte) {
 }
 
 }  // namespace
+
+TEST(BmpFile, TheHeaderCountsTheWholeFileAndTopDownRowsLoad) {
+  testsupport::TempFolder tmp;
+  // Saved: the size field (bytes 2 to 5) is the file's size on disk, header included.
+  const QString saved = tmp.file("inp0001.bmp");
+  ASSERT_TRUE(SaveBmp24(framePicture(3, 2, 0), saved));
+  const QByteArray bytes = testsupport::readBytes(saved);
+  EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 2), quint32(QFileInfo(saved).size()));
+  // Written by hand: 3 x 2, rows top first (a negative height), red above blue.
+  QByteArray topDown(54, '\0');
+  auto put32 = [&topDown](int at, qint32 v) { qToLittleEndian<qint32>(v, topDown.data() + at); };
+  topDown[0] = 'B';
+  topDown[1] = 'M';
+  put32(2, 54 + 2 * 12);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 3);
+  put32(22, -2);
+  topDown[26] = 1;
+  topDown[28] = 24;
+  for (const char* bgr : {"\x00\x00\xFF", "\x00\x00\xFF", "\x00\x00\xFF", "\xFF\x00\x00", "\xFF\x00\x00", "\xFF\x00\x00"}) {
+    topDown.append(bgr, 3);
+    if (topDown.size() == 54 + 9 || topDown.size() == 54 + 12 + 9) topDown.append(3, '\0');  // rows of 12 bytes
+  }
+  const QString path = tmp.file("inp0002.bmp");
+  testsupport::writeBytes(path, topDown);
+  TBitmap b;
+  b.LoadFromFile(path);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.Height(), 2);
+  const QImage img = b.Image();
+  ASSERT_EQ(img.size(), QSize(3, 2));
+  EXPECT_EQ(img.pixel(1, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(1, 1), qRgb(0, 0, 255));
+}

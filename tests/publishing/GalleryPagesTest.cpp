@@ -108,6 +108,7 @@ TEST(GalleryTemplates, TitleAndIdentityAreWrittenAsText) {
 
 TEST(GalleryText, EscapingAndLinks) {
   EXPECT_EQ(HtmlText("a\nb\tc"), "a&#10;b&#9;c");
+  EXPECT_EQ(HtmlText(" ~\x7F"), " ~&#127;");  // the last plain character, then DEL
   EXPECT_EQ(HtmlText(QString::fromUtf8("😀")), "&#128512;");  // one reference, not two halves
   EXPECT_EQ(UrlPart("a#b.html"), "a%23b.html");
   EXPECT_EQ(UrlPart(QString::fromUtf8("ł ö%.jpg")), "%C5%82%20%C3%B6%25.jpg");

@@ -41,7 +41,10 @@ TEST_F(GalleryWindowTest, GeneratesTheGalleryWithBothPictureSizes) {
   form->TitleEdit->setText("Urlaub");
   QDir(appDir + "gallery").removeRecursively();  // made again when missing
   const QSize windowSize = html->size();
+  QList<int> progress;
+  QObject::connect(html->ProgressBar1, &QProgressBar::valueChanged, [&progress](int p) { progress << p; });
   generate();
+  EXPECT_EQ(progress, (QList<int>{0, 50, 100})) << "the bar starts empty and fills a half per picture";
   EXPECT_EQ(html->size(), windowSize);
   EXPECT_TRUE(prompter.messageTexts().isEmpty()) << prompter.messageTexts().join("|").toStdString();
   EXPECT_EQ(galleryFiles(), (QStringList{"gallery.html", "layout.css", "strand_x2x.html", "strand_x2x.jpg",

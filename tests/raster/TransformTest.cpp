@@ -446,6 +446,42 @@ TEST(Remap, SetBorderTransparent) {
   EXPECT_EQ(b.Pixel(3, 2) >> 24, 255u);
 }
 
+TEST(Remap, SetBorderTransparentTakesExactlyTheOuterRing) {
+  // Nothing inside the rectangle, nothing around it: the rows and columns next to it stay opaque.
+  TBitmap32 b;
+  b.SetSize(6, 5);
+  const TRect rects[] = {{1, 1, 5, 4}, {2, 1, 4, 3}, {0, 0, 5, 4}, {1, 0, 6, 2}};
+  for (const TRect& r : rects) {
+    b.Clear(0xFF102030u);
+    SetBorderTransparent(&b, r);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const bool inRect = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+        const bool ring = inRect && (x == r.Left || x == r.Right - 1 || y == r.Top || y == r.Bottom - 1);
+        EXPECT_EQ(b.Pixel(x, y), ring ? 0x00102030u : 0xFF102030u) << r.Left << "," << r.Top << " " << x << "," << y;
+      }
+  }
+}
+
+TEST(Remap, PointsRightOfTheMapSeeTheZeroVector) {
+  // A map of 5 x 4 on an 8 x 4 picture, its first column moving by two pixels. Column 5, just right
+  // of the map, and every column after it keep their place (the next row's first vector is not theirs).
+  TBitmap32 src, dst;
+  src.SetSize(8, 4);
+  FillCoded(src);
+  dst.SetSize(8, 4);
+  TRemapTransformation t;
+  t.VectorMap()->SetSize(5, 4);
+  for (int y = 0; y < 4; ++y) t.VectorMap()->SetFixedVector(0, y, {Fixed(2), 0});
+  t.SetSrcRect(FloatRect(src.BoundsRect()));
+  t.SetMappingRect(FloatRect(dst.BoundsRect()));
+  // Wrapping reads take the transformation's row of points (safe reads have their own road).
+  static_cast<TBitmap32Resampler*>(src.Resampler())->SetPixelAccessMode(TPixelAccessMode::pamWrap);
+  Transform(&dst, &src, &t);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(dst.Pixel(x, y), src.Pixel(x == 0 ? 2 : x, y)) << x << "," << y;
+}
+
 TEST(Remap, WideRowPathsMatchTheSampleOfEachPixel) {
   // Random vectors (some far outside), a map smaller than the destination, a clipped source and
   // a merge with master alpha: the band and row paths give exactly the per-pixel samples.

@@ -37,6 +37,14 @@ TEST(EffectLine, FieldsMapToTheEffectSettings) {
   EXPECT_EQ(ParseEffectLine(" 3000 ; 0;$10;1;0 ").EffectGrain, 16);
 }
 
+TEST(EffectLine, NumbersInDecimalAndHexWithTheirSign) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {{"42", 42}, {" -7 ", -7}, {"$1A", 26}, {"0x1A", 26}, {"0X1a", 26}, {"-0x1A", -26}, {"-0X10", -16}};
+  for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+}
+
 TEST(EffectLine, BrokenLinesRaiseTheConversionError) {
   for (const char* line : {"2001;;4;2;5", "2001;10;4;2", "", "a;1;2;3;4", "1000;1;2;3;4x", "1000;1;2 3;4;5"})
     EXPECT_THROW(ParseEffectLine(line), EConvertError) << line;

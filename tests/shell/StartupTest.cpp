@@ -343,6 +343,15 @@ TEST_F(ShellTest, DriveValuesChooseTheStorageRoot) {
   }
 }
 
+TEST(Drives, ARootPathEndsInExactlyOneSlash) {
+  const QString home = QDir::homePath();
+  const struct {
+    QString drive, root;
+  } cases[] = {{"", home + "/"}, {"C:", home + "/"}, {"/mnt/platte", "/mnt/platte/"}, {"/mnt/platte/", "/mnt/platte/"},
+               {"/", "/"}};
+  for (const auto& c : cases) EXPECT_EQ(DriveRootPath(c.drive), c.root) << c.drive.toStdString();
+}
+
 TEST_F(ShellTest, EffectNumberIsLimitedToTheEffectLines) {
   kalvora::StringList lines;
   for (int i = 0; i < 40; ++i) lines.add("2001;10;4;2;5");

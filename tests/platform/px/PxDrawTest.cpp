@@ -117,6 +117,27 @@ TEST(PxDraw, ShapesAndBadCodes) {
   EXPECT_EQ(EfxDrawRotated3dText(p, QStringLiteral("x"), QRect(0, 0, 5, 5), t), kInvalidParam);
 }
 
+TEST(PxDraw, PatternStylesHatchAsQtsBrushes) {
+  // Styles 2 to 7 are Qt's hatches in this order; 0, 1 and those past the table draw none.
+  const Qt::BrushStyle hatch[] = {Qt::NoBrush,      Qt::NoBrush,      Qt::HorPattern,   Qt::VerPattern,
+                                  Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern,
+                                  Qt::NoBrush};
+  const QRect r(3, 4, 30, 20);
+  for (int style = 0; style < int(std::size(hatch)); ++style) {
+    QImage img = White(40, 30);
+    ShapeStyle s;
+    s.patternStyle = style;
+    s.patternColor = Qt::blue;
+    {
+      QPainter p(&img);
+      ASSERT_EQ(EfxDraw3dShape(p, 2000, r, s), kOk) << style;
+    }
+    QImage want = White(40, 30);
+    QPainter(&want).fillRect(r, QBrush(Qt::blue, hatch[style]));
+    EXPECT_EQ(img, want) << style;
+  }
+}
+
 TEST(PxDraw, FrameBevelsRaiseIndependently) {
   auto draw = [](int flags) {
     QImage img = White(20, 20);
