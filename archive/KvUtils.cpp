@@ -19,6 +19,7 @@
 
 #include "KvChecksum.h"
 #include "KvErrors.h"
+#include "Rounding.h"
 #include "Wildcard.h"
 
 namespace kv {
@@ -296,7 +297,7 @@ double KvUnixSecondsToDateTime(int64_t seconds) {
 int64_t KvDateTimeToUnixSeconds(double dateTime) {
   int64_t days = int64_t(std::floor(dateTime));
   double frac = dateTime - double(days);
-  int64_t secs = int64_t(std::llround(frac * 86400.0));
+  int64_t secs = kalvora::RoundHalfAwayFromZero(frac * 86400.0);
   int64_t d = days - 25569;
   if (d < 0) d = 0;
   return d * 86400 + secs;

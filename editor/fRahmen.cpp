@@ -16,6 +16,7 @@
 #include "KvArchivePrompts.h"
 #include "Language.h"
 #include "Prompter.h"
+#include "Rounding.h"
 
 TRahmenForm* RahmenForm = nullptr;
 
@@ -291,9 +292,9 @@ void TRahmenForm::ComposeFrame(int x, int y, int zoom) {
   if (ok) {
     ErgebnisBitmap = BildBitmap.copy(x, y, MaskeBitmap.width(), MaskeBitmap.height());
     ErgebnisImage->setPixmap(QPixmap::fromImage(ErgebnisBitmap));
-    ErgebnisImage->setFixedSize(int(std::nearbyint(250.0 * MaskeBitmap.width() / MaskeBitmap.height())), 250);
+    ErgebnisImage->setFixedSize(kalvora::RoundHalfEven(250.0 * MaskeBitmap.width() / MaskeBitmap.height()), 250);
     BildImage->setPixmap(QPixmap::fromImage(BildBitmap));
-    BildImage->setFixedSize(int(std::nearbyint(250.0 * BildBitmap.width() / BildBitmap.height())), 250);
+    BildImage->setFixedSize(kalvora::RoundHalfEven(250.0 * BildBitmap.width() / BildBitmap.height()), 250);
   } else {
     ErgebnisBitmap = QImage();
     ErgebnisImage->clear();

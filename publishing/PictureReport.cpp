@@ -21,6 +21,7 @@
 #include "PrintItems.h"
 #include "NameLines.h"
 #include "ProgramWindows.h"
+#include "Rounding.h"
 #include "SaveFailure.h"
 #include "WindowLinks.h"
 
@@ -226,8 +227,8 @@ bool TPictureReport::PreparePicture(const QString& fileName, int width, QString&
   if (source.width() > 0 && source.height() > 0 && width > 0) {
     // Halves go to the even neighbour.
     const double r = double(source.width()) / source.height();
-    size = r >= 1 ? QSize(width, std::max(1, int(std::nearbyint(width / r))))
-                  : QSize(std::max(1, int(std::nearbyint(width * r))), width);
+    size = r >= 1 ? QSize(width, std::max(1, kalvora::RoundHalfEven(width / r)))
+                  : QSize(std::max(1, kalvora::RoundHalfEven(width * r)), width);
     reader.setScaledSize(size);
     img = reader.read();
   }

@@ -10,6 +10,7 @@
 #include "Language.h"
 #include "PictureReport.h"
 #include "ProgramWindows.h"
+#include "Rounding.h"
 #include "ShellConstants.h"
 #include "WindowLinks.h"
 
@@ -20,7 +21,7 @@ constexpr int kDefaultWidth = 495;   // 9 x 13
 constexpr double kMaxWidthCm = 1000;  // far past any paper; keeps the units in range
 }  // namespace
 
-int PrintWidthForCm(double cm) { return int(std::nearbyint(cm * 495.0 / 13.0)); }
+int PrintWidthForCm(double cm) { return kalvora::RoundHalfEven(cm * 495.0 / 13.0); }
 
 std::optional<double> ParsePrintWidthCm(const QString& text, bool english) {
   QLocale locale(english ? QLocale::English : QLocale::German);
