@@ -316,16 +316,6 @@ int KvUnixModeToAttr(int mode) {
   return a;
 }
 
-int KvRatioPercent(int64_t part, int64_t whole) {
-  if (whole < 1) return 0;
-  if (whole <= part) return 100;
-  if (whole > 16384000) {
-    whole = (whole + 128) >> 8;
-    part = (part + 128) >> 8;
-  }
-  return int(part * 100 / whole);
-}
-
 void KvCrc32Update(uint32_t& crc, const void* buffer, size_t count) { crc = KvCrc32Raw(crc, buffer, count); }
 
 bool KvDosToUnix(uint16_t date, uint16_t time, int64_t& seconds) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "Rounding.h"
 
 namespace kv {
 
@@ -57,7 +58,6 @@ double KvUnixSecondsToDateTime(int64_t seconds);
 int64_t KvDateTimeToUnixSeconds(double dateTime);
 int KvAttrToUnixMode(int attr);
 int KvUnixModeToAttr(int mode);
-int KvRatioPercent(int64_t part, int64_t whole);
 void KvCrc32Update(uint32_t& crc, const void* buffer, size_t count);
 // DOS date and time (local time) to and from Unix seconds; false for an invalid date.
 bool KvDosToUnix(uint16_t date, uint16_t time, int64_t& seconds);

@@ -141,10 +141,6 @@ TEST(ArchiveUtilities, PathsPartsAndRatios) {
   EXPECT_EQ(d, "//srv/sh");
   EXPECT_EQ(p, "a/");
   EXPECT_EQ(f, "x");
-  EXPECT_EQ(KvRatioPercent(50, 200), 25);
-  EXPECT_EQ(KvRatioPercent(300, 200), 100);
-  EXPECT_EQ(KvRatioPercent(5, 0), 0);
-  EXPECT_EQ(KvRatioPercent(1LL << 40, 1LL << 41), 50);
   EXPECT_EQ(KvUnixSecondsToDateTime(0), 25569.0);
   EXPECT_EQ(KvDateTimeToUnixSeconds(25569.0), 0);
   EXPECT_EQ(KvDateTimeToUnixSeconds(KvUnixSecondsToDateTime(4102444800LL)), 4102444800LL);  // after 2038
