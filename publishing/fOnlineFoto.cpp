@@ -8,7 +8,7 @@
 
 #include "FormButtons.h"
 #include "Prompter.h"
-#include "PublishingTexts.h"
+#include "Language.h"
 #include "ShellConstants.h"
 #include "ShellOpen.h"
 #include "WindowLinks.h"
@@ -29,7 +29,7 @@ void inform(const QString& text) {
 }  // namespace
 
 TOnlineFotoForm::TOnlineFotoForm(QWidget* parent) : TForm("OnlineFotoForm", parent) {
-  setWindowTitle(PublishingText("Online Foto Entwicklung", "Online photo development"));
+  setWindowTitle(InLanguage("Online Foto Entwicklung", "Online photo development"));
   resize(958, 671);
   auto* layout = new QVBoxLayout(this);
   Panel1 = panel(this, "Panel1");
@@ -63,11 +63,11 @@ TOnlineFotoForm::TOnlineFotoForm(QWidget* parent) : TForm("OnlineFotoForm", pare
   InfoLabel->setWordWrap(true);
   InfoLabel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   right->addWidget(InfoLabel, 1);
-  OrderBitBtn = AddFormButton(this, right, "OrderBitBtn", PublishingText("Bestellseite öffnen", "Open the order page"));
-  FolderBitBtn = AddFormButton(this, right, "FolderBitBtn", PublishingText("Exportordner öffnen", "Open the export folder"));
+  OrderBitBtn = AddFormButton(this, right, "OrderBitBtn", InLanguage("Bestellseite öffnen", "Open the order page"));
+  FolderBitBtn = AddFormButton(this, right, "FolderBitBtn", InLanguage("Exportordner öffnen", "Open the export folder"));
   middle->addWidget(Panel3, 1);
 
-  CloseBitBtn = AddFormButton(this, layout, "CloseBitBtn", PublishingText("Schließen", "Close"), kalvora::mrOk);
+  CloseBitBtn = AddFormButton(this, layout, "CloseBitBtn", InLanguage("Schließen", "Close"), kalvora::mrOk);
   connect(OrderBitBtn, &QPushButton::clicked, this, [this] { OpenOrderPage(); });
   connect(FolderView, &QListView::activated, this, [this](const QModelIndex& i) { OpenFolderEntry(i); });
   connect(FolderBitBtn, &QPushButton::clicked, this, [this] {
@@ -75,7 +75,7 @@ TOnlineFotoForm::TOnlineFotoForm(QWidget* parent) : TForm("OnlineFotoForm", pare
     // Said also when the desktop's opener starts but finds no file manager.
     const QString folder = FExportFolder;
     const auto say = [folder] {
-      inform(PublishingText("Der Ordner konnte nicht geöffnet werden:", "The folder could not be opened:") + "\n" +
+      inform(InLanguage("Der Ordner konnte nicht geöffnet werden:", "The folder could not be opened:") + "\n" +
              QDir::toNativeSeparators(folder));
     };
     if (!ShellOpenDocument(folder, say)) say();
@@ -103,7 +103,7 @@ void TOnlineFotoForm::FormActivate() {
   FolderView->setModel(exists ? FolderModel : nullptr);
   if (exists) ShowFolder(FExportFolder);
   if (!exists) {
-    InfoLabel->setText(PublishingText("Der Exportordner ist noch leer:\n%1\n\nBitte exportieren Sie zuerst die Bilder, "
+    InfoLabel->setText(InLanguage("Der Exportordner ist noch leer:\n%1\n\nBitte exportieren Sie zuerst die Bilder, "
                                       "die entwickelt werden sollen.",
                                       "The export folder is still empty:\n%1\n\nPlease export the pictures to be "
                                       "developed first.")
@@ -112,7 +112,7 @@ void TOnlineFotoForm::FormActivate() {
     return;
   }
   InfoLabel->setText(
-      PublishingText("Ihre Bilder für die Entwicklung liegen im Exportordner:\n%1\n\nDie Bestellseite des Fotolabors "
+      InLanguage("Ihre Bilder für die Entwicklung liegen im Exportordner:\n%1\n\nDie Bestellseite des Fotolabors "
                      "öffnet sich in Ihrem Browser. Laden Sie dort die Bilder aus diesem Ordner hoch.",
                      "Your pictures for developing are in the export folder:\n%1\n\nThe photo lab's order page opens "
                      "in your browser. Upload the pictures of this folder there.")
@@ -139,7 +139,7 @@ void TOnlineFotoForm::OpenFolderEntry(const QModelIndex& index) {
     return;
   }
   const auto say = [path] {
-    inform(PublishingText("Die Datei konnte nicht geöffnet werden:", "The file could not be opened:") + "\n" +
+    inform(InLanguage("Die Datei konnte nicht geöffnet werden:", "The file could not be opened:") + "\n" +
            QDir::toNativeSeparators(path));
   };
   if (!ShellOpenDocument(path, say)) say();
@@ -147,7 +147,7 @@ void TOnlineFotoForm::OpenFolderEntry(const QModelIndex& index) {
 
 bool TOnlineFotoForm::OpenOrderPage() {
   const auto say = [] {
-    inform(PublishingText("Die Bestellseite konnte nicht im Browser geöffnet werden:",
+    inform(InLanguage("Die Bestellseite konnte nicht im Browser geöffnet werden:",
                           "The order page could not be opened in the browser:") + "\n" + PhotoLabAddress);
   };
   // Said also when the desktop's opener starts but no browser comes up.

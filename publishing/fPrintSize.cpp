@@ -36,12 +36,12 @@ std::optional<double> ParsePrintWidthCm(const QString& text, bool english) {
 }
 
 TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", parent) {
-  setWindowTitle(ReportText("Größe", "Size"));
+  setWindowTitle(InLanguage("Größe", "Size"));
   auto* layout = new QVBoxLayout(this);
   BannerImage = new QLabel(this);
   BannerImage->setObjectName("BannerImage");
   layout->addWidget(BannerImage);
-  Label3 = new QLabel(ReportText("Bildgröße für den Ausdruck", "Picture size for printing"), this);
+  Label3 = new QLabel(InLanguage("Bildgröße für den Ausdruck", "Picture size for printing"), this);
   Label3->setObjectName("Label3");
   QFont heading = Label3->font();  // the window's heading
   heading.setBold(true);
@@ -49,11 +49,11 @@ TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", p
   Label3->setFont(heading);
   layout->addWidget(Label3);
 
-  FormatAnpassungGroupBox1 = new QGroupBox(ReportText("Bildformat", "Picture format"), this);
+  FormatAnpassungGroupBox1 = new QGroupBox(InLanguage("Bildformat", "Picture format"), this);
   FormatAnpassungGroupBox1->setObjectName("FormatAnpassungGroupBox1");
   auto* group = new QVBoxLayout(FormatAnpassungGroupBox1);
   auto radio = [&](const char* name, const char* caption, const char* english) {
-    auto* r = new QRadioButton(ReportText(caption, english), FormatAnpassungGroupBox1);
+    auto* r = new QRadioButton(InLanguage(caption, english), FormatAnpassungGroupBox1);
     r->setObjectName(name);
     group->addWidget(r);
     return r;
@@ -71,7 +71,7 @@ TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", p
   auto* panel = new QVBoxLayout(SizePanel);
   Edit1 = new QLineEdit(SizePanel);
   Edit1->setObjectName("Edit1");
-  Label1 = new QLabel(ReportText("Geben Sie die gewünschte Bildbreite in cm ein. Die Bildhöhe hierzu ergibt sich "
+  Label1 = new QLabel(InLanguage("Geben Sie die gewünschte Bildbreite in cm ein. Die Bildhöhe hierzu ergibt sich "
                                  "automatisch.",
                                  "Enter the picture width you want in cm. The height follows from it."),
                       SizePanel);
@@ -81,9 +81,9 @@ TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", p
   panel->addWidget(Label1);
   layout->addWidget(SizePanel);
 
-  TextCheckBox = new QCheckBox(ReportText("Infotext für die Bilder mitdrucken", "Print the pictures' captions"), this);
+  TextCheckBox = new QCheckBox(InLanguage("Infotext für die Bilder mitdrucken", "Print the pictures' captions"), this);
   TextCheckBox->setObjectName("TextCheckBox");
-  HeadLineCheckBox = new QCheckBox(ReportText("Überschrift (Archivname) mitdrucken", "Print the heading (slideshow title)"), this);
+  HeadLineCheckBox = new QCheckBox(InLanguage("Überschrift (Archivname) mitdrucken", "Print the heading (slideshow title)"), this);
   HeadLineCheckBox->setObjectName("HeadLineCheckBox");
   layout->addWidget(TextCheckBox);
   layout->addWidget(HeadLineCheckBox);
@@ -91,7 +91,7 @@ TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", p
   auto* buttons = new QHBoxLayout;
   SaveBitBtn = new QPushButton(QString::fromUtf8("OK"), this);
   SaveBitBtn->setObjectName("SaveBitBtn");
-  AbortBitBtn = new QPushButton(ReportText("Abbrechen", "Cancel"), this);
+  AbortBitBtn = new QPushButton(InLanguage("Abbrechen", "Cancel"), this);
   AbortBitBtn->setObjectName("AbortBitBtn");
   buttons->addStretch();
   buttons->addWidget(SaveBitBtn);
@@ -156,11 +156,10 @@ void TPrintSizeWizard::Edit1Change() {
 }
 
 void TPrintSizeWizard::informNoNumber() {
-  shellwin::Inform(LanguageIsEnglish()
-                       ? QString::fromUtf8("Not a valid number! Enter a width above 0 in centimetres, with a point "
-                                           "as the decimal separator.")
-                       : QString::fromUtf8("Keine gültige Zahl! Sie haben entweder Buchstaben verwendet oder einen "
-                                           "Punkt statt einem Komma!"));
+  shellwin::Inform(InLanguage("Keine gültige Zahl! Sie haben entweder Buchstaben verwendet oder einen "
+                                "Punkt statt einem Komma!",
+                                "Not a valid number! Enter a width above 0 in centimetres, with a point "
+                                "as the decimal separator."));
 }
 
 void TPrintSizeWizard::SaveBitBtnClick() {

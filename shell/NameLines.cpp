@@ -53,11 +53,7 @@ QString shownLine(const QString& line) {
 QString NameLines(const QStringList& names, int max) {
   QStringList shown;
   for (const QString& name : names.mid(0, max)) shown << shownLine(name);
-  if (names.size() > max) {
-    QString more = GetLanguageText(10461);
-    if (more.isEmpty()) more = QString::fromUtf8("und %1 weitere");
-    shown << more.arg(names.size() - max);
-  }
+  if (names.size() > max) shown << LanguageText(10461, "und %1 weitere", "and %1 more").arg(names.size() - max);
   return shown.join('\n');
 }
 
