@@ -17,6 +17,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "AtomicFile.h"
 #include "KvChecksum.h"
 #include "KvErrors.h"
 #include "Rounding.h"
@@ -156,16 +157,12 @@ bool KvFileExists(const std::string& path) {
 }
 
 void KvMakeDirPath(const std::string& path) {
-  if (path.empty() || KvIsDirectory(path)) return;
+  if (path.empty()) return;
   std::string p = path;
   KvToStoredSlashes(p);
-  for (size_t i = 1; i <= p.size(); ++i) {
-    if (i == p.size() || p[i] == '/') {
-      std::string level = p.substr(0, i);
-      if (!KvIsDirectory(level) && ::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST)
-        throw std::system_error(errno, std::generic_category(), "Cannot create folder " + level);
-    }
-  }
+  int error = 0;
+  if (atomicfile::MakeFolders(p, &error) != atomicfile::Failure::None)
+    throw std::system_error(error, std::generic_category(), "Cannot create folder " + p);
 }
 
 void KvCollectFiles(const std::string& mask, int attributes, std::vector<std::string>& list, bool recurse) {

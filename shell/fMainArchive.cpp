@@ -30,6 +30,7 @@
 #include "PictureRefusal.h"
 #include "Rounding.h"
 #include "ProgramWindows.h"
+#include "SaveFailure.h"
 #include "ShellOpen.h"
 #include "Prompter.h"
 #include "ShellConstants.h"
@@ -309,10 +310,10 @@ bool TMainForm::ListNamesFile(const QString& fileName) const {
 bool TMainForm::SavePictureList() {
   if (FArchiveFolder.isEmpty()) return true;
   const kalvora::StringList lines(PictureListLines());
-  if (!kalvora::ForceDirectories(SlideshowFolder())) {
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (!kalvora::ForceDirectories(SlideshowFolder(), &why)) {
     inform(10352, "Die Diashow konnte nicht gespeichert werden, die bisherige Datei bleibt unverändert:",
-           "\n" + SlideshowFolder() + "Pictures.ini\n" + shellwin::Text(10205, "Grund:") + " " +
-               shellwin::Text(10100, "Ordner konnte nicht angelegt werden:") + " " + SlideshowFolder());
+           "\n" + SlideshowFolder() + "Pictures.ini\n" + shellwin::FolderNotMadeText(SlideshowFolder(), why));
     return false;
   }
   if (lines.saveToFile(SlideshowFolder() + "Pictures.ini")) {

@@ -11,6 +11,7 @@
 #include "IniFile.h"
 #include "ListItems.h"
 #include "ProgramWindows.h"
+#include "SaveFailure.h"
 #include "ShellConstants.h"
 #include "ShellFileOps.h"
 #include "SlideshowEntries.h"
@@ -181,8 +182,9 @@ void TMainForm::ImportSlidoraClick() {
           } while (QFileInfo::exists(FArchiveRoot + target) || QFileInfo(FArchiveRoot + target).isSymLink());
         }
         const QString targetPath = FArchiveRoot + target + "/";
-        if (!kalvora::ForceDirectories(targetPath)) {
-          failed << targetPath;
+        kalvora::WriteFailure why = kalvora::WriteFailure::None;
+        if (!kalvora::ForceDirectories(targetPath, &why)) {
+          failed << targetPath + " (" + FolderFailureReason(why) + ")";
           continue;
         }
         for (const QString& file : kalvora::FindFiles(source + name, "*.*")) {

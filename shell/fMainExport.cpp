@@ -64,8 +64,9 @@ QString trashRefusalReason(TrashRefusal why) {
 bool all(const QString&) { return true; }
 
 bool makeFolder(const QString& folder) {
-  if (kalvora::ForceDirectories(folder)) return true;
-  Inform(Text(10100, "Ordner konnte nicht angelegt werden:") + " " + folder);
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (kalvora::ForceDirectories(folder, &why)) return true;
+  Inform(FolderNotMadeText(folder, why));
   return false;
 }
 

@@ -123,7 +123,8 @@ TEST_F(PictureSelectionTest, AThumbnailFolderThatCannotBeMadeIsTold) {
   form->FSourceFolder = source;
   form->BilderEinlesen(source);
   EXPECT_TRUE(names(form->FileListBox).isEmpty());
-  EXPECT_EQ(prompter.messageTexts(), QStringList{GetLanguageText(10100) + " " + form->FAppDir + "thumbs/"});
+  EXPECT_EQ(prompter.messageTexts(), QStringList{GetLanguageText(10100) + " " + form->FAppDir + "thumbs/\n" +
+                                                 GetLanguageText(10205) + " " + GetLanguageText(10238)});
   EXPECT_FALSE(form->PicProgressBar->isVisible());
 }
 
