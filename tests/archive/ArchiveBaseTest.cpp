@@ -200,6 +200,7 @@ TEST(ArchiveUtilities, FoldersAttributesShortNamesAndCrc) {
   const std::string file = deep + "/f.txt";
   std::ofstream(file) << "data";
   EXPECT_THROW(KvMakeDirPath(file + "/below"), std::system_error);
+  EXPECT_THROW(KvMakeDirPath(file), std::system_error);  // a file in the folder's own place
 
   std::string shortSpec;
   KvShortPathOf(file, shortSpec);  // no short names here: the path comes back as it is
