@@ -20,12 +20,9 @@
 #include "AtomicFile.h"
 #include "KvChecksum.h"
 #include "KvErrors.h"
-#include "Rounding.h"
 #include "Wildcard.h"
 
 namespace kv {
-
-static bool isSep(char c) { return c == '/' || c == '\\'; }
 
 std::string KvUpper(const std::string& s) {
   std::string r = s;
@@ -39,13 +36,6 @@ std::string KvEnsureTrailingSlash(const std::string& path) {
   char last = path.back();
   if (last == '\\' || last == '/' || last == ':') return path;
   return path + "/";
-}
-
-int KvNthSlashPos(const std::string& path, int n) {
-  int seen = 0;
-  for (size_t i = 0; i < path.size(); ++i)
-    if (isSep(path[i]) && ++seen == n) return int(i);  // 1-based position just before it
-  return int(path.size());
 }
 
 int KvPathKind(const std::string& path) {
@@ -89,37 +79,15 @@ void KvSplitFileSpec(const std::string& spec, std::string& drive, std::string& p
   }
 }
 
-void KvSplitPath(const std::string& path, std::vector<std::string>& list) {
-  std::string p = path;
-  if (!p.empty() && isSep(p.back())) p.pop_back();
-  size_t start = 0;
-  for (size_t i = 0; i <= p.size(); ++i)
-    if (i == p.size() || isSep(p[i])) {
-      list.push_back(p.substr(start, i - start));
-      start = i + 1;
-    }
-}
-
 std::string KvDropParentPrefix(const std::string& path) {
   std::string p = path;
   while (p.rfind("..\\", 0) == 0 || p.rfind("../", 0) == 0) p.erase(0, 3);
   return p;
 }
 
-std::string KvWithoutDrive(const std::string& path) {
-  std::string d, p, n;
-  KvSplitFileSpec(path, d, p, n);
-  return p + n;
-}
-
 void KvToStoredSlashes(std::string& s) {
   for (char& c : s)
     if (c == '\\') c = '/';
-}
-
-void KvToPathSlashes(std::string& s) {
-  for (char& c : s)
-    if (c == '/') c = '\\';
 }
 
 void KvSpanPartName(std::string& name, int n) {
@@ -135,14 +103,6 @@ void KvSpanPartName(std::string& name, int n) {
     name = name.substr(0, dot);
   }
   name += std::string(".") + digits;
-}
-
-void KvShortPathOf(const std::string& longSpec, std::string& shortSpec) {
-  // Linux has no short names; the name stays as it is, but it must exist.
-  std::string dir = KvExtractFileDir(longSpec);
-  if (!dir.empty() && !KvIsDirectory(dir)) throw EKvException("Path not found");
-  if (!KvFileExists(longSpec)) throw EKvFileNotFound();
-  shortSpec = longSpec;
 }
 
 bool KvIsDirectory(const std::string& path) {
@@ -221,20 +181,6 @@ int KvReadAttributes(const std::string& path) {
   return a;
 }
 
-bool KvWriteAttributes(const std::string& path, int attributes) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  mode_t m = st.st_mode & 07777;
-  if (attributes & faReadOnly) m &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
-  else m |= S_IWUSR;
-  return ::chmod(path.c_str(), m) == 0;
-}
-
-char KvDriveLetterOf(const std::string& path) {
-  if (path.size() >= 2 && path[1] == ':') return char(std::toupper(static_cast<unsigned char>(path[0])));
-  return 'A';
-}
-
 namespace {
 std::function<bool(const std::string&)>& removableQuery() {
   static std::function<bool(const std::string&)> q;
@@ -285,35 +231,6 @@ int KvSetVolumeName(const std::string&, const std::string&) { return ENOTSUP; }
 int KvLabelSpanVolume(const std::string& drive, int volumeNumber) {
   return KvSetVolumeName(KvFormat("PKBACK# %3.3d", volumeNumber), drive);
 }
-
-double KvUnixSecondsToDateTime(int64_t seconds) {
-  int64_t days = seconds / 86400, rest = seconds % 86400;
-  return double(25569 + days) + double(rest) / 86400.0;
-}
-
-int64_t KvDateTimeToUnixSeconds(double dateTime) {
-  int64_t days = int64_t(std::floor(dateTime));
-  double frac = dateTime - double(days);
-  int64_t secs = kalvora::RoundHalfAwayFromZero(frac * 86400.0);
-  int64_t d = days - 25569;
-  if (d < 0) d = 0;
-  return d * 86400 + secs;
-}
-
-int KvAttrToUnixMode(int attr) { return (attr & faReadOnly) ? 0444 : 0744; }
-
-int KvUnixModeToAttr(int mode) {
-  int a = 0;
-  switch (mode & 0xF000) {
-    case 0x4000: a = faDirectory; break;
-    case 0x1000: case 0x2000: case 0x6000: case 0xA000: case 0xC000: a = faSysFile; break;
-    default: break;
-  }
-  if (!(mode & 0200)) a |= faReadOnly;
-  return a;
-}
-
-void KvCrc32Update(uint32_t& crc, const void* buffer, size_t count) { crc = KvCrc32Raw(crc, buffer, count); }
 
 bool KvDosToUnix(uint16_t date, uint16_t time, int64_t& seconds) {
   std::tm tm{};
