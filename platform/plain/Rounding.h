@@ -3,6 +3,8 @@
 // and for the filters' pixel arithmetic. Each rule has its own name (a half to the even
 // neighbour, away from zero, or up); none depends on the direction the floating-point unit is
 // set to. Inline: the filters and the raster library call them per pixel.
+#include <math.h>  // roundeven
+
 #include <climits>
 #include <cmath>
 
@@ -10,7 +12,7 @@ namespace kalvora {
 
 // The nearest whole number as a double; a half goes to the even neighbour (0.5 -> 0, 1.5 -> 2,
 // -2.5 -> -2). A value that is whole already, infinite or no number comes back as it is.
-inline double RoundHalfEvenWhole(double v) { return __builtin_roundeven(v); }
+inline double RoundHalfEvenWhole(double v) { return ::roundeven(v); }
 
 // The nearest whole number; a half goes to the even neighbour, so that many halves do not all
 // drift one way. Past the range of int it gives the nearest end of that range, and something
