@@ -1,6 +1,7 @@
 #include "KvArchive.h"
 
 #include "KvDeflateBase.h"
+#include "Rounding.h"
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -370,7 +371,7 @@ void TKvArchive::eachItemOfRun(const std::string& fileMask, const std::string& e
       }
     }
     bool abort = false;
-    DoArchiveProgress(KvRatioPercent(next, Count()), abort);
+    DoArchiveProgress(kalvora::PercentDone(next, Count()), abort);
     if (abort) throw EKvUserAbort();
     i = next;
   }

@@ -10,6 +10,7 @@
 
 #include "KvChecksum.h"
 #include "KvCrypt.h"
+#include "Rounding.h"
 
 namespace kv {
 
@@ -342,8 +343,7 @@ void Encoder::putPlain(int64_t at, size_t count) {
 void Encoder::progress(int64_t at) {
   nextProgress_ = (at / 4096 + 1) * 4096;
   if (progressTotal_ <= 0) return;
-  int64_t pct = (at * 100 + progressTotal_ / 2) / progressTotal_;
-  h_.OnProgressPercent(int(std::min<int64_t>(pct, 100)));
+  h_.OnProgressPercent(kalvora::PercentDone(at, progressTotal_));
 }
 
 bool Encoder::search(size_t p, int prevLen, int& len, uint32_t& dist) {
@@ -838,7 +838,7 @@ uint32_t Deflate(KvStream* aSource, KvStream* aDest, TKvDeflateHelper* aHelper) 
         w.Bytes(hdr, 5);
         w.Bytes(src + pos, piece);
         pos += piece;
-        if (h.OnProgressPercent && srcSize) h.OnProgressPercent(int(pos * 100 / srcSize));
+        if (h.OnProgressPercent && srcSize) h.OnProgressPercent(kalvora::PercentDone(int64_t(pos), int64_t(srcSize)));
       } while (pos < srcSize);
       plain = int64_t(srcSize);
     } else {
@@ -855,7 +855,7 @@ uint32_t Deflate(KvStream* aSource, KvStream* aDest, TKvDeflateHelper* aHelper) 
         w.Bytes(hdr, 5);
         w.Bytes(cur.data(), have);
         plain += int64_t(have);
-        if (h.OnProgressPercent && total > 0) h.OnProgressPercent(int(std::min<int64_t>(plain * 100 / total, 100)));
+        if (h.OnProgressPercent && total > 0) h.OnProgressPercent(kalvora::PercentDone(plain, total));
         if (!more) break;
         cur.swap(next);
         have = more;

@@ -6,6 +6,7 @@
 
 #include "KvChecksum.h"
 #include "KvErrors.h"
+#include "Rounding.h"
 
 namespace kv {
 
@@ -101,7 +102,7 @@ bool TKvDfInBitStream::fill() {
     if (n > 0) {
       end_ += size_t(n);
       bytesRead_ += n;
-      if (progress_) progress_(int(std::nearbyint(double(bytesRead_) * 100.0 / double(size_))));
+      if (progress_) progress_(kalvora::PercentDone(bytesRead_, size_));
     }
     if (n <= 0 && end_ % 4 != 0) {
       size_t padTo = (end_ + 3) / 4 * 4;

@@ -15,6 +15,7 @@
 #include "KvInflate.h"
 #include "KvScratchStreams.h"
 #include "KvUnZipper.h"
+#include "Rounding.h"
 
 namespace kv {
 
@@ -577,7 +578,7 @@ class TKvGzipArchive::OnePass : public KvStream {
   }
   bool progress(int i) {
     bool abort = false;
-    a_.DoArchiveProgress(KvRatioPercent(i + 1, a_.Count()), abort);
+    a_.DoArchiveProgress(kalvora::PercentDone(i + 1, a_.Count()), abort);
     if (abort) aborted_ = stopped_ = true;
     return !abort;
   }

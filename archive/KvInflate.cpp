@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "KvCrypt.h"
+#include "Rounding.h"
 
 namespace kv {
 namespace {
@@ -216,7 +217,7 @@ class Decoder {
     }
     end_ += size_t(n);
     read_ += n;
-    if (progress_ && size_ > 0) progress_(int(std::nearbyint(double(read_) * 100.0 / double(size_))));
+    if (progress_ && size_ > 0) progress_(kalvora::PercentDone(read_, size_));
     return true;
   }
 
@@ -297,7 +298,7 @@ class Decoder {
         fail("no more compressed data in stream [TKvDfInBitStream.ReadBuffer]");
       }
       read_ += got;
-      if (progress_ && size_ > 0) progress_(int(std::nearbyint(double(read_) * 100.0 / double(size_))));
+      if (progress_ && size_ > 0) progress_(kalvora::PercentDone(read_, size_));
       w_.pos_ += size_t(got);
       len -= uint32_t(got);
       if (w_.pos_ >= w_.checkPos_) w_.Check();
@@ -330,7 +331,7 @@ class Decoder {
         fail("no more compressed data in stream [TKvDfInBitStream.ReadBuffer]");
       }
       read_ += got;
-      if (progress_ && size_ > 0) progress_(int(std::nearbyint(double(read_) * 100.0 / double(size_))));
+      if (progress_ && size_ > 0) progress_(kalvora::PercentDone(read_, size_));
       done += size_t(got);
       len -= uint32_t(got);
     }

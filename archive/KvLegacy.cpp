@@ -8,6 +8,7 @@
 #include "KvChecksum.h"
 #include "KvErrors.h"
 #include "KvUtils.h"
+#include "Rounding.h"
 
 namespace kv {
 namespace {
@@ -84,7 +85,7 @@ class Out {
       job_.output->WriteBuffer(ring_.data() + at, int64_t(n));
       flushed_ += int64_t(n);
     }
-    if (job_.progress) job_.progress(KvRatioPercent(total_, job_.uncompressedSize));
+    if (job_.progress) job_.progress(kalvora::PercentDone(total_, job_.uncompressedSize));
   }
   uint32_t Crc() const { return ~crc_; }
  private:

@@ -6,6 +6,7 @@
 
 #include "KvErrors.h"
 #include "KvUtils.h"
+#include "Rounding.h"
 
 namespace kv {
 
@@ -128,7 +129,7 @@ int64_t TKvSpanStream::Write(const void* buffer, int64_t count) {
   writtenTotal_ += written;
   if (OnProgress) {
     bool abort = false;
-    OnProgress(KvRatioPercent(writtenTotal_, ExpectedTotal), abort);
+    OnProgress(kalvora::PercentDone(writtenTotal_, ExpectedTotal), abort);
     if (abort) return 0;
   }
   return written;

@@ -11,6 +11,7 @@
 
 #include "KvExtractTarget.h"
 #include "KvScratchStreams.h"
+#include "Rounding.h"
 
 namespace kv {
 
@@ -425,7 +426,7 @@ void TKvTarArchive::loadEntries(const std::vector<KvTarEntry>& all) {
       DoConfirmProcessItem(&other, ptFoundUnhandled, c);
     }
     bool abort = false;
-    DoArchiveProgress(int(n * 100 / int64_t(all.size())), abort);
+    DoArchiveProgress(kalvora::PercentDone(n, int64_t(all.size())), abort);
     if (abort) {
       status_ = stInvalid;
       throw EKvUserAbort();

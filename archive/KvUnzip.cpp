@@ -9,6 +9,7 @@
 #include "KvLegacy.h"
 #include "KvSafeExtract.h"
 #include "KvScratchStreams.h"
+#include "Rounding.h"
 
 namespace kv {
 namespace {
@@ -61,7 +62,7 @@ uint32_t unstore(TKvZipArchive* a, KvStream& data, int64_t size, KvStream* out, 
     crc = KvCrc32Raw(crc, buf, size_t(n));
     out->WriteBuffer(buf, n);
     done += n;
-    int pct = KvRatioPercent(done, expected);
+    int pct = kalvora::PercentDone(done, expected);
     if (pct != last) {
       last = pct;
       bool abort = false;

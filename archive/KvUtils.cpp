@@ -17,13 +17,12 @@
 #include <fstream>
 #include <system_error>
 
+#include "AtomicFile.h"
 #include "KvChecksum.h"
 #include "KvErrors.h"
 #include "Wildcard.h"
 
 namespace kv {
-
-static bool isSep(char c) { return c == '/' || c == '\\'; }
 
 std::string KvUpper(const std::string& s) {
   std::string r = s;
@@ -37,13 +36,6 @@ std::string KvEnsureTrailingSlash(const std::string& path) {
   char last = path.back();
   if (last == '\\' || last == '/' || last == ':') return path;
   return path + "/";
-}
-
-int KvNthSlashPos(const std::string& path, int n) {
-  int seen = 0;
-  for (size_t i = 0; i < path.size(); ++i)
-    if (isSep(path[i]) && ++seen == n) return int(i);  // 1-based position just before it
-  return int(path.size());
 }
 
 int KvPathKind(const std::string& path) {
@@ -87,37 +79,15 @@ void KvSplitFileSpec(const std::string& spec, std::string& drive, std::string& p
   }
 }
 
-void KvSplitPath(const std::string& path, std::vector<std::string>& list) {
-  std::string p = path;
-  if (!p.empty() && isSep(p.back())) p.pop_back();
-  size_t start = 0;
-  for (size_t i = 0; i <= p.size(); ++i)
-    if (i == p.size() || isSep(p[i])) {
-      list.push_back(p.substr(start, i - start));
-      start = i + 1;
-    }
-}
-
 std::string KvDropParentPrefix(const std::string& path) {
   std::string p = path;
   while (p.rfind("..\\", 0) == 0 || p.rfind("../", 0) == 0) p.erase(0, 3);
   return p;
 }
 
-std::string KvWithoutDrive(const std::string& path) {
-  std::string d, p, n;
-  KvSplitFileSpec(path, d, p, n);
-  return p + n;
-}
-
 void KvToStoredSlashes(std::string& s) {
   for (char& c : s)
     if (c == '\\') c = '/';
-}
-
-void KvToPathSlashes(std::string& s) {
-  for (char& c : s)
-    if (c == '/') c = '\\';
 }
 
 void KvSpanPartName(std::string& name, int n) {
@@ -135,14 +105,6 @@ void KvSpanPartName(std::string& name, int n) {
   name += std::string(".") + digits;
 }
 
-void KvShortPathOf(const std::string& longSpec, std::string& shortSpec) {
-  // Linux has no short names; the name stays as it is, but it must exist.
-  std::string dir = KvExtractFileDir(longSpec);
-  if (!dir.empty() && !KvIsDirectory(dir)) throw EKvException("Path not found");
-  if (!KvFileExists(longSpec)) throw EKvFileNotFound();
-  shortSpec = longSpec;
-}
-
 bool KvIsDirectory(const std::string& path) {
   if (path.find_first_of("*?") != std::string::npos) return false;
   struct stat st;
@@ -155,16 +117,12 @@ bool KvFileExists(const std::string& path) {
 }
 
 void KvMakeDirPath(const std::string& path) {
-  if (path.empty() || KvIsDirectory(path)) return;
+  if (path.empty()) return;
   std::string p = path;
   KvToStoredSlashes(p);
-  for (size_t i = 1; i <= p.size(); ++i) {
-    if (i == p.size() || p[i] == '/') {
-      std::string level = p.substr(0, i);
-      if (!KvIsDirectory(level) && ::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST)
-        throw std::system_error(errno, std::generic_category(), "Cannot create folder " + level);
-    }
-  }
+  int error = 0;
+  if (atomicfile::MakeFolders(p, &error) != atomicfile::Failure::None)
+    throw std::system_error(error, std::generic_category(), "Cannot create folder " + p);
 }
 
 void KvCollectFiles(const std::string& mask, int attributes, std::vector<std::string>& list, bool recurse) {
@@ -223,20 +181,6 @@ int KvReadAttributes(const std::string& path) {
   return a;
 }
 
-bool KvWriteAttributes(const std::string& path, int attributes) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  mode_t m = st.st_mode & 07777;
-  if (attributes & faReadOnly) m &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
-  else m |= S_IWUSR;
-  return ::chmod(path.c_str(), m) == 0;
-}
-
-char KvDriveLetterOf(const std::string& path) {
-  if (path.size() >= 2 && path[1] == ':') return char(std::toupper(static_cast<unsigned char>(path[0])));
-  return 'A';
-}
-
 namespace {
 std::function<bool(const std::string&)>& removableQuery() {
   static std::function<bool(const std::string&)> q;
@@ -287,45 +231,6 @@ int KvSetVolumeName(const std::string&, const std::string&) { return ENOTSUP; }
 int KvLabelSpanVolume(const std::string& drive, int volumeNumber) {
   return KvSetVolumeName(KvFormat("PKBACK# %3.3d", volumeNumber), drive);
 }
-
-double KvUnixSecondsToDateTime(int64_t seconds) {
-  int64_t days = seconds / 86400, rest = seconds % 86400;
-  return double(25569 + days) + double(rest) / 86400.0;
-}
-
-int64_t KvDateTimeToUnixSeconds(double dateTime) {
-  int64_t days = int64_t(std::floor(dateTime));
-  double frac = dateTime - double(days);
-  int64_t secs = int64_t(std::llround(frac * 86400.0));
-  int64_t d = days - 25569;
-  if (d < 0) d = 0;
-  return d * 86400 + secs;
-}
-
-int KvAttrToUnixMode(int attr) { return (attr & faReadOnly) ? 0444 : 0744; }
-
-int KvUnixModeToAttr(int mode) {
-  int a = 0;
-  switch (mode & 0xF000) {
-    case 0x4000: a = faDirectory; break;
-    case 0x1000: case 0x2000: case 0x6000: case 0xA000: case 0xC000: a = faSysFile; break;
-    default: break;
-  }
-  if (!(mode & 0200)) a |= faReadOnly;
-  return a;
-}
-
-int KvRatioPercent(int64_t part, int64_t whole) {
-  if (whole < 1) return 0;
-  if (whole <= part) return 100;
-  if (whole > 16384000) {
-    whole = (whole + 128) >> 8;
-    part = (part + 128) >> 8;
-  }
-  return int(part * 100 / whole);
-}
-
-void KvCrc32Update(uint32_t& crc, const void* buffer, size_t count) { crc = KvCrc32Raw(crc, buffer, count); }
 
 bool KvDosToUnix(uint16_t date, uint16_t time, int64_t& seconds) {
   std::tm tm{};

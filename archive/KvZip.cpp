@@ -1,5 +1,6 @@
 #include "KvZip.h"
 #include "KvZipWrite.h"
+#include "Rounding.h"
 
 #include <sys/stat.h>
 
@@ -429,7 +430,7 @@ void TKvZipArchive::LoadArchive() {
     ItemList().Add(it);
     ++count;
     bool abort = false;
-    DoArchiveProgress(EndRecord.TotalEntries ? count * 100 / EndRecord.TotalEntries : 100, abort);
+    DoArchiveProgress(EndRecord.TotalEntries ? kalvora::PercentDone(count, EndRecord.TotalEntries) : 100, abort);
     if (abort) {
       status_ = stInvalid;
       throw EKvUserAbort();

@@ -14,6 +14,7 @@
 #include "KvCrypt.h"
 #include "KvDeflate.h"
 #include "KvScratchStreams.h"
+#include "Rounding.h"
 
 namespace kv {
 
@@ -243,7 +244,7 @@ void insertItem(TKvZipArchive& a, TKvZipItem* item, KvStream& src, KvStream& out
       sum = KvCrc32(sum, p, size_t(n));
       to->WriteBuffer(p, n);
       done += n;
-      int pct = expect > 0 ? int(std::min<int64_t>(done * 100 / expect, 100)) : 100;
+      int pct = expect > 0 ? kalvora::PercentDone(done, expect) : 100;
       if (pct != last) a.EngineProgress(last = pct);
     });
     crc = sum;

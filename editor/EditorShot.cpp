@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "AppDir.h"
+#include "FileOps.h"
 #include "ShotSetup.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
   const QString picture = editorshot::pictureToShow(argc, argv, work.path(), [] { return editorshot::samplePicture(1600, 1200); });
   if (picture.isEmpty()) return 1;
   // The exchange files go to a folder of their own, never into the program folder.
-  QDir().mkpath(work.path() + "/app");
+  if (!kalvora::ForceDirectories(work.path() + "/app")) return 1;
   QFile(work.path() + "/app/NoZuschneidenTip.ini").open(QIODevice::WriteOnly);
   editorshot::HelperWindows helpers;
   TBildbeaerbeitungForm editor;

@@ -13,6 +13,7 @@
 
 #include "FxDrawImage.h"
 #include "PainterEffectsF.h"
+#include "FileOps.h"
 #include "ShotSetup.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
   QTemporaryDir work;
   const QString picture = editorshot::pictureToShow(argc, argv, work.path(), [] { return editorshot::samplePicture(1200, 900); });
   if (picture.isEmpty()) return 1;
-  QDir().mkpath(work.path() + "/app");
+  if (!kalvora::ForceDirectories(work.path() + "/app")) return 1;
   editorshot::HelperWindows helpers;
   int status = 1;
   {

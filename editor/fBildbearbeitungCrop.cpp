@@ -12,6 +12,7 @@
 #include "PxProcess.h"
 #include "fBildbearbeitung.h"
 #include "fZuschneidenTip.h"
+#include "Rounding.h"
 #include "SourceText.h"
 
 namespace {
@@ -66,7 +67,7 @@ QPoint clientToPicture(PicImageControl* v, int x, int y) {
   const int fw = v->FrameWidth();
   const double bx = double(x - fw - v->DstLeft()) * v->SrcWidth() / v->DstWidth() + v->SrcLeft();
   const double by = double(y - fw - v->DstTop()) * v->SrcHeight() / v->DstHeight() + v->SrcTop();
-  return QPoint(int(std::floor(bx + 0.5)), int(std::floor(by + 0.5)));
+  return QPoint(kalvora::RoundHalfUp(bx), kalvora::RoundHalfUp(by));
 }
 
 }  // namespace

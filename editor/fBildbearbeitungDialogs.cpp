@@ -23,6 +23,7 @@
 #include "fRahmen.h"
 #include "fSize.h"
 #include "fText.h"
+#include "Rounding.h"
 #include "SourceText.h"
 
 namespace {
@@ -43,7 +44,7 @@ void TBildbeaerbeitungForm::LoadPreviewIntoArt() {
   const QImage img = editor::ReadPicture(session_.WorkingCopyPath());
   if (img.isNull() || img.width() <= 0) return;
   // 199 pixels wide; the height is kept within 1..2000 for extreme side ratios.
-  const int h = std::clamp(int(std::nearbyint(199.0 * img.height() / img.width())), 1, 2000);
+  const int h = std::clamp(kalvora::RoundHalfEven(199.0 * img.height() / img.width()), 1, 2000);
   const QImage preview = img.scaled(199, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                              .convertToFormat(QImage::Format_RGB888);
   TempImage->setPixmap(QPixmap::fromImage(preview));

@@ -24,6 +24,7 @@
 #include "Prompter.h"
 #include "Rasterizers.h"
 #include "Resamplers.h"
+#include "Rounding.h"
 #include "SourceText.h"
 
 using namespace kalvora::raster;
@@ -303,7 +304,7 @@ double TMorphForm::GetParam() const {
   const double q = ParamBar->Position();
   switch (CurrentTool()) {
     case Zoom: return 1 - q / 100;
-    case Blume: return std::nearbyint(q / 100 * 16 + 1);
+    case Blume: return kalvora::RoundHalfEvenWhole(q / 100 * 16 + 1);
     default: return q / 100;
   }
 }
@@ -367,7 +368,7 @@ void TMorphForm::DrawBrushPreview(TPaintBox32* box) {
     return QPointF(x + (nx - x) * w, y + (ny - y) * w);
   };
   auto grey = [](double w) {
-    const int g = int(std::nearbyint((1 - (1 - w) * (1 - w)) * 240)) + 15;
+    const int g = kalvora::RoundHalfEven((1 - (1 - w) * (1 - w)) * 240) + 15;
     return Color32(std::uint8_t(g), std::uint8_t(g), std::uint8_t(g));
   };
   for (int pass = 0; pass < 2; ++pass)
@@ -533,8 +534,8 @@ void TMorphForm::ApplyBrush(TPoint p) {
   TFixedVector factor{FixedOne, FixedOne};
   if (CurrentTool() == Warp) {
     // The drag direction, smoothed over two moves.
-    factor.X = TFixed(std::lround((double(Fixed(FLastPos.X - p.X)) + FVelocity.X) / 2));
-    factor.Y = TFixed(std::lround((double(Fixed(FLastPos.Y - p.Y)) + FVelocity.Y) / 2));
+    factor.X = TFixed(kalvora::RoundHalfAwayFromZero((double(Fixed(FLastPos.X - p.X)) + FVelocity.X) / 2));
+    factor.Y = TFixed(kalvora::RoundHalfAwayFromZero((double(Fixed(FLastPos.Y - p.Y)) + FVelocity.Y) / 2));
     FVelocity = factor;
   }
   if (i0 < i1 && j0 < j1) {

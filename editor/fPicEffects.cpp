@@ -15,6 +15,7 @@
 #include "PxFile.h"
 #include "PxProcess.h"
 #include "fBildbearbeitung.h"
+#include "Rounding.h"
 #include "SourceText.h"
 
 TPicEffectsForm* PicEffectsForm = nullptr;
@@ -115,11 +116,11 @@ TPicEffectsForm::TPicEffectsForm(QWidget* parent) : TForm("PicEffectsForm", pare
 }
 
 int TPicEffectsForm::BlurRadiusFor(int position) {
-  return int(std::nearbyint(-double(position) / 5.0));  // the default rounding: halves to even
+  return kalvora::RoundHalfEven(-double(position) / 5.0);
 }
 
 QString TPicEffectsForm::SharpenCaption(int position) {
-  return u("Wert: ") + QString::number(int(std::nearbyint(double(position) / 10.0))) + "%";
+  return u("Wert: ") + QString::number(kalvora::RoundHalfEven(double(position) / 10.0)) + "%";
 }
 
 editor::EditSession* TPicEffectsForm::session() const {
@@ -156,8 +157,8 @@ void TPicEffectsForm::FormActivate() {
   if (source_.allocated() && (source_.width > PreviewSide || source_.height > PreviewSide)) {
     const double f = double(PreviewSide) / std::max(source_.width, source_.height);
     px::Bitmap small = copyOf(source_);
-    if (px::SizeBitmap(small, std::max(1, int(std::lround(source_.width * f))),
-                       std::max(1, int(std::lround(source_.height * f))), 2) == 1)
+    if (px::SizeBitmap(small, std::max(1, kalvora::RoundHalfAwayFromZero(source_.width * f)),
+                       std::max(1, kalvora::RoundHalfAwayFromZero(source_.height * f)), 2) == 1)
       previewSource_ = small;
   }
   preview_ = previewSource_;
@@ -165,8 +166,8 @@ void TPicEffectsForm::FormActivate() {
   sepia_ = balance_ = false;
   if (previewSource_.allocated()) {
     PicImage2->SetBitmap(&previewSource_);
-    const int h = std::clamp(int(std::lround(double(PreviewBoxWidth) * previewSource_.height /
-                                             std::max(1, previewSource_.width))),
+    const int h = std::clamp(kalvora::RoundHalfAwayFromZero(double(PreviewBoxWidth) * previewSource_.height /
+                                             std::max(1, previewSource_.width)),
                              24, PreviewBoxWidth);
     for (PicImageControl* p : {PicImage1, PicImage2}) p->setFixedSize(PreviewBoxWidth, h);
     layout()->invalidate();
@@ -232,7 +233,7 @@ px::Bitmap TPicEffectsForm::render(const px::Bitmap& base, double scale) const {
     if (balance_) applyBalance(work, FRed, FGreen, FBlue);
   } else if (Mode == "SHARPEN") {
     if (FSharpen < 0)
-      px::GaussianFilterBitmap(work, int(std::lround(BlurRadiusFor(FSharpen) * scale)));
+      px::GaussianFilterBitmap(work, kalvora::RoundHalfAwayFromZero(BlurRadiusFor(FSharpen) * scale));
     else
       px::SharpenBitmap(work, FSharpen);
   } else {  // "SW"

@@ -17,6 +17,7 @@
 #include "KvArchivePrompts.h"
 #include "Language.h"
 #include "Prompter.h"
+#include "Rounding.h"
 
 TRahmenForm* RahmenForm = nullptr;
 
@@ -157,13 +158,11 @@ void TRahmenForm::FormActivate() {
     QFile::remove(zip);
     return;
   }
-  const bool en = LanguageIsEnglish();
-  QString text = en ? QString::fromUtf8("The frame collection \"%1\" could not be unpacked completely. It is kept.")
-                    : QString::fromUtf8("Die Rahmensammlung „%1“ konnte nicht vollständig entpackt werden. "
-                                        "Sie bleibt erhalten.");
+  QString text = InLanguage("Die Rahmensammlung „%1“ konnte nicht vollständig entpackt werden. Sie bleibt erhalten.",
+                              "The frame collection \"%1\" could not be unpacked completely. It is kept.");
   text = text.arg(QDir::toNativeSeparators(zip));
   if (!cause.isEmpty()) text += "\n" + cause;
-  kalvora::CurrentPrompter().message(kalvora::MsgKind::Warning, QString::fromUtf8(en ? "Frames" : "Rahmen"), text);
+  kalvora::CurrentPrompter().message(kalvora::MsgKind::Warning, InLanguage("Rahmen", "Frames"), text);
 }
 
 void TRahmenForm::BitBtn1Click() {
@@ -181,8 +180,7 @@ void TRahmenForm::BitBtn1Click() {
   const QImage frame = editor::ReadPicture(file);
   if (frame.isNull()) {
     kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString::fromUtf8("Rahmen"),
-                                       LanguageIsEnglish() ? QString::fromUtf8("The frame cannot be read.")
-                                                           : QString::fromUtf8("Der Rahmen kann nicht gelesen werden."));
+                                       InLanguage("Der Rahmen kann nicht gelesen werden.", "The frame cannot be read."));
     return;
   }
   MaskeBitmap = frame.convertToFormat(QImage::Format_RGB888);
@@ -294,15 +292,14 @@ void TRahmenForm::ComposeFrame(int x, int y, int zoom) {
   if (ok) {
     ErgebnisBitmap = BildBitmap.copy(x, y, MaskeBitmap.width(), MaskeBitmap.height());
     ErgebnisImage->setPixmap(QPixmap::fromImage(ErgebnisBitmap));
-    ErgebnisImage->setFixedSize(int(std::nearbyint(250.0 * MaskeBitmap.width() / MaskeBitmap.height())), 250);
+    ErgebnisImage->setFixedSize(kalvora::RoundHalfEven(250.0 * MaskeBitmap.width() / MaskeBitmap.height()), 250);
     BildImage->setPixmap(QPixmap::fromImage(BildBitmap));
-    BildImage->setFixedSize(int(std::nearbyint(250.0 * BildBitmap.width() / BildBitmap.height())), 250);
+    BildImage->setFixedSize(kalvora::RoundHalfEven(250.0 * BildBitmap.width() / BildBitmap.height()), 250);
   } else {
     ErgebnisBitmap = QImage();
     ErgebnisImage->clear();
-    ErgebnisImage->setText(QString::fromUtf8(LanguageIsEnglish()
-                                                 ? "The picture does not fill the frame. Please raise the zoom."
-                                                 : "Das Bild füllt den Rahmen nicht aus. Bitte erhöhen Sie den Zoom."));
+    ErgebnisImage->setText(InLanguage("Das Bild füllt den Rahmen nicht aus. Bitte erhöhen Sie den Zoom.",
+                                        "The picture does not fill the frame. Please raise the zoom."));
   }
   // Nothing to take over while the preview is empty.
   SaveBitBtn->setEnabled(ok);

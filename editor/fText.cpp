@@ -15,6 +15,7 @@
 #include "ProgramWindows.h"
 #include "Prompter.h"
 #include "PxProcess.h"
+#include "Rounding.h"
 #include "SourceText.h"
 
 TTextForm* TextForm = nullptr;
@@ -236,8 +237,8 @@ void TTextForm::FormActivate() {
     const double f = double(PreviewSide) / std::max(clean_.width, clean_.height);
     px::Bitmap small;
     if (px::CopyBitmap(clean_, small) == 1 &&
-        px::SizeBitmap(small, std::max(1, int(std::lround(clean_.width * f))),
-                       std::max(1, int(std::lround(clean_.height * f))), 2) == 1) {
+        px::SizeBitmap(small, std::max(1, kalvora::RoundHalfAwayFromZero(clean_.width * f)),
+                       std::max(1, kalvora::RoundHalfAwayFromZero(clean_.height * f)), 2) == 1) {
       cleanShown_ = small;
       PicImage1->SetBitmap(&cleanShown_);
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Bitmap24Qt.h"
+#include "Rounding.h"
 
 namespace kalvora {
 
@@ -105,7 +106,7 @@ void sprayInto(const Bitmap24& brush, int intensity, std::uint8_t* bits, int w, 
       if (b[0] == 255 && b[1] == 255 && b[2] == 255) continue;
       std::uint8_t* a = row + 3 * x;
       for (int c = 0; c < 3; ++c) {
-        const double v = std::nearbyint((1 - k) * a[c] + k * b[c]);
+        const double v = kalvora::RoundHalfEvenWhole((1 - k) * a[c] + k * b[c]);
         a[c] = std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
       }
     }

@@ -6,16 +6,14 @@
 #include <cstring>
 #include <numbers>
 
+#include "Rounding.h"
+
 namespace kalvora {
 
 namespace {
 constexpr double kPi = std::numbers::pi;
 inline int ch(TColor c, int k) { return int((c >> (8 * k)) & 0xFF); }  // 0 red, 1 green, 2 blue
 inline TColor rgb(int r, int g, int b) { return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16); }
-inline int roundi(double v) {
-  const double r = std::nearbyint(v);
-  return r >= 2147483647.0 ? 2147483647 : r <= -2147483648.0 ? -2147483647 - 1 : int(r);
-}
 }  // namespace
 
 QPoint RotatePoint(QPoint centre, QPoint p, double angle) {
@@ -24,7 +22,7 @@ QPoint RotatePoint(QPoint centre, QPoint p, double angle) {
   if (dx == 0) dx = 0.001;
   const double r = std::sqrt(dx * dx + dy * dy);
   const double a = std::atan2(dy, dx) + angle;
-  return QPoint(roundi(centre.x() + r * std::cos(a)), roundi(centre.y() + r * std::sin(a)));
+  return QPoint(RoundHalfEven(centre.x() + r * std::cos(a)), RoundHalfEven(centre.y() + r * std::sin(a)));
 }
 
 QPoint ScalePoint(QPoint centre, QPoint p, double factor) {
@@ -33,7 +31,7 @@ QPoint ScalePoint(QPoint centre, QPoint p, double factor) {
   if (dx == 0) dx = 0.001;
   const double r = std::sqrt(dx * dx + dy * dy) * factor;
   const double a = std::atan2(dy, dx);
-  return QPoint(roundi(centre.x() + r * std::cos(a)), roundi(centre.y() + r * std::sin(a)));
+  return QPoint(RoundHalfEven(centre.x() + r * std::cos(a)), RoundHalfEven(centre.y() + r * std::sin(a)));
 }
 
 TColor MixColors(TColor a, TColor b) {
@@ -55,7 +53,7 @@ void RoundBrushPixels(Bitmap24& patch, int kind) {
         std::uint8_t* p = patch.scanLine(y) + 3 * x;
         const std::uint8_t* up = patch.scanLine(y - 1) + 3 * x;
         const std::uint8_t* down = patch.scanLine(y + 1) + 3 * x;
-        for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(roundi((p[k - 3] + p[k + 3] + up[k] + down[k]) / 4.0));
+        for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(RoundHalfEven((p[k - 3] + p[k + 3] + up[k] + down[k]) / 4.0));
       }
     return;
   }
@@ -76,13 +74,13 @@ void RoundBrushPixels(Bitmap24& patch, int kind) {
         case 7: g = std::uint8_t(g * 9 / 10); break;
         case 8: r = std::uint8_t(r * 9 / 10); break;
         case 9:
-          for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(roundi(p[k] * 10 / 11.0));
+          for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(RoundHalfEven(p[k] * 10 / 11.0));
           break;
         case 10:
-          for (int k = 0; k < 3; ++k) p[k] = ClampByte(roundi(p[k] * 11 / 10.0));
+          for (int k = 0; k < 3; ++k) p[k] = ClampByte(RoundHalfEven(p[k] * 11 / 10.0));
           break;
         case 11: {
-          const std::uint8_t v = std::uint8_t(roundi((b + g + r) / 3.0));
+          const std::uint8_t v = std::uint8_t(RoundHalfEven((b + g + r) / 3.0));
           b = g = r = v;
           break;
         }
@@ -126,7 +124,7 @@ void gradient(long long n, TColor c1, TColor c2, long long skip, long long count
     for (int k = 0; k < 3; ++k) {
       value[k] += step[k];
       // The running value may not pass the end colour.
-      c[k] = std::clamp(roundi(value[k]), lo[k], hi[k]);
+      c[k] = std::clamp(RoundHalfEven(value[k]), lo[k], hi[k]);
     }
     put(i, Bgr{std::uint8_t(c[2]), std::uint8_t(c[1]), std::uint8_t(c[0])});
   }
@@ -229,7 +227,7 @@ bool DrawSphereRow(Bitmap24& bitmap, const QString& tool, int x1, int y1, int x2
     } else {
       pos = i * c + r0;
       const double phase = (wave || !alongX) ? pos * kPi / length - kPi / 2 : pos * kPi / length;
-      radius = std::llabs(roundi(std::sin(phase) * r0));
+      radius = std::llabs(RoundHalfEven(std::sin(phase) * r0));
     }
     if (alongX)
       sphere(x1 + pos, y1 + hh, radius, radius);
@@ -254,7 +252,7 @@ void RippleLens(const Bitmap24& a, Bitmap24& b, double amount) {
       const double d = dist + s;
       if (!(d > 0 && d < r)) continue;
       const double ang = std::atan2(dy, dx);
-      b.setPixel(roundi(d * std::cos(ang)) + r, roundi(d * std::sin(ang)) + m, a.pixel(x, y));
+      b.setPixel(RoundHalfEven(d * std::cos(ang)) + r, RoundHalfEven(d * std::sin(ang)) + m, a.pixel(x, y));
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "Rounding.h"
+
 namespace kalvora {
 
 FxSurface FxSurface::of(Bitmap24& b) {
@@ -212,7 +214,7 @@ void TFxCanvas::figure(int kind, int left, int top, int right, int bottom, int x
     span = std::fmod(angle(x2, y2) - start + 720, 360);
     if (span <= 0) span = 360;
   }
-  const int a16 = int(std::lround(start * 16)), s16 = int(std::lround(span * 16));
+  const int a16 = kalvora::RoundHalfAwayFromZero(start * 16), s16 = kalvora::RoundHalfAwayFromZero(span * 16);
   rasterise(bounds, fill, outline, [&](QPainter& p, bool isOutline) {
     // Without a pen the fill covers the whole box.
     const QRect area = isOutline || !outline ? QRect(l, t, r - l, b - t) : box;
@@ -283,8 +285,8 @@ void TFxCanvas::PolyBezier(const std::vector<QPoint>& points) {
     for (int s = 1; s <= steps; ++s) {
       const double t = double(s) / steps, u = 1 - t;
       const QPointF q = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
-      const QPoint r(int(std::lround(std::clamp(q.x(), -double(kFar), double(kFar)))),
-                     int(std::lround(std::clamp(q.y(), -double(kFar), double(kFar)))));
+      const QPoint r(kalvora::RoundHalfAwayFromZero(std::clamp(q.x(), -double(kFar), double(kFar))),
+                     kalvora::RoundHalfAwayFromZero(std::clamp(q.y(), -double(kFar), double(kFar))));
       if (r != flat.back()) flat.push_back(r);
     }
   }

@@ -12,6 +12,7 @@
 #include "FxDrawTools.h"
 #include "FxTables.h"
 #include "PainterEffectsF.h"
+#include "Rounding.h"
 
 namespace kalvora {
 
@@ -117,7 +118,7 @@ TFxDrawImage::TFxDrawImage(QWidget* parent, std::unique_ptr<FxEffectsDialog> dia
       dialog_(dialog ? std::move(dialog) : makeDialog(this)) {
   resize(256, 256);
   for (int i = 0; i < 256; ++i)
-    ramp_[std::size_t(i)] = std::uint8_t(std::nearbyint(std::sin(i / 255.0 * std::numbers::pi / 2) * 255));
+    ramp_[std::size_t(i)] = std::uint8_t(kalvora::RoundHalfEvenWhole(std::sin(i / 255.0 * std::numbers::pi / 2) * 255));
   for (int d = -90; d <= 90; ++d) {
     const long double a = d * std::numbers::pi_v<long double> / 180;
     sinCos_[std::size_t(d + 90)] = {std::sin(a), std::cos(a)};

@@ -15,6 +15,7 @@
 #include "FxDrawImage.h"
 #include "FxTextures.h"
 #include "Prompter.h"
+#include "Rounding.h"
 
 namespace kalvora {
 
@@ -26,10 +27,6 @@ bool is(const QString& s, std::initializer_list<const char*> names) {
   for (const char* n : names)
     if (s == QLatin1String(n)) return true;
   return false;
-}
-inline int roundi(double v) {
-  const double r = std::nearbyint(v);
-  return r >= 2147483647.0 ? 2147483647 : r <= -2147483648.0 ? -2147483647 - 1 : int(r);
 }
 // Coordinates that may be multiplied stay in a range where that cannot overflow.
 inline int tame(long long v) { return int(std::clamp<long long>(v, -(1LL << 24), 1LL << 24)); }
@@ -206,7 +203,7 @@ void TFxDrawTools::ApplyLensBrush(int kind, int x, int y, double amount, int r) 
   Bitmap24 a = CopyPart(work, x - r, y - r, 2 * r, 2 * r);
   Bitmap24 b(a.width(), a.height(), Bgr{255, 255, 255});
   TFxPaintFX& fx = host_->PaintFX();
-  const int whole = std::isfinite(amount) ? roundi(amount) : 0;
+  const int whole = std::isfinite(amount) ? RoundHalfEven(amount) : 0;
   switch (kind) {
     case 3: fx.FishEye(&a, &b, float(amount)); break;
     case 4: fx.SmoothRotate(&a, &b, a.width() / 2, a.height() / 2, amount); break;
@@ -228,7 +225,7 @@ QRect TFxDrawTools::ApplyBandBrush(int kind, int x, int y, double angle, int r) 
   keepPatchInside(work, r, x, y);
   double a = std::fabs(angle);
   if (!(a >= 1)) a = 1;
-  const int t = std::min(std::max(roundi(r * std::min(a, 1e6) / 360), 5), r);
+  const int t = std::min(std::max(RoundHalfEven(r * std::min(a, 1e6) / 360), 5), r);
   const QRect band = (kind == 0 || kind == 2) ? QRect(QPoint(x - r, y - t), QPoint(x + r, y + t))
                                               : QRect(QPoint(x - t, y - r), QPoint(x + t, y + r));
   // The band's transformation keeps the picture as it was at the press: nothing is drawn.
@@ -304,8 +301,8 @@ int TFxDrawTools::DrawSpirograph(QPoint p1, QPoint p2) {
   }
   const QPointF c(w / 2, h / 2);
   p1 = tame(p1), p2 = tame(p2);
-  const int r1 = roundi(std::hypot(p1.x() - c.x(), p1.y() - c.y()));
-  const int r2 = roundi(std::hypot(p2.x() - p1.x(), p2.y() - p1.y()));
+  const int r1 = RoundHalfEven(std::hypot(p1.x() - c.x(), p1.y() - c.y()));
+  const int r2 = RoundHalfEven(std::hypot(p2.x() - p1.x(), p2.y() - p1.y()));
   if (r1 + r2 > w / 2) {
     CurrentPrompter().message(MsgKind::Information, QString(), QStringLiteral("sum of radi to large"));
     return 0;
@@ -320,8 +317,8 @@ int TFxDrawTools::DrawSpirograph(QPoint p1, QPoint p2) {
   const double s = kPi / 18, s1 = double(r2) / r1 * s;
   const int steps = std::clamp(host_->Tools.spiroTurns, 0, 10000) * 36;
   for (int i = 0; i < steps; ++i) {
-    const int x = roundi(c.x() + r1 * std::cos(a1) + r2 * std::cos(a2));
-    const int y = roundi(c.y() + r1 * std::sin(a1) + r2 * std::sin(a2));
+    const int x = RoundHalfEven(c.x() + r1 * std::cos(a1) + r2 * std::cos(a2));
+    const int y = RoundHalfEven(c.y() + r1 * std::sin(a1) + r2 * std::sin(a2));
     a2 += s, a1 += s1;
     canvas_.LineTo(x, y);
   }
@@ -404,7 +401,7 @@ double TFxDrawTools::dragAngle(QPoint p) const {
 
 int TFxDrawTools::dragRadius(QPoint p) const {
   const double dx = double(p.x()) - origin_.x(), dy = double(p.y()) - origin_.y();
-  return std::max(roundi(std::sqrt(dx * dx + dy * dy)), 10);
+  return std::max(RoundHalfEven(std::sqrt(dx * dx + dy * dy)), 10);
 }
 
 void TFxDrawTools::followMouse(Qt::KeyboardModifiers shift, QPoint p) {
@@ -433,7 +430,7 @@ void TFxDrawTools::decoLine(QPoint to, bool oval) {
     for (int k = 0; k < 3; ++k) {
       value[k] -= step[k];
       // The colour stops at the end colour.
-      c[k] = std::clamp(roundi(value[k]), lo[k], hi[k]);
+      c[k] = std::clamp(RoundHalfEven(value[k]), lo[k], hi[k]);
     }
     canvas_.Pen.Color = TColor(c[0]) | (TColor(c[1]) << 8) | (TColor(c[2]) << 16);
     if (oval) {
@@ -797,7 +794,7 @@ void TFxDrawTools::moveFishEyeFix(const Gesture& g) {
 
 void TFxDrawTools::moveTwist(const Gesture& g) {
   followMouse(g.shift, g.p);
-  ApplyLensBrush(5, origin_.x(), origin_.y(), roundi(std::fabs(dragAngle(g.p) * 25 / kPi) + 1), dragRadius(g.p));
+  ApplyLensBrush(5, origin_.x(), origin_.y(), RoundHalfEven(std::fabs(dragAngle(g.p) * 25 / kPi) + 1), dragRadius(g.p));
 }
 
 void TFxDrawTools::moveLensBrush(const Gesture& g) {
@@ -812,7 +809,7 @@ void TFxDrawTools::moveBandBrush(const Gesture& g) {
 
 void TFxDrawTools::moveAdjustBrush(const Gesture& g) {
   followMouse(g.shift, g.p);
-  ApplyAdjustBrush(g.kind, origin_.x(), origin_.y(), roundi(dragAngle(g.p) * 100 / kPi), dragRadius(g.p));
+  ApplyAdjustBrush(g.kind, origin_.x(), origin_.y(), RoundHalfEven(dragAngle(g.p) * 100 / kPi), dragRadius(g.p));
 }
 
 void TFxDrawTools::moveRoundBrush(const Gesture& g) { ApplyRoundBrush(g.kind, g.p.x(), g.p.y(), canvas_.Pen.Width); }

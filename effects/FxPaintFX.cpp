@@ -2,6 +2,7 @@
 
 #include "FxFilterArgs.h"
 #include "FxTables.h"
+#include "Rounding.h"
 
 #include <algorithm>
 #include <array>
@@ -495,7 +496,7 @@ void texturize(Bitmap24* bitmap, int amount, bool overlap) {
     std::uint8_t* dst = tile.scanLine(ty);
     for (int tx = 0; tx < size; ++tx) std::memcpy(dst + 3 * tx, src + 3 * (((2LL * tx + 1) * w) / (2LL * size)), 3);
   }
-  const int step = overlap ? std::max(1, int(std::nearbyint(size * 2.0 / 3))) : size;
+  const int step = overlap ? std::max(1, kalvora::RoundHalfEven(size * 2.0 / 3)) : size;
   for (int y = 0; y < h; y += step) {
     const int rows = std::min(size, h - y);
     for (int x = 0; x < w; x += step) {

@@ -10,8 +10,8 @@
 //     size (so no pixel outside either bitmap is ever touched).
 //   - "div" is integer division truncating toward zero (C++ '/'), "mod" is '%'.
 //   - IntToByte clamps to 0..255.
-//   - Round is to the nearest integer with ties to the even one: std::nearbyint under the default
-//     rounding mode (never std::round). Trunc is a cast toward zero, done only after a range check.
+//   - Round is to the nearest integer with ties to the even one, whatever the floating-point
+//     unit's direction: RoundHalfEvenWhole (Rounding.h). Trunc is a cast toward zero, done only after a range check.
 //   - This library is compiled with -ffp-contract=off, so floating expressions are evaluated as
 //     written (no fused multiply-add) and give the same pixels on every machine.
 //   - Random numbers come from random(), the shared FxRandom unless another was injected.

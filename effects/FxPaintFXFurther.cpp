@@ -9,6 +9,7 @@
 
 #include "FxPaintFX.h"
 #include "FxFilterArgs.h"
+#include "Rounding.h"
 
 namespace kalvora {
 
@@ -26,7 +27,7 @@ inline const std::uint8_t* px(const Bitmap24& b, int x, int y) { return b.scanLi
 // The range is checked in double before anything is converted, so huge offsets (tan near its
 // poles) cannot overflow an integer.
 inline int roundedIndex(double v, int limit) {
-  const double r = std::nearbyint(std::fabs(v));
+  const double r = kalvora::RoundHalfEvenWhole(std::fabs(v));
   if (!(r < double(limit))) return -1;  // also false for NaN
   return int(r);
 }
@@ -142,7 +143,7 @@ void TFxPaintFX::SmoothRotate(Bitmap24* source, Bitmap24* dest, int centreX, int
       const double tx = (double(x) - centreX) * 2 + 1, ty = (double(y) - centreY) * 2 + 1;
       const double sx = (tx * c - ty * s - 1) / 2 + centreX - ox;
       const double sy = (tx * s + ty * c - 1) / 2 + centreY - oy;
-      const double rx = std::nearbyint(sx), ry = std::nearbyint(sy);
+      const double rx = kalvora::RoundHalfEvenWhole(sx), ry = kalvora::RoundHalfEvenWhole(sy);
       if (!(rx >= 0 && rx < sw && ry >= 0 && ry < sh)) continue;
       const int ix = int(rx), iy = int(ry);
       const double fx = sx - ix, fy = sy - iy;
@@ -153,7 +154,7 @@ void TFxPaintFX::SmoothRotate(Bitmap24* source, Bitmap24* dest, int centreX, int
         const double p01 = px(*source, ix, iy2)[k], p11 = px(*source, ix2, iy2)[k];
         const double top = (p10 - p00) * fx + p00;
         const double bottom = (p11 - p01) * fx + p01;
-        out[k] = IntToByte(static_cast<long long>(std::nearbyint((bottom - top) * fy + top)));
+        out[k] = IntToByte(static_cast<long long>(kalvora::RoundHalfEvenWhole((bottom - top) * fy + top)));
       }
       std::memcpy(px(*dest, x, y), out, 3);
     }
@@ -179,7 +180,7 @@ void TFxPaintFX::Wave(Bitmap24* bitmap, int amount, int style, int inference) {
         case 2: f = std::sin(x * phi) * std::sin(inference * phi * x); break;
         default: break;
       }
-      offset = static_cast<long long>(std::nearbyint(amount * f));
+      offset = static_cast<long long>(kalvora::RoundHalfEvenWhole(amount * f));
     }
   }
 }
@@ -195,12 +196,12 @@ void TFxPaintFX::SqueezeHor(Bitmap24* source, Bitmap24* dest, int style, int amo
     double dd;
     switch (style) {
       case 7: dd = amount; break;
-      case 8: dd = std::nearbyint(double(h - 1 - y) / h * amount); break;
-      case 9: dd = std::nearbyint(double(y) / h * amount); break;
-      case 10: dd = std::nearbyint(std::fabs(std::cos(rowFraction(y, h) * kPi)) * amount); break;
+      case 8: dd = kalvora::RoundHalfEvenWhole(double(h - 1 - y) / h * amount); break;
+      case 9: dd = kalvora::RoundHalfEvenWhole(double(y) / h * amount); break;
+      case 10: dd = kalvora::RoundHalfEvenWhole(std::fabs(std::cos(rowFraction(y, h) * kPi)) * amount); break;
       case 11:
-      case 12: dd = std::nearbyint(std::fabs(std::sin(rowFraction(y, h) * kPi)) * amount); break;
-      case 13: dd = std::nearbyint(std::fabs(std::sin(rowFraction(y, h) * 2 * kPi)) * amount); break;
+      case 12: dd = kalvora::RoundHalfEvenWhole(std::fabs(std::sin(rowFraction(y, h) * kPi)) * amount); break;
+      case 13: dd = kalvora::RoundHalfEvenWhole(std::fabs(std::sin(rowFraction(y, h) * 2 * kPi)) * amount); break;
       default: return;  // only the styles 7 .. 13 exist
     }
     // More than half the width would turn the row's rectangle inside out.
@@ -230,8 +231,8 @@ void TFxPaintFX::SplitRound(Bitmap24* source, Bitmap24* dest, int style, int amo
       std::memcpy(right.data(), source->scanLine(y) + 3 * half, std::size_t(half) * 3);
     }
     long long d = 1;
-    if (style == 14) d = static_cast<long long>(std::nearbyint(std::fabs(std::sin(rowFraction(y, h) * kPi)) * a));
-    if (style == 15) d = static_cast<long long>(std::nearbyint(std::fabs(std::cos(rowFraction(y, h) * kPi)) * a));
+    if (style == 14) d = static_cast<long long>(kalvora::RoundHalfEvenWhole(std::fabs(std::sin(rowFraction(y, h) * kPi)) * a));
+    if (style == 15) d = static_cast<long long>(kalvora::RoundHalfEvenWhole(std::fabs(std::cos(rowFraction(y, h) * kPi)) * a));
     if (half <= 0) continue;
     stretchRow(left.data(), half, *dest, y, 0, d);
     stretchRow(right.data(), half, *dest, y, w - 1 - d, w - 1);
@@ -274,7 +275,7 @@ void TFxPaintFX::Mandelbrot(Bitmap24* bitmap, int iterations, bool mandelbrot, d
       const int m = count - 1;
       int index = 0;
       if (m != n) {
-        const double v = std::nearbyint(m / (n / 16.0));
+        const double v = kalvora::RoundHalfEvenWhole(m / (n / 16.0));
         index = v >= 0 && v < 16 ? int(v) : 15;
       }
       std::memcpy(px(*bitmap, x, y), &palette[index], 3);
@@ -344,7 +345,7 @@ void TFxPaintFX::HeightMap(Bitmap24* bitmap, int amount) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < bitmap->width(); ++x) {
       const std::uint8_t* p = px(copy, x, y);
-      const double lift = std::nearbyint((p[0] + p[1] + p[2]) / 3.0 / 255 * amount);
+      const double lift = kalvora::RoundHalfEvenWhole((p[0] + p[1] + p[2]) / 3.0 / 255 * amount);
       const double ny = y - lift;
       if (ny >= 0 && ny < h) std::memcpy(px(*bitmap, x, int(ny)), p, 3);
     }
@@ -363,7 +364,7 @@ void TFxPaintFX::Blend(Bitmap24* source1, Bitmap24* source2, double amount, Bitm
     const std::uint8_t* b = source2->scanLine(y);
     std::uint8_t* d = dest->scanLine(y);
     for (int i = 0; i < n; ++i) {
-      const double v = std::nearbyint((1 - amount) * a[i] + amount * b[i]);
+      const double v = kalvora::RoundHalfEvenWhole((1 - amount) * a[i] + amount * b[i]);
       d[i] = v >= 255 ? 255 : v > 0 ? std::uint8_t(v) : 0;
     }
   }

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "Rounding.h"
+
 namespace kalvora {
 
 // ---- Kernels (single precision) ----------------------------------------------------------------
@@ -128,7 +130,7 @@ Taps makeTaps(int srcN, int dstN, const FxResampleKernel& k) {
     } else {
       int sum = 0, biggest = 0;
       for (int m = 0; m < n; ++m) {
-        w[m] = std::int32_t(std::lround(f[std::size_t(m)] / total * kOne));
+        w[m] = kalvora::RoundHalfAwayFromZero(f[std::size_t(m)] / total * kOne);
         sum += w[m];
         if (std::abs(w[m]) > std::abs(w[biggest])) biggest = m;
       }

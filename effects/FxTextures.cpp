@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FxBrushes.h"
+#include "Rounding.h"
 
 namespace kalvora {
 
@@ -63,11 +64,11 @@ bool DrawTexture(TFxCanvas& canvas, const QString& tool, QPoint p1, QPoint p2, F
   const bool curves = tool == QLatin1String("texcurves");
   if (!lines && !rects && !ovals && !poly && !curves) return false;
   const long long dx = static_cast<long long>(p2.x()) - p1.x(), dy = static_cast<long long>(p2.y()) - p1.y();
-  const long long length = std::llabs(std::llround(std::sqrt(double(dx * dx + dy * dy))));
+  const long long length = RoundHalfAwayFromZero(std::sqrt(double(dx * dx + dy * dy)));
   const long long least = lines ? 1 : 3;
   const long long cw = std::max(std::max(std::llabs(dx), 1LL), least);
   const long long chh = std::max(std::max(std::llabs(dy), 1LL), least);
-  const long long v = std::llround(double(chh) / double(cw) * double(length));
+  const long long v = RoundHalfAwayFromZero(double(chh) / double(cw) * double(length));
   const int L = int(std::min<long long>(length, 1 << 30)), V = int(std::min<long long>(v, 1 << 30));
   const TColor pen = canvas.Pen.Color, brush = canvas.Brush.Color;
   const TBrushStyle brushStyle = canvas.Brush.Style;

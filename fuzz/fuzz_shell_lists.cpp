@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ItemFileName(item);
     ItemCaption(item);
     ItemPictureListLine(item);
-    ItemTextBehindPicture(line);
     if (IsPlainFileName(line) && (line.contains('/') || line.contains('\\') || line == ".." || line == "."))
       std::terminate();
     TMainForm::MakeDosName(line);

@@ -30,13 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (TextToFloat(s, r)) FuzzReached("number-read");
   int p = 0;
   HasFileExtension(s, p);
-  FirstCharPosition(s, '|', p);
   FileBaseName(s);
   DirectoryPart(s);
   AddTrailingBackslash(s);
   TrimBlanks(s);
   TrimTrailingBlanks(s);
   PadLeftWithChar(s, '0', int(size % 300));
-  FloatToTextFixed(r, static_cast<unsigned char>(data[0]), static_cast<signed char>(data[1]));
   return 0;
 }

@@ -18,6 +18,7 @@
 
 #include "PicImagePan.h"
 #include "PicImageVCL.h"
+#include "Rounding.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void TPicImage::ScrollMessage(bool vertical, int code, int thumbPos) {
   const int line = vertical ? vScrollStep_ : hScrollStep_;
   // The page of the bar: as set with the range, else a tenth of the picture.
   int page = vertical ? vScrollPage_ : hScrollPage_;
-  if (page == -1 && allocated_) page = int(std::nearbyint((vertical ? bitmapHeight_ : bitmapWidth_) / 10.0));
+  if (page == -1 && allocated_) page = kalvora::RoundHalfEven((vertical ? bitmapHeight_ : bitmapWidth_) / 10.0);
   if (page <= 0) page = 1;
   int delta = 0;
   switch (code) {
@@ -156,7 +157,7 @@ void TPicImage::SyncScrollBars() {
     else
       bar->setGeometry(inner.left(), inner.bottom() - ext + 1, inner.width() - (showV ? ext : 0), ext);
     int page = vertical ? vScrollPage_ : hScrollPage_;
-    if (page == -1) page = int(std::nearbyint((vertical ? bitmapHeight_ : bitmapWidth_) / 10.0));
+    if (page == -1) page = kalvora::RoundHalfEven((vertical ? bitmapHeight_ : bitmapWidth_) / 10.0);
     bar->setRange(0, vertical ? vScrollMax_ : hScrollMax_);
     bar->setPageStep(std::max(1, page));
     bar->setSingleStep(vertical ? vScrollStep_ : hScrollStep_);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "PxPaint.h"
+#include "Rounding.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ QRect TPicPanWindow::FrameRect() const {
   if (pr.isEmpty() || bitmapSize_.isEmpty()) return QRect();
   const double sx = double(pr.width()) / bitmapSize_.width(), sy = double(pr.height()) / bitmapSize_.height();
   const QRect v = dragging_ ? dragRect_ : visible_;
-  return QRect(pr.left() + int(std::lround(v.left() * sx)), pr.top() + int(std::lround(v.top() * sy)),
-               std::max(1, int(std::lround(v.width() * sx))), std::max(1, int(std::lround(v.height() * sy))));
+  return QRect(pr.left() + kalvora::RoundHalfAwayFromZero(v.left() * sx), pr.top() + kalvora::RoundHalfAwayFromZero(v.top() * sy),
+               std::max(1, kalvora::RoundHalfAwayFromZero(v.width() * sx)), std::max(1, kalvora::RoundHalfAwayFromZero(v.height() * sy)));
 }
 
 void TPicPanWindow::paintEvent(QPaintEvent*) {
@@ -92,8 +93,8 @@ void TPicPanWindow::mouseMoveEvent(QMouseEvent* e) {
   const QRect pr = PictureRect();
   if (pr.isEmpty()) return;
   const QPoint d = e->position().toPoint() - dragStart_;
-  const int dx = int(std::lround(d.x() * double(bitmapSize_.width()) / pr.width()));
-  const int dy = int(std::lround(d.y() * double(bitmapSize_.height()) / pr.height()));
+  const int dx = kalvora::RoundHalfAwayFromZero(d.x() * double(bitmapSize_.width()) / pr.width());
+  const int dy = kalvora::RoundHalfAwayFromZero(d.y() * double(bitmapSize_.height()) / pr.height());
   QRect r = visible_.translated(dx, dy);
   r.moveLeft(std::clamp(r.left(), 0, std::max(0, bitmapSize_.width() - r.width())));
   r.moveTop(std::clamp(r.top(), 0, std::max(0, bitmapSize_.height() - r.height())));
@@ -160,9 +161,9 @@ void TPicMagGlass::paintEvent(QPaintEvent*) {
     // The lens shows the picture at zoom percent of its displayed size around its centre.
     const double scale = double(d.width()) / bmp.viewWidth() * zoom / 100.0;
     const double scaleY = double(d.height()) / bmp.viewHeight() * zoom / 100.0;
-    const int pw = int(std::lround(bmp.viewWidth() * scale)), ph = int(std::lround(bmp.viewHeight() * scaleY));
-    const int left = int(std::lround(width() / 2.0 - bitmapCentre_.x() * scale));
-    const int top = int(std::lround(height() / 2.0 - bitmapCentre_.y() * scaleY));
+    const int pw = kalvora::RoundHalfAwayFromZero(bmp.viewWidth() * scale), ph = kalvora::RoundHalfAwayFromZero(bmp.viewHeight() * scaleY);
+    const int left = kalvora::RoundHalfAwayFromZero(width() / 2.0 - bitmapCentre_.x() * scale);
+    const int top = kalvora::RoundHalfAwayFromZero(height() / 2.0 - bitmapCentre_.y() * scaleY);
     const QRect whole(0, 0, bmp.viewWidth(), bmp.viewHeight());
     px::PaintBitmap(p, bmp, whole, whole, QRect(left, top, pw, ph), rect(),
                     owner_->MagGlassPaintScaling() != psNormal);
@@ -243,8 +244,8 @@ int TPicImage::UpdatePanWin() {
 int TPicImage::PanWinCallback(QWidget* panWindow, int code, const QRect& rect) {
   if (code == 1) {
     inScrollMessage_ = true;
-    const int x = std::min(hScrollMax_, int(std::nearbyint(rect.left() * scaleX_))) + dstLeft_;
-    const int y = std::min(vScrollMax_, int(std::nearbyint(rect.top() * scaleY_))) + dstTop_;
+    const int x = std::min(hScrollMax_, kalvora::RoundHalfEven(rect.left() * scaleX_)) + dstLeft_;
+    const int y = std::min(vScrollMax_, kalvora::RoundHalfEven(rect.top() * scaleY_)) + dstTop_;
     if (centerImage_) {
       const int rw = dstRect_[2] - dstRect_[0], rh = dstRect_[3] - dstRect_[1];
       if (rw < width() || rh < height()) CenterDstRect();

@@ -297,7 +297,7 @@ void TPicImage::CaptureScreenAround(uint32_t point, bool freeList) {
   // A zoom factor of 0 (or less) would divide by zero: such a capture takes the area 1:1.
   int zoom = PaintZoomFactor();
   if (zoom <= 0) zoom = 100;
-  const int w = int(std::lround(double(width()) * 100 / zoom)), h = int(std::lround(double(height()) * 100 / zoom));
+  const int w = kalvora::RoundHalfAwayFromZero(double(width()) * 100 / zoom), h = kalvora::RoundHalfAwayFromZero(double(height()) * 100 / zoom);
   QScreen* screen = QGuiApplication::primaryScreen();
   const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1, 1);
   QRect r = QRect(x - w / 2, y - h / 2, w, h).intersected(screenRect);

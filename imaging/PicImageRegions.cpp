@@ -7,6 +7,7 @@
 #include "PicImageVCL.h"
 #include "PxPaint.h"
 #include "PxProcess.h"
+#include "Rounding.h"
 
 namespace {
 
@@ -36,10 +37,10 @@ int TPicImage::SetRgnRect(int left, int top, int width, int height, int combineM
   // Client to bitmap: scale by source / destination, offsets minus the destination origin.
   const QRect r = QRect(left, top, width, height).normalized();
   auto mapX = [&](int x) {
-    return dstWidth_ ? int(std::floor(double(x - dstLeft_) * srcWidth_ / dstWidth_ + 0.5)) : x - dstLeft_;
+    return dstWidth_ ? kalvora::RoundHalfUp(double(x - dstLeft_) * srcWidth_ / dstWidth_) : x - dstLeft_;
   };
   auto mapY = [&](int y) {
-    return dstHeight_ ? int(std::floor(double(y - dstTop_) * srcHeight_ / dstHeight_ + 0.5)) : y - dstTop_;
+    return dstHeight_ ? kalvora::RoundHalfUp(double(y - dstTop_) * srcHeight_ / dstHeight_) : y - dstTop_;
   };
   const QRect b(QPoint(mapX(r.left()), mapY(r.top())), QPoint(mapX(r.left() + r.width()) - 1, mapY(r.top() + r.height()) - 1));
   const QRect whole(0, 0, bitmap_.viewWidth(), bitmap_.viewHeight());

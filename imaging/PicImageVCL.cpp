@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "PxPaint.h"
+#include "Rounding.h"
 
 namespace {
 
@@ -20,18 +21,14 @@ TPicImage* g_current = nullptr;
 bool g_abortRequest = false;
 bool g_aborted = false;
 
-// Rounding of the floating-point unit: halves to the even neighbour.
-int Round(double v) { return int(std::nearbyint(v)); }
-
 int MulDiv(int a, int b, int c) {
   if (c == 0) return -1;
-  double r = double(a) * b / c;
-  return int(r < 0 ? std::ceil(r - 0.5) : std::floor(r + 0.5));
+  return kalvora::RoundHalfAwayFromZero(double(a) * b / c);
 }
 
 int ScaleLength(int length, double scale) {
-  if (scale > 0) return Round(length * scale);
-  if (scale < 0) return Round(length / (1 - scale));
+  if (scale > 0) return kalvora::RoundHalfEven(length * scale);
+  if (scale < 0) return kalvora::RoundHalfEven(length / (1 - scale));
   return 1;
 }
 
@@ -431,7 +428,7 @@ int TPicImage::HandleBand(px::Bitmap& bmp, unsigned flags, int firstRow, int row
     if (!feed && OnFilePage) OnFilePage(this);
   }
   if (enableProgressEvent_ && OnStatus && bmp.height > 0)
-    OnStatus(this, std::min(100, Round(double(rowsRead_) / bmp.height * 100)));
+    OnStatus(this, kalvora::PercentDone(rowsRead_, bmp.height));
   if (paintWhileLoad_ && rowCount > 0) repaint();
   lastError_ = 1;
   if (g_abortRequest) {
@@ -831,7 +828,7 @@ int TPicImage::SaveWithProgress(const QString& fileName, px::Bitmap& bmp, const 
                               if (px::GetRows(*src, y, 1, buffer) < rb) return 0;
                               ++saveRows_;
                               if (enableProgressEvent_ && OnStatus)
-                                OnStatus(this, std::min(100, Round(double(saveRows_) / height * 100)));
+                                OnStatus(this, kalvora::PercentDone(saveRows_, height));
                               if (g_abortRequest) {
                                 g_abortRequest = false;
                                 g_aborted = true;
@@ -886,8 +883,8 @@ void TPicImage::SetPaintSizeMode(TPaintSizeMode mode) {
   if (mode == smNormal) {
     ScrollToOrigin();
     scaleX_ = scaleY_ = 1.0;
-    dstHeight_ = Round(bitmapHeight_ * 1.0);
-    dstWidth_ = Round(bitmapWidth_ * 1.0);
+    dstHeight_ = kalvora::RoundHalfEven(bitmapHeight_ * 1.0);
+    dstWidth_ = kalvora::RoundHalfEven(bitmapWidth_ * 1.0);
   }
   UpdateScrollLayout();
   lastError_ = 1;
@@ -897,7 +894,7 @@ void TPicImage::SetPaintSizeMode(TPaintSizeMode mode) {
 int TPicImage::PaintZoomFactor() {
   lastError_ = 1;
   double s = paintSizeMode_ == smStretch ? (scaleY_ < scaleX_ ? scaleY_ : scaleX_) : scaleX_;
-  return Round(s * 100);
+  return kalvora::RoundHalfEven(s * 100);
 }
 
 void TPicImage::SetPaintZoomFactor(int percent) {
@@ -1077,7 +1074,7 @@ int TPicImage::SetDstClipRect(int left, int top, int width, int height) {
 
 void TPicImage::SetScrollBarRange(TPicScrollBar& bar, bool horizontal, int min, int max) {
   int& page = horizontal ? hScrollPage_ : vScrollPage_;
-  if (page == -1 && allocated_) page = Round((horizontal ? bitmapWidth_ : bitmapHeight_) / 10.0);
+  if (page == -1 && allocated_) page = kalvora::RoundHalfEven((horizontal ? bitmapWidth_ : bitmapHeight_) / 10.0);
   if (page == 0) page = 1;
   bar.page = page;
   bar.min = min;
@@ -1174,11 +1171,11 @@ void TPicImage::CenterDstRect() {
   const int cw = width(), ch = height();
   const int w = r - l, h = b - t;
   if (w < cw) {
-    l = Round(cw / 2.0) - Round(w / 2.0);
+    l = kalvora::RoundHalfEven(cw / 2.0) - kalvora::RoundHalfEven(w / 2.0);
     r = l + w;
   }
   if (h < ch) {
-    t = Round(ch / 2.0 - h / 2.0);
+    t = kalvora::RoundHalfEven(ch / 2.0 - h / 2.0);
     b = t + h;
   }
   dstRect_[0] = l;

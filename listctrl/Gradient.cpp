@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Rounding.h"
+
 namespace kalvora {
 
 void TGradientStyle::Assign(const TGradientStyle& other) {
@@ -30,10 +32,10 @@ void DrawGradientRect(QPainter& p, TColor from, TColor to, bool direction, const
   p.save();
   p.setPen(Qt::NoPen);
   for (int i = 0; i < steps; ++i) {
-    const QColor c(std::clamp(r0 + int(std::lround(i * dr)), 0, 255),
-                   std::clamp(g0 + int(std::lround(i * dg)), 0, 255),
-                   std::clamp(b0 + int(std::lround(i * db)), 0, 255));
-    const int start = int(std::lround(i * band));
+    const QColor c(std::clamp(r0 + kalvora::RoundHalfAwayFromZero(i * dr), 0, 255),
+                   std::clamp(g0 + kalvora::RoundHalfAwayFromZero(i * dg), 0, 255),
+                   std::clamp(b0 + kalvora::RoundHalfAwayFromZero(i * db), 0, 255));
+    const int start = kalvora::RoundHalfAwayFromZero(i * band);
     int end = start + int(band) + 1;
     QRect r;
     if (direction) {

@@ -767,8 +767,8 @@ void Renderer::image(Line& c, const Tag& tg, TagResult& res) {
     const int i = ParseInt(src.mid(idx + 4));
     if (a_.Images && i >= 0 && i < a_.Images->Count()) {
       listPixmap = &a_.Images->Get(i);
-      pw = int(a_.Images->Width() * sx_ * scale + 0.5);
-      ph = int(a_.Images->Height() * sy_ * scale + 0.5);
+      pw = kalvora::RoundHalfAwayFromZero(a_.Images->Width() * sx_ * scale);
+      ph = kalvora::RoundHalfAwayFromZero(a_.Images->Height() * sy_ * scale);
     }
   } else if (up.startsWith(QLatin1String("SSYS:")) || up.startsWith(QLatin1String("LSYS:"))) {
     const int side = up.startsWith(QLatin1Char('S')) ? 16 : 32;
@@ -783,19 +783,19 @@ void Renderer::image(Line& c, const Tag& tg, TagResult& res) {
       ic = provider.icon(QFileInfo(what));
     }
     icon = ic.pixmap(side, side);
-    pw = int(side * sx_ * scale + 0.5);
-    ph = int(side * sy_ * scale + 0.5);
+    pw = kalvora::RoundHalfAwayFromZero(side * sx_ * scale);
+    ph = kalvora::RoundHalfAwayFromZero(side * sy_ * scale);
   } else {
     pic = picture(src);
     if (pic && (pic->Empty() || !pic->HasImage())) pic = nullptr;
     if (pic) {
       if (w < 1 || h < 1) {
-        pw = int(std::min(pic->DrawWidth(), kMaxPictureSide) * sx_ + 0.5);
-        ph = int(std::min(pic->DrawHeight(), kMaxPictureSide) * sy_ + 0.5);
+        pw = kalvora::RoundHalfAwayFromZero(std::min(pic->DrawWidth(), kMaxPictureSide) * sx_);
+        ph = kalvora::RoundHalfAwayFromZero(std::min(pic->DrawHeight(), kMaxPictureSide) * sy_);
         fitInto(pw, ph, a_.PictureBox);
       } else {
-        pw = int(w * sx_ + 0.5);
-        ph = int(h * sy_ + 0.5);
+        pw = kalvora::RoundHalfAwayFromZero(w * sx_);
+        ph = kalvora::RoundHalfAwayFromZero(h * sy_);
       }
     }
   }

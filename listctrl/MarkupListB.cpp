@@ -13,6 +13,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "Rounding.h"
 #include "ScrollBarStyle.h"
 
 namespace kalvora {
@@ -355,7 +356,7 @@ QPainter* TMarkupListBox::MeasurePainter() {
   // Measuring happens outside paint events, on a tiny image with the screen's resolution.
   const int dpiX = logicalDpiX() > 0 ? logicalDpiX() : 96;
   const int dpiY = logicalDpiY() > 0 ? logicalDpiY() : 96;
-  const int dpmX = int(dpiX / 0.0254 + 0.5), dpmY = int(dpiY / 0.0254 + 0.5);
+  const int dpmX = kalvora::RoundHalfAwayFromZero(dpiX / 0.0254), dpmY = kalvora::RoundHalfAwayFromZero(dpiY / 0.0254);
   if (!measurePainter_ || measureImage_.dotsPerMeterX() != dpmX ||
       measureImage_.dotsPerMeterY() != dpmY) {
     measurePainter_.reset();

@@ -11,6 +11,7 @@
 
 #include "BoundedRead.h"
 #include "FileOps.h"
+#include "Rounding.h"
 
 namespace kalvora {
 
@@ -309,8 +310,8 @@ void THTMLPicture::Draw(QPainter& p, const QRect& rect) const {
   if (Stretch) {
     p.drawImage(rect, image_);
   } else {
-    const QSize s(int(image_.width() * DeviceScaleX(p) + 0.5),
-                  int(image_.height() * DeviceScaleY(p) + 0.5));
+    const QSize s(kalvora::RoundHalfAwayFromZero(image_.width() * DeviceScaleX(p)),
+                  kalvora::RoundHalfAwayFromZero(image_.height() * DeviceScaleY(p)));
     p.drawImage(QRect(rect.topLeft(), s), image_);
   }
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "FlatMenu.h"
+#include "Rounding.h"
 
 namespace kvmenu {
 
@@ -435,7 +436,7 @@ void PaintToolBarButton(QImage& buf, TFlatMenu* menu, const ToolBarButtonLook& b
   if (!b.glyph.isNull()) {
     int gx;
     if (b.list) gx = b.rightToLeft ? right - 3 - gw : L + 3;
-    else gx = L + static_cast<int>(std::lround((right - L - gw) / 2.0));
+    else gx = L + kalvora::RoundHalfAwayFromZero((right - L - gw) / 2.0);
     c.end();
     PaintButtonGlyph(buf, menu, b.glyph, {gx, T + 2}, b.checked, b.enabled, b.hot);
     c.begin(&buf);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Rounding.h"
+
 namespace kvmenu {
 
 namespace {
@@ -49,8 +51,7 @@ QColor ToQColor(TColor c, const SystemColors& sys) {
 TColor LightenColor(TColor c, int percent, const SystemColors& sys) {
   const double p = std::min(std::max(percent, 0), 100);
   const TColor v = ColorToRGB(c, sys);
-  // std::nearbyint under the default rounding mode rounds halves to even.
-  auto up = [p](int ch) { return ch + static_cast<int>(std::nearbyint((255 - ch) * p / 100.0)); };
+  auto up = [p](int ch) { return ch + kalvora::RoundHalfEven((255 - ch) * p / 100.0); };
   return RGBColor(clampByte(up(RedOf(v))), clampByte(up(GreenOf(v))), clampByte(up(BlueOf(v))));
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "FlatMenu.h"
+#include "Rounding.h"
 
 using namespace kvmenu;
 
@@ -75,7 +76,7 @@ QSize MeasureMenuItem(const MenuItemSpec& item, const QFont& font, int iconWidth
     out.setHeight(4);
   } else {
     const int th = fm.height();
-    int h = th + static_cast<int>(std::nearbyint(th * 0.75));
+    int h = th + kalvora::RoundHalfEven(th * 0.75);
     h = std::max(h, glyph.height() + 6);
     if (h > out.height()) out.setHeight(h);
   }
@@ -346,7 +347,7 @@ QImage TFlatMenu::RenderMenuItem(const MenuItemPaint& item, const QSize& size) {
   } else {
     const int x0 = item.rightToLeft ? tl : tl + 7;
     const int x1 = item.rightToLeft ? tr - 7 : tr;
-    const int y = tt + static_cast<int>(std::nearbyint((tb - tt) / 2.0));
+    const int y = tt + kalvora::RoundHalfEven((tb - tt) / 2.0);
     fill(c, x0, y, x1, y + 1, k.SeparatorLineColor);
   }
   c.end();

@@ -247,12 +247,17 @@ bool WriteFileReplaceLink(const QString& path, const QByteArray& data, WriteFail
   return report(why, out.commit() ? WriteFailure::None : out.failure());
 }
 
-bool MakeOwnFolder(const QString& folder) {
-  const std::string path = nativePath(QDir::cleanPath(folder));
+bool MakeOwnFolder(const QString& folder, WriteFailure* why) {
+  const QString clean = QDir::cleanPath(folder);
+  const std::string path = nativePath(clean);
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path.c_str()) != 0) return false;
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path.c_str()) != 0)
+    return report(why, atomicfile::FailureOfErrno(errno));
+  if (!QFileInfo(QFileInfo(clean).path()).isDir()) return report(why, WriteFailure::NoFolder);
+  if (!ForceDirectories(clean, why)) return false;
+  // A link put there in between is no folder of the program's own.
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return report(why, WriteFailure::NoFolder);
+  return true;
 }
 
 bool CopyFileReplaceLink(const QString& src, const QString& dst, WriteFailure* why, ReadFailure* refused) {
@@ -292,9 +297,9 @@ bool RemoveFile(const QString& path, WriteFailure* why) {
 bool MoveToTrash(const QString& path) {
   if (!QFileInfo::exists(path)) return false;
   // Qt 6.4 cannot make the trash when the data folder (~/.local/share) is missing, and then
-  // moves the item into "files/" of the working folder: make the folder first, and take such a
-  // move back as a failure.
-  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+  // moves the item into "files/" of the working folder: make the folder first (without it there
+  // is no trash), and take such a move back as a failure.
+  if (!ForceDirectories(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))) return false;
   QString inTrash;
   if (!QFile::moveToTrash(path, &inTrash)) return false;
   if (!QDir::isAbsolutePath(inTrash)) {
@@ -307,24 +312,7 @@ bool MoveToTrash(const QString& path) {
 bool ForceDirectories(const QString& path, WriteFailure* why) {
   if (path.isEmpty()) return report(why, WriteFailure::NoFolder);
   const QString clean = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-  // Each level from the top: the first that cannot be made names the reason.
-  const QStringList parts = clean.split('/', Qt::SkipEmptyParts);
-  QString level;
-  for (const QString& part : parts) {
-    level += '/' + part;
-    const std::string native = nativePath(level);
-    struct stat st {};
-    if (::stat(native.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) continue;
-      return report(why, WriteFailure::NoFolder);
-    }
-    if (::mkdir(native.c_str(), 0777) == 0) continue;
-    const int error = errno;
-    // Made by another process in between: as good as made here.
-    if (error == EEXIST && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return report(why, error == EEXIST ? WriteFailure::NoFolder : atomicfile::FailureOfErrno(error));
-  }
-  return report(why, WriteFailure::None);
+  return report(why, atomicfile::MakeFolders(nativePath(clean)));
 }
 
 }  // namespace kalvora

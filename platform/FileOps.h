@@ -104,9 +104,10 @@ bool CopyFileReplaceLink(const QString& src, const QString& dst, WriteFailure* w
 // file it names: for the files the program puts into folders of the user's.
 bool WriteFileReplaceLink(const QString& path, const QByteArray& data, WriteFailure* why = nullptr);
 
-// A folder the program makes and fills for itself: a link in its place is removed (what it names
-// stays untouched) and a real folder made. False when no folder can stand there.
-bool MakeOwnFolder(const QString& folder);
+// A folder the program makes and fills for itself, in a folder that is there: a link in its place
+// is removed (what it names stays untouched) and a real folder made. False when no folder can
+// stand there; why (when given) then says what stood in the way, as ForceDirectories does.
+bool MakeOwnFolder(const QString& folder, WriteFailure* why = nullptr);
 
 // Moves a finished file (a video from the work folder) over dst: renamed on one file system,
 // else copied beside dst first; dst is replaced only whole.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Rounding.h"
+
 namespace kalvora::player {
 
 namespace {
@@ -43,7 +45,7 @@ void CopyRect(QImage& dst, const QImage& src, QRect r) {
   }
 }
 
-int Part(int length, double p) { return int(std::lround(length * p)); }
+int Part(int length, double p) { return kalvora::RoundHalfAwayFromZero(length * p); }
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include "FileOps.h"
 #include "Generate.h"
 #include "PicImageVCL.h"
+#include "ProgramWindows.h"
+#include "SaveFailure.h"
 #include "Rounding.h"
 
 namespace gallery {
@@ -99,9 +101,10 @@ RunResult GalleryBuilder::Run(const RunInput& in) {
     return r;
   }
   const QString folder = in.galleryFolder;
-  if (!kalvora::ForceDirectories(folder)) {
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (!kalvora::ForceDirectories(folder, &why)) {
     r.status = RunStatus::FolderFailed;
-    r.detail = folder;
+    r.detail = folder + "\n" + shellwin::Text(10205, "Grund:") + " " + shellwin::FolderFailureReason(why);
     return r;
   }
   // The templates live only for this run, in a folder of their own that always goes away.

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "IniFile.h"
+#include "Language.h"
 #include "NameLines.h"
-#include "PublishingTexts.h"
 #include "Rounding.h"
 
 namespace gallery {
@@ -102,7 +102,7 @@ kalvora::WriteFailure SaveSettings(const QString& iniPath, const Settings& s) {
 
 QString NotSavedReason(kalvora::WriteFailure why) {
   if (why != kalvora::WriteFailure::ModeNotKept) return QString();
-  return PublishingText("Auf diesem Datenträger kann die Datei nicht nur für Sie lesbar gespeichert werden.",
+  return InLanguage("Auf diesem Datenträger kann die Datei nicht nur für Sie lesbar gespeichert werden.",
                         "On this disk the file cannot be kept readable for you alone.");
 }
 

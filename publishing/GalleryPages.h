@@ -90,7 +90,7 @@ struct PictureWidths {
   int large = 0;
 };
 PictureWidths MeasureWidths(int w, int h, const Settings& s);
-// Height of a picture of w x h scaled to width W: round(W * h / w), halves to even.
+// Height of a picture of w x h scaled to width W: W * h / w rounded, halves to even.
 int ScaledHeight(int targetWidth, int w, int h);
 
 // The overview table for n pictures (n >= 1, perRow >= 1).

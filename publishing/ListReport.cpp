@@ -14,14 +14,14 @@ TListReport::TListReport(const QString& instanceName, const QString& caption, QP
 
 bool TListReport::BuildReport(Report& r) {
   if (FPrintWidth <= 0) {
-    shellwin::Inform(ReportText("Die Bildgröße für den Ausdruck ist ungültig. Bitte wählen Sie eine Größe.",
+    shellwin::Inform(InLanguage("Die Bildgröße für den Ausdruck ist ungültig. Bitte wählen Sie eine Größe.",
                                 "The print size is not valid. Please choose a size."));
     return false;
   }
   // A size wider than the band would run off the paper.
   const int width = std::min(FPrintWidth, bandWidth_);
   r.pageSize = QPageSize(paper_);
-  r.title = ReportText("Kalvora – Bilderliste", "Kalvora – picture list");
+  r.title = InLanguage("Kalvora – Bilderliste", "Kalvora – picture list");
   const QFont text = ReportFont("Arial", 13);
   const double inner = bandWidth_ - 8;
 
@@ -30,7 +30,7 @@ bool TListReport::BuildReport(Report& r) {
   r.titleBand.height = std::max(40.0, title.rect.bottom());
   r.titleBand.elements.push_back(title);
   r.footerBand.height = 24;
-  r.footerBand.elements.push_back(MakePageNumber(8, 4, inner, ReportText("Seite ", "Page "), text));
+  r.footerBand.elements.push_back(MakePageNumber(8, 4, inner, InLanguage("Seite ", "Page "), text));
 
   const int count = FItems->count();
   for (FIndex = 0; FIndex < count; ++FIndex) {

@@ -21,15 +21,12 @@
 #include "PrintItems.h"
 #include "NameLines.h"
 #include "ProgramWindows.h"
+#include "Rounding.h"
 #include "SaveFailure.h"
 #include "WindowLinks.h"
 
 using kalvora::report::PrintResult;
 using kalvora::report::Report;
-
-QString ReportText(const char* german, const char* english) {
-  return QString::fromUtf8(LanguageIsEnglish() ? english : german);
-}
 
 TPictureReport::TPictureReport(const QString& instanceName, const QString& caption, QWidget* parent)
     : PrintReportWindow(instanceName, parent) {
@@ -77,7 +74,7 @@ void TPictureReport::SetProgress(int percent) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   if (MainWindowLink* main = MainWindow(); busy_ && main)
-    main->ShowProgress(std::clamp(percent, 0, 100), ReportText("Ausdruck wird vorbereitet: %1 %", "Preparing the print: %1 %")
+    main->ShowProgress(std::clamp(percent, 0, 100), InLanguage("Ausdruck wird vorbereitet: %1 %", "Preparing the print: %1 %")
                                                         .arg(std::clamp(percent, 0, 100)));
   emit progressChanged(percent);
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -99,7 +96,7 @@ bool TPictureReport::run(bool preview) {
   } cleanup{this};
 
   if (!preview && !kalvora::report::PrinterAvailable()) {
-    shellwin::Inform(ReportText("Es ist kein Drucker eingerichtet.", "No printer is set up.") + "\n" +
+    shellwin::Inform(InLanguage("Es ist kein Drucker eingerichtet.", "No printer is set up.") + "\n" +
                      shellwin::Text(10208, "Der Ausdruck kann nicht gestartet werden."));
     return false;
   }
@@ -108,14 +105,14 @@ bool TPictureReport::run(bool preview) {
   report.onProgress = [this](int p) { SetProgress(p); };
   if (!FSkipped.isEmpty()) tellSkipped(FSkipped);
   if (preview) {
-    report.closeCaption = ReportText("Schließen", "Close");
+    report.closeCaption = InLanguage("Schließen", "Close");
     // A print from the preview's print dialog that fails is told at once; the preview stays
     // open, so another file or printer can be tried from there.
     bool failed = false;
     const Report::PreviewOutcome printed = report.preview(this, [&failed](const Report::PreviewOutcome& f) {
       failed = true;
       if (!f.pdf.isEmpty()) {
-        QString text = ReportText("Der Ausdruck konnte nicht als PDF-Datei gespeichert werden, eine vorhandene "
+        QString text = InLanguage("Der Ausdruck konnte nicht als PDF-Datei gespeichert werden, eine vorhandene "
                                   "Datei bleibt unverändert:",
                                   "The print could not be saved as a PDF file; an existing file is left unchanged:") +
                        "\n" + QDir::toNativeSeparators(f.pdf);
@@ -123,13 +120,13 @@ bool TPictureReport::run(bool preview) {
           text += "\n" + shellwin::Text(10205, "Grund:") + " " + reason;
         shellwin::Inform(text);
       } else {
-        shellwin::Inform(ReportText("Der Drucker hat den Ausdruck nicht angenommen.",
+        shellwin::Inform(InLanguage("Der Drucker hat den Ausdruck nicht angenommen.",
                                     "The printer did not accept the print job."));
       }
     });
     // Printed into a file from the preview's print dialog: the user learns where it went.
     if (printed.pdf.isEmpty()) return !failed;
-    shellwin::Inform(ReportText("Der Ausdruck wurde als PDF-Datei gespeichert:", "The print was saved as a PDF file:") +
+    shellwin::Inform(InLanguage("Der Ausdruck wurde als PDF-Datei gespeichert:", "The print was saved as a PDF file:") +
                      "\n" + QDir::toNativeSeparators(printed.pdf));
     return true;
   }
@@ -137,11 +134,11 @@ bool TPictureReport::run(bool preview) {
     case PrintResult::Printed:
       return true;
     case PrintResult::NoPrinter:
-      shellwin::Inform(ReportText("Es ist kein Drucker eingerichtet.", "No printer is set up.") + "\n" +
+      shellwin::Inform(InLanguage("Es ist kein Drucker eingerichtet.", "No printer is set up.") + "\n" +
                        shellwin::Text(10208, "Der Ausdruck kann nicht gestartet werden."));
       return false;
     case PrintResult::Failed:
-      shellwin::Inform(ReportText("Der Drucker hat den Ausdruck nicht angenommen.",
+      shellwin::Inform(InLanguage("Der Drucker hat den Ausdruck nicht angenommen.",
                                   "The printer did not accept the print job."));
       return false;
   }
@@ -149,7 +146,7 @@ bool TPictureReport::run(bool preview) {
 }
 
 void TPictureReport::tellSkipped(const QStringList& skipped) {
-  shellwin::Inform(ReportText("Diese Bilder konnten nicht gelesen werden und fehlen im Ausdruck:",
+  shellwin::Inform(InLanguage("Diese Bilder konnten nicht gelesen werden und fehlen im Ausdruck:",
                               "These pictures could not be read and are left out of the print:") +
                    "\n" + shellwin::NameLines(skipped));
 }
@@ -163,14 +160,14 @@ bool TPictureReport::Prepare(Report& report) {
   FRun = main->Run();
   temp_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/kalvora-print-XXXXXX");
   if (!temp_->isValid()) {
-    shellwin::Inform(ReportText("Für den Ausdruck kann kein temporärer Ordner angelegt werden.",
+    shellwin::Inform(InLanguage("Für den Ausdruck kann kein temporärer Ordner angelegt werden.",
                                 "No temporary folder can be made for printing."));
     temp_.reset();
     return false;
   }
   if (!LoadItems()) return false;
   if (FItems->count() > 0 && !QFileInfo(SlideshowFolder()).isDir()) {
-    shellwin::Inform(ReportText("Der Ordner der Diashow ist nicht mehr vorhanden:",
+    shellwin::Inform(InLanguage("Der Ordner der Diashow ist nicht mehr vorhanden:",
                                 "The slideshow's folder is gone:") +
                      "\n" + QDir::toNativeSeparators(SlideshowFolder()));
     return false;
@@ -186,7 +183,7 @@ bool TPictureReport::LoadItems() {
   }
   QStringList lines;
   if (!ReadPrintList(FRun.programFolder + "Print.txt", lines)) {
-    shellwin::Inform(ReportText("Die Liste der gewählten Bilder (Print.txt) fehlt. Bitte wählen Sie die Bilder neu aus.",
+    shellwin::Inform(InLanguage("Die Liste der gewählten Bilder (Print.txt) fehlt. Bitte wählen Sie die Bilder neu aus.",
                                 "The list of chosen pictures (Print.txt) is missing. Please choose the pictures again."));
     return false;
   }
@@ -226,8 +223,8 @@ bool TPictureReport::PreparePicture(const QString& fileName, int width, QString&
   if (source.width() > 0 && source.height() > 0 && width > 0) {
     // Halves go to the even neighbour.
     const double r = double(source.width()) / source.height();
-    size = r >= 1 ? QSize(width, std::max(1, int(std::nearbyint(width / r))))
-                  : QSize(std::max(1, int(std::nearbyint(width * r))), width);
+    size = r >= 1 ? QSize(width, std::max(1, kalvora::RoundHalfEven(width / r)))
+                  : QSize(std::max(1, kalvora::RoundHalfEven(width * r)), width);
     reader.setScaledSize(size);
     img = reader.read();
   }

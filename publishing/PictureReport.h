@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "Language.h"
 #include "Placeholders.h"
 #include "Report.h"
 #include "StringList.h"
@@ -82,6 +83,3 @@ class TPictureReport : public PrintReportWindow {
   int progress_ = 0;
   bool busy_ = false;  // the wait cursor and the main window's progress bar are up
 };
-
-// A message of the reports in the user-interface language.
-QString ReportText(const char* german, const char* english);

@@ -13,14 +13,14 @@
 #include "FormButtons.h"
 #include "IniFile.h"
 #include "Prompter.h"
-#include "PublishingTexts.h"
+#include "Language.h"
 #include "SlideshowEntries.h"
 #include "WindowLinks.h"
 
 TExportForm* ExportForm = nullptr;
 
 TExportForm::TExportForm(QWidget* parent) : ExportChoiceWindow("ExportForm", parent) {
-  setWindowTitle(PublishingText(2600, "Auswahl Diashow", "Choose slideshows"));
+  setWindowTitle(LanguageText(2600, "Auswahl Diashow", "Choose slideshows"));
   auto* layout = new QVBoxLayout(this);
   DoLabel = new QLabel(this);
   DoLabel->setObjectName("DoLabel");
@@ -29,8 +29,8 @@ TExportForm::TExportForm(QWidget* parent) : ExportChoiceWindow("ExportForm", par
   CheckListBox = new QListWidget(this);
   CheckListBox->setObjectName("CheckListBox");
   layout->addWidget(CheckListBox);
-  OpenBitBtn = AddFormButton(this, layout, "OpenBitBtn", PublishingText(2601, "Auswahl  bestätigen", "Confirm choice"));
-  BitBtn1 = AddFormButton(this, layout, "BitBtn1", PublishingText(515, "Abbrechen", "Cancel"));
+  OpenBitBtn = AddFormButton(this, layout, "OpenBitBtn", LanguageText(2601, "Auswahl  bestätigen", "Confirm choice"));
+  BitBtn1 = AddFormButton(this, layout, "BitBtn1", LanguageText(515, "Abbrechen", "Cancel"));
   connect(OpenBitBtn, &QPushButton::clicked, this, [this] { OpenBitBtnClick(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
@@ -113,7 +113,7 @@ void TExportForm::OpenBitBtnClick() {
     }
   }
   kalvora::CurrentPrompter().message(kalvora::MsgKind::Information, QString(),
-                                     PublishingText(10029, "Bitte wählen Sie mindestens eine Diashow aus.",
+                                     LanguageText(10029, "Bitte wählen Sie mindestens eine Diashow aus.",
                                                     "Please choose at least one slideshow."),
                                      kalvora::mbOk);
 }

@@ -13,7 +13,7 @@
 #include "IniFile.h"
 #include "Prompter.h"
 #include "PublishingPictures.h"
-#include "PublishingTexts.h"
+#include "Language.h"
 #include "ShellConstants.h"
 
 using kalvora::ftp::Command;
@@ -26,19 +26,19 @@ void inform(kalvora::MsgKind kind, const QString& text) {
   kalvora::CurrentPrompter().message(kind, QString(), text, kalvora::mbOk);
 }
 
-QString startText() { return PublishingText(2807, "Upload starten", "Start upload"); }
+QString startText() { return LanguageText(2807, "Upload starten", "Start upload"); }
 
 QString ConnectProblemText(int status) {
   switch (Status(status)) {
     case Status::LoginFailed:
-      return PublishingText("Der Server hat die Anmeldung abgelehnt.", "The server refused the login.");
+      return InLanguage("Der Server hat die Anmeldung abgelehnt.", "The server refused the login.");
     case Status::InvalidName:
-      return PublishingText("Der Name des Servers ist ungültig.", "The server name is not valid.");
-    case Status::Aborted: return PublishingText("Abgebrochen.", "Stopped.");
+      return InLanguage("Der Name des Servers ist ungültig.", "The server name is not valid.");
+    case Status::Aborted: return InLanguage("Abgebrochen.", "Stopped.");
     case Status::LocalError:
-      return PublishingText("Auf diesem Rechner ist ein Fehler aufgetreten.", "An error occurred on this computer.");
+      return InLanguage("Auf diesem Rechner ist ein Fehler aufgetreten.", "An error occurred on this computer.");
     default:
-      return PublishingText("Der Server ist nicht erreichbar.", "The server cannot be reached.");
+      return InLanguage("Der Server ist nicht erreichbar.", "The server cannot be reached.");
   }
 }
 }  // namespace
@@ -48,7 +48,7 @@ TFTPForm::TFTPForm(QWidget* owner, const QString& appDir, const QString& gallery
   setWindowFlag(Qt::Window);
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
-  setWindowTitle(PublishingText("Diashow FTP", "Slideshow FTP"));
+  setWindowTitle(InLanguage("Diashow FTP", "Slideshow FTP"));
 
   auto* outer = new QHBoxLayout(this);
   Image1 = new QLabel(this);
@@ -59,7 +59,7 @@ TFTPForm::TFTPForm(QWidget* owner, const QString& appDir, const QString& gallery
   auto* layout = new QVBoxLayout;
   outer->addLayout(layout, 1);
 
-  GroupBox1 = new QGroupBox(PublishingText(2800, "FTP-Zugangsdaten für Ihren Server", "FTP access to your server"), this);
+  GroupBox1 = new QGroupBox(LanguageText(2800, "FTP-Zugangsdaten für Ihren Server", "FTP access to your server"), this);
   GroupBox1->setObjectName("GroupBox1");
   auto* access = new QFormLayout(GroupBox1);
   auto edit = [&](const char* name) {
@@ -72,14 +72,14 @@ TFTPForm::TFTPForm(QWidget* owner, const QString& appDir, const QString& gallery
     l->setObjectName(name);
     return l;
   };
-  Label1 = label("Label1", PublishingText(2801, "Server (z.B. ftp.meine-seite.de)", "Server (e.g. ftp.my-site.com)"));
+  Label1 = label("Label1", LanguageText(2801, "Server (z.B. ftp.meine-seite.de)", "Server (e.g. ftp.my-site.com)"));
   Edit1 = edit("Edit1");
-  Label2 = label("Label2", PublishingText(2802, "User ID", "User ID"));
+  Label2 = label("Label2", LanguageText(2802, "User ID", "User ID"));
   Edit2 = edit("Edit2");
-  Label3 = label("Label3", PublishingText(2803, "Passwort", "Password"));
+  Label3 = label("Label3", LanguageText(2803, "Passwort", "Password"));
   Edit3 = edit("Edit3");
   Edit3->setEchoMode(QLineEdit::Password);
-  Label4 = label("Label4", PublishingText(2804, "Port", "Port"));
+  Label4 = label("Label4", LanguageText(2804, "Port", "Port"));
   Edit4 = edit("Edit4");
   Edit4->setText(QStringLiteral("21"));
   Edit4->setMaxLength(5);
@@ -89,10 +89,10 @@ TFTPForm::TFTPForm(QWidget* owner, const QString& appDir, const QString& gallery
   access->addRow(Label4, Edit4);
   layout->addWidget(GroupBox1);
 
-  GroupBox2 = new QGroupBox(PublishingText(2805, "Zielordner", "Target folder"), this);
+  GroupBox2 = new QGroupBox(LanguageText(2805, "Zielordner", "Target folder"), this);
   GroupBox2->setObjectName("GroupBox2");
   auto* target = new QVBoxLayout(GroupBox2);
-  Label5 = label("Label5", PublishingText(2806, "Zielordner auf Ihrem Server (z.B. daten/galerie) für Root lassen Sie dieses Feld einfach leer",
+  Label5 = label("Label5", LanguageText(2806, "Zielordner auf Ihrem Server (z.B. daten/galerie) für Root lassen Sie dieses Feld einfach leer",
                                           "Target folder on your server (e.g. data/gallery); leave it empty for the login folder"));
   Label5->setWordWrap(true);
   Edit5 = edit("Edit5");
@@ -116,7 +116,7 @@ TFTPForm::TFTPForm(QWidget* owner, const QString& appDir, const QString& gallery
   BitBtn1->setObjectName("BitBtn1");
   BitBtn1->setAutoDefault(false);
   buttons->addWidget(BitBtn1);
-  CloseBitBtn = new QPushButton(PublishingText("Schließen", "Close"), this);
+  CloseBitBtn = new QPushButton(InLanguage("Schließen", "Close"), this);
   CloseBitBtn->setObjectName("CloseBitBtn");
   CloseBitBtn->setAutoDefault(false);
   buttons->addWidget(CloseBitBtn);
@@ -227,7 +227,7 @@ void TFTPForm::BuildUploadList() {
 void TFTPForm::BitBtn1Click() {
   // The upload still runs with what was typed; the user learns it is not kept.
   if (const kalvora::WriteFailure why = SaveSettings(); why != kalvora::WriteFailure::None) {
-    QString text = PublishingText("Die Zugangsdaten konnten nicht gespeichert werden:",
+    QString text = InLanguage("Die Zugangsdaten konnten nicht gespeichert werden:",
                                   "The access data could not be saved:") + "\n" + FAppDir + "Gallery.ini";
     if (const QString reason = gallery::NotSavedReason(why); !reason.isEmpty()) text += "\n" + reason;
     inform(kalvora::MsgKind::Warning, text);
@@ -239,14 +239,14 @@ void TFTPForm::BitBtn1Click() {
     return;
   }
   if (FHost.trimmed().isEmpty()) {
-    inform(kalvora::MsgKind::Warning, PublishingText("Bitte geben Sie den Namen Ihres FTP-Servers ein.",
+    inform(kalvora::MsgKind::Warning, InLanguage("Bitte geben Sie den Namen Ihres FTP-Servers ein.",
                                                      "Please enter the name of your FTP server."));
     return;
   }
   const std::optional<int> port = kalvora::ftp::PortFromText(FPort);
   if (!port) {
     inform(kalvora::MsgKind::Warning,
-           PublishingText("Im Feld \"Port\" steht keine gültige Zahl. Bitte geben Sie eine Zahl von 1 bis 65535 "
+           InLanguage("Im Feld \"Port\" steht keine gültige Zahl. Bitte geben Sie eine Zahl von 1 bis 65535 "
                           "ein (meist 21).",
                           "The field \"Port\" holds no valid number. Please enter a number from 1 to 65535 "
                           "(usually 21)."));
@@ -257,7 +257,7 @@ void TFTPForm::BitBtn1Click() {
   BuildUploadList();
   if (FScript.isEmpty()) {
     inform(kalvora::MsgKind::Information,
-           PublishingText("Es gibt noch nichts hochzuladen. Bitte erzeugen Sie zuerst die Internetseite.",
+           InLanguage("Es gibt noch nichts hochzuladen. Bitte erzeugen Sie zuerst die Internetseite.",
                           "There is nothing to upload yet. Please create the web page first."));
     return;
   }
@@ -276,7 +276,7 @@ void TFTPForm::BitBtn1Click() {
 
 void TFTPForm::setRunning(bool running) {
   FRunning = running;
-  BitBtn1->setText(running ? PublishingText("Upload abbrechen", "Stop upload") : startText());
+  BitBtn1->setText(running ? InLanguage("Upload abbrechen", "Stop upload") : startText());
   for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5}) e->setReadOnly(running);
 }
 
@@ -287,7 +287,7 @@ void TFTPForm::log(const QString& line) {
 
 void TFTPForm::onConnected() {
   FConnected = FRunning;
-  ProgressLabel->setText(PublishingText("Verbunden", "Connected"));
+  ProgressLabel->setText(InLanguage("Verbunden", "Connected"));
 }
 
 void TFTPForm::onConnectFailed(int status, const QString& reason) {
@@ -295,25 +295,25 @@ void TFTPForm::onConnectFailed(int status, const QString& reason) {
   connectFailed_ = true;
   // The label and the log speak the user's language; the client's own words stay out of sight.
   Q_UNUSED(reason);
-  const QString failed = PublishingText("Verbindung fehlgeschlagen", "Connection Failed");
+  const QString failed = InLanguage("Verbindung fehlgeschlagen", "Connection Failed");
   ProgressLabel->setText(failed);
   log(failed + ": " + ConnectProblemText(status));
-  QString text = PublishingText(10028, "Die Verbindung zum Server konnte nicht hergestellt werden. Bitte prüfen Sie "
+  QString text = LanguageText(10028, "Die Verbindung zum Server konnte nicht hergestellt werden. Bitte prüfen Sie "
                                        "Server, User ID, Passwort und Port.",
                                 "Could not connect to the server. Please check the server, user ID, password and port.");
   if (status == int(Status::LoginFailed))
-    text += "\n" + PublishingText("Der Server hat die Anmeldung abgelehnt.", "The server refused the login.");
+    text += "\n" + InLanguage("Der Server hat die Anmeldung abgelehnt.", "The server refused the login.");
   inform(kalvora::MsgKind::Error, text);
 }
 
 void TFTPForm::onCommandStarted(int index) {
   if (index < 0 || index >= FScript.size()) return;
   FLastCommand = CommandText(FScript[index]);
-  ProgressLabel->setText(PublishingText("Datenübertragung beginnt", "Beginning Data Transfer"));
+  ProgressLabel->setText(InLanguage("Datenübertragung beginnt", "Beginning Data Transfer"));
 }
 
 void TFTPForm::onProgress(qint64 done, qint64 total) {
-  ProgressLabel->setText(PublishingText("%1 von %2 Bytes gesendet", "%1 of %2 bytes sent").arg(done).arg(total));
+  ProgressLabel->setText(InLanguage("%1 von %2 Bytes gesendet", "%1 of %2 bytes sent").arg(done).arg(total));
 }
 
 void TFTPForm::onCommandDone(int index, int status, const QString& reason) {
@@ -322,13 +322,13 @@ void TFTPForm::onCommandDone(int index, int status, const QString& reason) {
   QString message;
   if (status == int(Status::Ok)) {
     message = name + " success";
-    ProgressLabel->setText(PublishingText("Datenübertragung beendet", "Data Transfer Complete"));
+    ProgressLabel->setText(InLanguage("Datenübertragung beendet", "Data Transfer Complete"));
   } else {
     ++FFailures;
     message = "ERROR: " + name + " failure";
     if (status == int(Status::Aborted)) message += " (aborted)";
     else if (!reason.isEmpty()) message += " (" + reason + ")";
-    ProgressLabel->setText(PublishingText("Fehler beim Übertragen: %1", "Transfer error: %1")
+    ProgressLabel->setText(InLanguage("Fehler beim Übertragen: %1", "Transfer error: %1")
                                .arg(QFileInfo(FScript[index].source).fileName()));
   }
   log(CommandText(FScript[index]) + " " + message);
@@ -339,10 +339,10 @@ void TFTPForm::onFinished(bool aborted) {
   setRunning(false);
   FConnected = false;
   session_->Wait();
-  ProgressLabel->setText(PublishingText("Getrennt", "Disconnected"));
+  ProgressLabel->setText(InLanguage("Getrennt", "Disconnected"));
   if (connectFailed_) return;
   if (aborted) {
-    log(PublishingText("Upload abgebrochen.", "Upload stopped."));
+    log(InLanguage("Upload abgebrochen.", "Upload stopped."));
     return;
   }
   if (FFailures == 0) {
@@ -350,7 +350,7 @@ void TFTPForm::onFinished(bool aborted) {
     return;
   }
   inform(kalvora::MsgKind::Warning,
-         PublishingText("%1 von %2 Dateien konnten nicht hochgeladen werden. Die Liste zeigt, welche.",
+         InLanguage("%1 von %2 Dateien konnten nicht hochgeladen werden. Die Liste zeigt, welche.",
                         "%1 of %2 files could not be uploaded. The list shows which.")
              .arg(FFailures)
              .arg(FScript.size()));

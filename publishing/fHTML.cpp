@@ -16,7 +16,6 @@
 #include "PictureRefusal.h"
 #include "Prompter.h"
 #include "PublishingPictures.h"
-#include "PublishingTexts.h"
 #include "ShellConstants.h"
 #include "ShellOpen.h"
 #include "fFTP.h"
@@ -61,7 +60,7 @@ void followEdit(QLineEdit* e, int& field) {
 }  // namespace
 
 THTMLForm::THTMLForm(QWidget* parent) : GalleryWindow("HTMLForm", parent) {
-  setWindowTitle(PublishingText(3500, "Internetseite erzeugen", "Create web page"));
+  setWindowTitle(LanguageText(3500, "Internetseite erzeugen", "Create web page"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* outer = new QHBoxLayout(this);
   Image1 = new QLabel(this);
@@ -80,7 +79,7 @@ THTMLForm::THTMLForm(QWidget* parent) : GalleryWindow("HTMLForm", parent) {
 }
 
 void THTMLForm::BuildHeading(QVBoxLayout* layout) {
-  Label16 = new QLabel(PublishingText(3500, "Internetseite erzeugen", "Create web page"), this);
+  Label16 = new QLabel(LanguageText(3500, "Internetseite erzeugen", "Create web page"), this);
   Label16->setObjectName("Label16");
   QFont big = Label16->font();
   big.setPointSize(big.pointSize() + 4);
@@ -91,34 +90,34 @@ void THTMLForm::BuildHeading(QVBoxLayout* layout) {
 
 // Pictures per row, the two picture sizes and what shows under the pictures.
 void THTMLForm::BuildBasicSettings(QVBoxLayout* layout) {
-  GroupBox1 = new QGroupBox(PublishingText(3501, "Grundeinstellungen", "Basic settings"), this);
+  GroupBox1 = new QGroupBox(LanguageText(3501, "Grundeinstellungen", "Basic settings"), this);
   GroupBox1->setObjectName("GroupBox1");
   auto* form = new QFormLayout(GroupBox1);
-  Label5 = new QLabel(PublishingText(3502, "Wieviel Bilder sollen pro Zeile angezeigt werden (Die Spaltenzahl ergibt sich)",
+  Label5 = new QLabel(LanguageText(3502, "Wieviel Bilder sollen pro Zeile angezeigt werden (Die Spaltenzahl ergibt sich)",
                                      "How many pictures per row (the number of rows follows)"), GroupBox1);
   Label5->setObjectName("Label5");
   Label5->setWordWrap(true);
   PicProRowMaskEdit = numberEdit(GroupBox1, "PicProRowMaskEdit", 2);
   form->addRow(Label5, PicProRowMaskEdit);
-  Label1 = new QLabel(PublishingText(3503, "Breite der Übersichtbilder (die Höhe ergibt sich aus dem Seitenverhältnis)",
+  Label1 = new QLabel(LanguageText(3503, "Breite der Übersichtbilder (die Höhe ergibt sich aus dem Seitenverhältnis)",
                                      "Width of the overview pictures (the height follows from the aspect ratio)"),
                       GroupBox1);
   Label1->setObjectName("Label1");
   Label1->setWordWrap(true);
   SmallPicMaskEdit = numberEdit(GroupBox1, "SmallPicMaskEdit", 4);
   form->addRow(Label1, SmallPicMaskEdit);
-  Label2 = new QLabel(PublishingText(3504, "Breite der Fullsize-Bilder (die Höhe ergibt sich aus dem Seitenverhältnis)",
+  Label2 = new QLabel(LanguageText(3504, "Breite der Fullsize-Bilder (die Höhe ergibt sich aus dem Seitenverhältnis)",
                                      "Width of the full-size pictures (the height follows from the aspect ratio)"),
                       GroupBox1);
   Label2->setObjectName("Label2");
   Label2->setWordWrap(true);
   LargePicMaskEdit = numberEdit(GroupBox1, "LargePicMaskEdit", 4);
   form->addRow(Label2, LargePicMaskEdit);
-  TextCheckBox = new QCheckBox(PublishingText(3505, "Text unter den Bildern sichtbar?", "Show captions under the pictures?"), GroupBox1);
+  TextCheckBox = new QCheckBox(LanguageText(3505, "Text unter den Bildern sichtbar?", "Show captions under the pictures?"), GroupBox1);
   TextCheckBox->setObjectName("TextCheckBox");
-  FileNameCheckBox = new QCheckBox(PublishingText(3506, "Dateiname unter den Bildern sichtbar?", "Show file names under the pictures?"), GroupBox1);
+  FileNameCheckBox = new QCheckBox(LanguageText(3506, "Dateiname unter den Bildern sichtbar?", "Show file names under the pictures?"), GroupBox1);
   FileNameCheckBox->setObjectName("FileNameCheckBox");
-  RahmenCheckBox = new QCheckBox(PublishingText(3507, "Rahmen sichtbar?", "Show frames?"), GroupBox1);
+  RahmenCheckBox = new QCheckBox(LanguageText(3507, "Rahmen sichtbar?", "Show frames?"), GroupBox1);
   RahmenCheckBox->setObjectName("RahmenCheckBox");
   form->addRow(TextCheckBox);
   form->addRow(FileNameCheckBox);
@@ -127,14 +126,14 @@ void THTMLForm::BuildBasicSettings(QVBoxLayout* layout) {
 }
 
 void THTMLForm::BuildColours(QVBoxLayout* layout) {
-  GroupBox2 = new QGroupBox(PublishingText(3508, "Farben", "Colours"), this);
+  GroupBox2 = new QGroupBox(LanguageText(3508, "Farben", "Colours"), this);
   GroupBox2->setObjectName("GroupBox2");
   auto* colors = new QFormLayout(GroupBox2);
-  BKGColorButton = new QPushButton(PublishingText(3509, "Hintergrund Farbe", "Background colour"), GroupBox2);
+  BKGColorButton = new QPushButton(LanguageText(3509, "Hintergrund Farbe", "Background colour"), GroupBox2);
   BKGColorButton->setObjectName("BKGColorButton");
   BKGColorPanel = colorPanel(GroupBox2, "BKGColorPanel");
   colors->addRow(BKGColorButton, BKGColorPanel);
-  TextcolorButton = new QPushButton(PublishingText(3510, "Text Farbe", "Text colour"), GroupBox2);
+  TextcolorButton = new QPushButton(LanguageText(3510, "Text Farbe", "Text colour"), GroupBox2);
   TextcolorButton->setObjectName("TextcolorButton");
   TextColorPanel = colorPanel(GroupBox2, "TextColorPanel");
   colors->addRow(TextcolorButton, TextColorPanel);
@@ -143,7 +142,7 @@ void THTMLForm::BuildColours(QVBoxLayout* layout) {
 
 // Shown only while the pictures are converted.
 void THTMLForm::BuildProgress(QVBoxLayout* layout) {
-  KonvertLabel = new QLabel(PublishingText(3511, "Konvertiere Bilder für das Internet:", "Converting pictures for the web:"), this);
+  KonvertLabel = new QLabel(LanguageText(3511, "Konvertiere Bilder für das Internet:", "Converting pictures for the web:"), this);
   KonvertLabel->setObjectName("KonvertLabel");
   KonvertLabel->hide();
   layout->addWidget(KonvertLabel);
@@ -164,9 +163,9 @@ void THTMLForm::BuildButtons(QVBoxLayout* layout) {
     buttons->addWidget(b);
     return b;
   };
-  BitBtn1 = button("BitBtn1", PublishingText(3512, "1. Internetseite erzeugen", "1. Create web page"));
-  BitBtn2 = button("BitBtn2", PublishingText(3513, "2. Internetseite hochladen", "2. Upload web page"));
-  BitBtn3 = button("BitBtn3", PublishingText(3514, "Schließen", "Close"));
+  BitBtn1 = button("BitBtn1", LanguageText(3512, "1. Internetseite erzeugen", "1. Create web page"));
+  BitBtn2 = button("BitBtn2", LanguageText(3513, "2. Internetseite hochladen", "2. Upload web page"));
+  BitBtn3 = button("BitBtn3", LanguageText(3514, "Schließen", "Close"));
   OkBitBtn = BitBtn1;
   CloseBitBtn = BitBtn3;
 }
@@ -284,18 +283,18 @@ bool THTMLForm::BitBtn1Click() {
   using gallery::RunStatus;
   // Emptying the folder under a running upload would send half a gallery.
   if (FTPForm && FTPForm->FRunning) {
-    inform(PublishingText("Bitte warten Sie, bis das Hochladen beendet ist, oder brechen Sie es ab.",
+    inform(InLanguage("Bitte warten Sie, bis das Hochladen beendet ist, oder brechen Sie es ab.",
                           "Please wait until the upload has finished, or stop it."));
     return false;
   }
   if (FSmallPicX < 1 || FLargePicX < 1 || FPicProRow < 1) {
-    inform(PublishingText("Bitte geben Sie für die Bildbreiten und die Bilder pro Zeile Zahlen größer als 0 ein.",
+    inform(InLanguage("Bitte geben Sie für die Bildbreiten und die Bilder pro Zeile Zahlen größer als 0 ein.",
                           "Please enter numbers greater than 0 for the picture widths and the pictures per row."));
     return false;
   }
   // The gallery is still made with the settings shown; the user learns they are not kept.
   if (const kalvora::WriteFailure why = SaveSettings(); why != kalvora::WriteFailure::None) {
-    QString text = PublishingText("Die Einstellungen der Internetseite konnten nicht gespeichert werden:",
+    QString text = InLanguage("Die Einstellungen der Internetseite konnten nicht gespeichert werden:",
                                   "The settings of the web page could not be saved:") + "\n" + FAppDir + "Gallery.ini";
     if (const QString reason = gallery::NotSavedReason(why); !reason.isEmpty()) text += "\n" + reason;
     inform(text);
@@ -341,23 +340,23 @@ bool THTMLForm::BitBtn1Click() {
   switch (FLastRun.status) {
     case RunStatus::Ok: break;
     case RunStatus::NoPictures:
-      inform(PublishingText("Die Diashow enthält keine Bilder, es wurde keine Internetseite erzeugt.",
+      inform(InLanguage("Die Diashow enthält keine Bilder, es wurde keine Internetseite erzeugt.",
                             "The slideshow has no pictures; no web page was made."));
       return false;
     case RunStatus::FolderFailed:
-      inform(PublishingText("Der Ordner für die Internetseite konnte nicht angelegt werden:",
+      inform(InLanguage("Der Ordner für die Internetseite konnte nicht angelegt werden:",
                             "The folder for the web page could not be created:") + "\n" + FLastRun.detail);
       return false;
     case RunStatus::TemplateFailed:
-      inform(PublishingText("Die Vorlagen der Internetseite konnten nicht geschrieben werden:",
+      inform(InLanguage("Die Vorlagen der Internetseite konnten nicht geschrieben werden:",
                             "The templates of the web page could not be written:") + "\n" + FLastRun.detail);
       return false;
     case RunStatus::NothingConverted:
-      inform(PublishingText("Keines der Bilder konnte für das Internet umgewandelt werden.",
+      inform(InLanguage("Keines der Bilder konnte für das Internet umgewandelt werden.",
                             "None of the pictures could be converted for the web."));
       return false;
     case RunStatus::PageFailed:
-      inform(PublishingText("Die Internetseite konnte nicht geschrieben werden:",
+      inform(InLanguage("Die Internetseite konnte nicht geschrieben werden:",
                             "The web page could not be written:") + "\n" + FLastRun.detail);
       return false;
   }
@@ -367,17 +366,17 @@ bool THTMLForm::BitBtn1Click() {
     shellwin::RefusedPictures refused;
     for (const QString& failed : FLastRun.failedPictures) {
       if (QFileInfo(failed).isAbsolute()) refused.add(failed);
-      else refused.addWithReason(failed, PublishingText(14200, "liegt nicht im Ordner der Diashow",
+      else refused.addWithReason(failed, LanguageText(14200, "liegt nicht im Ordner der Diashow",
                                                         "is not in the slideshow's folder"));
     }
-    inform(PublishingText("Diese Bilder konnten nicht gelesen werden und fehlen in der Internetseite:",
+    inform(InLanguage("Diese Bilder konnten nicht gelesen werden und fehlen in der Internetseite:",
                           "These pictures could not be read and are missing from the web page:") + "\n" +
            refused.lines());
   }
   FGalleryMade = true;
   const QString page = in.galleryFolder + "/gallery.html";
   const auto say = [page] {
-    inform(PublishingText("Die Internetseite konnte nicht im Browser geöffnet werden:",
+    inform(InLanguage("Die Internetseite konnte nicht im Browser geöffnet werden:",
                           "The web page could not be opened in the browser:") + "\n" + page);
   };
   if (!ShellOpenDocument(page, say)) say();
@@ -387,7 +386,7 @@ bool THTMLForm::BitBtn1Click() {
 QString THTMLForm::galleryFolder() const { return FGalleryFolder.isEmpty() ? FAppDir + "gallery" : FGalleryFolder; }
 
 QString THTMLForm::MadeNotice() const {
-  return PublishingText(4613, "Die Galerie liegt im Ordner %1 und kann von dort auf Ihre Internetseite geladen werden.",
+  return LanguageText(4613, "Die Galerie liegt im Ordner %1 und kann von dort auf Ihre Internetseite geladen werden.",
                         "The gallery is in the folder %1, from where you can upload it to your web site.")
       .arg(shellwin::ShownName(QDir::toNativeSeparators(galleryFolder())));
 }

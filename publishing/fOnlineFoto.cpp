@@ -8,7 +8,7 @@
 
 #include "FormButtons.h"
 #include "Prompter.h"
-#include "PublishingTexts.h"
+#include "Language.h"
 #include "ShellConstants.h"
 #include "ShellOpen.h"
 #include "WindowLinks.h"
@@ -29,7 +29,7 @@ void inform(const QString& text) {
 }  // namespace
 
 TOnlineFotoForm::TOnlineFotoForm(QWidget* parent) : PhotoOrderWindow("OnlineFotoForm", parent) {
-  setWindowTitle(PublishingText("Online Foto Entwicklung", "Online photo development"));
+  setWindowTitle(InLanguage("Online Foto Entwicklung", "Online photo development"));
   resize(958, 671);
   auto* layout = new QVBoxLayout(this);
   Panel1 = panel(this, "Panel1");
@@ -63,11 +63,11 @@ TOnlineFotoForm::TOnlineFotoForm(QWidget* parent) : PhotoOrderWindow("OnlineFoto
   InfoLabel->setWordWrap(true);
   InfoLabel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   right->addWidget(InfoLabel, 1);
-  OrderBitBtn = AddFormButton(this, right, "OrderBitBtn", PublishingText("Bestellseite öffnen", "Open the order page"));
-  FolderBitBtn = AddFormButton(this, right, "FolderBitBtn", PublishingText("Exportordner öffnen", "Open the export folder"));
+  OrderBitBtn = AddFormButton(this, right, "OrderBitBtn", InLanguage("Bestellseite öffnen", "Open the order page"));
+  FolderBitBtn = AddFormButton(this, right, "FolderBitBtn", InLanguage("Exportordner öffnen", "Open the export folder"));
   middle->addWidget(Panel3, 1);
 
-  CloseBitBtn = AddFormButton(this, layout, "CloseBitBtn", PublishingText("Schließen", "Close"), kalvora::mrOk);
+  CloseBitBtn = AddFormButton(this, layout, "CloseBitBtn", InLanguage("Schließen", "Close"), kalvora::mrOk);
   connect(OrderBitBtn, &QPushButton::clicked, this, [this] { OpenOrderPage(); });
   connect(FolderView, &QListView::activated, this, [this](const QModelIndex& i) { OpenFolderEntry(i); });
   connect(FolderBitBtn, &QPushButton::clicked, this, [this] {
@@ -75,7 +75,7 @@ TOnlineFotoForm::TOnlineFotoForm(QWidget* parent) : PhotoOrderWindow("OnlineFoto
     // Said also when the desktop's opener starts but finds no file manager.
     const QString folder = FExportFolder;
     const auto say = [folder] {
-      inform(PublishingText("Der Ordner konnte nicht geöffnet werden:", "The folder could not be opened:") + "\n" +
+      inform(InLanguage("Der Ordner konnte nicht geöffnet werden:", "The folder could not be opened:") + "\n" +
              QDir::toNativeSeparators(folder));
     };
     if (!ShellOpenDocument(folder, say)) say();
@@ -103,7 +103,7 @@ void TOnlineFotoForm::FormActivate() {
   FolderView->setModel(exists ? FolderModel : nullptr);
   if (exists) ShowFolder(FExportFolder);
   if (!exists) {
-    InfoLabel->setText(PublishingText("Der Exportordner ist noch leer:\n%1\n\nBitte exportieren Sie zuerst die Bilder, "
+    InfoLabel->setText(InLanguage("Der Exportordner ist noch leer:\n%1\n\nBitte exportieren Sie zuerst die Bilder, "
                                       "die entwickelt werden sollen.",
                                       "The export folder is still empty:\n%1\n\nPlease export the pictures to be "
                                       "developed first.")
@@ -116,19 +116,19 @@ void TOnlineFotoForm::FormActivate() {
   const QString folder = QDir::toNativeSeparators(FExportFolder);
   if (FExportComplete)
     InfoLabel->setText(
-        PublishingText("Ihre Bilder für die Entwicklung liegen im Exportordner:\n%1\n\nDie Bestellseite des Fotolabors "
+        InLanguage("Ihre Bilder für die Entwicklung liegen im Exportordner:\n%1\n\nDie Bestellseite des Fotolabors "
                        "öffnet sich in Ihrem Browser. Laden Sie dort die Bilder aus diesem Ordner hoch.",
                        "Your pictures for developing are in the export folder:\n%1\n\nThe photo lab's order page opens "
                        "in your browser. Upload the pictures of this folder there.")
             .arg(folder));
   else
-    InfoLabel->setText(PublishingText(14210,
+    InfoLabel->setText(LanguageText(14210,
                                       "Der Export ist unvollständig: nicht alle Bilder konnten kopiert werden. Nur "
                                       "die kopierten Bilder liegen im Exportordner:",
                                       "The export is incomplete: not all pictures could be copied. Only the pictures "
                                       "copied are in the export folder:") +
                        "\n" + folder + "\n\n" +
-                       PublishingText(14211, "Die Bestellseite des Fotolabors öffnet sich in Ihrem Browser.",
+                       LanguageText(14211, "Die Bestellseite des Fotolabors öffnet sich in Ihrem Browser.",
                                       "The photo lab's order page opens in your browser."));
   OpenOrderPage();
 }
@@ -152,7 +152,7 @@ void TOnlineFotoForm::OpenFolderEntry(const QModelIndex& index) {
     return;
   }
   const auto say = [path] {
-    inform(PublishingText("Die Datei konnte nicht geöffnet werden:", "The file could not be opened:") + "\n" +
+    inform(InLanguage("Die Datei konnte nicht geöffnet werden:", "The file could not be opened:") + "\n" +
            QDir::toNativeSeparators(path));
   };
   if (!ShellOpenDocument(path, say)) say();
@@ -160,7 +160,7 @@ void TOnlineFotoForm::OpenFolderEntry(const QModelIndex& index) {
 
 bool TOnlineFotoForm::OpenOrderPage() {
   const auto say = [] {
-    inform(PublishingText("Die Bestellseite konnte nicht im Browser geöffnet werden:",
+    inform(InLanguage("Die Bestellseite konnte nicht im Browser geöffnet werden:",
                           "The order page could not be opened in the browser:") + "\n" + PhotoLabAddress);
   };
   // Said also when the desktop's opener starts but no browser comes up.

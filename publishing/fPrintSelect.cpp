@@ -15,7 +15,7 @@
 TPrintSelectForm* PrintSelectForm = nullptr;
 
 TPrintSelectForm::TPrintSelectForm(QWidget* parent) : TForm("PrintSelectForm", parent) {
-  setWindowTitle(ReportText("Bilder drucken", "Print pictures"));
+  setWindowTitle(InLanguage("Bilder drucken", "Print pictures"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -44,9 +44,9 @@ TPrintSelectForm::TPrintSelectForm(QWidget* parent) : TForm("PrintSelectForm", p
   BottomPanel = new QFrame(this);
   BottomPanel->setObjectName("BottomPanel");
   BottomPanel->setFixedHeight(41);
-  PrintBitBtn = new QPushButton(ReportText("Bilder drucken", "Print pictures"), BottomPanel);
+  PrintBitBtn = new QPushButton(InLanguage("Bilder drucken", "Print pictures"), BottomPanel);
   PrintBitBtn->setObjectName("PrintBitBtn");
-  AbortBitBtn = new QPushButton(ReportText("Abbrechen", "Cancel"), BottomPanel);
+  AbortBitBtn = new QPushButton(InLanguage("Abbrechen", "Cancel"), BottomPanel);
   AbortBitBtn->setObjectName("AbortBitBtn");
   for (QPushButton* b : {PrintBitBtn, AbortBitBtn}) b->setGeometry(0, 8, 120, 25);
   layout->addWidget(BottomPanel);
@@ -98,8 +98,7 @@ void TPrintSelectForm::FormActivate() {
 void TPrintSelectForm::PrintBitBtnClick() {
   const int checked = MarkupCheckList1->GetCheckedCount();
   if (checked == 0) {
-    shellwin::Inform(shellwin::Text(10011, LanguageIsEnglish() ? "You have not chosen a picture."
-                                                                : "Sie haben kein Bild ausgewählt."));
+    shellwin::Inform(LanguageText(10011, "Sie haben kein Bild ausgewählt.", "You have not chosen a picture."));
     return;
   }
   QStringList lines;
@@ -109,7 +108,7 @@ void TPrintSelectForm::PrintBitBtnClick() {
   }
   const QString path = MainWindowProgramFolder() + "Print.txt";
   if (!WritePrintList(path, lines)) {
-    shellwin::Inform(ReportText("Die Liste der gewählten Bilder kann nicht gespeichert werden:",
+    shellwin::Inform(InLanguage("Die Liste der gewählten Bilder kann nicht gespeichert werden:",
                                 "The list of chosen pictures cannot be saved:") +
                      "\n" + QDir::toNativeSeparators(path));
     return;

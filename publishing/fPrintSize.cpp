@@ -10,6 +10,7 @@
 #include "Language.h"
 #include "PictureReport.h"
 #include "ProgramWindows.h"
+#include "Rounding.h"
 #include "ShellConstants.h"
 #include "WindowLinks.h"
 
@@ -32,7 +33,7 @@ int PageWidthUnits(const QString& paper) {
 double LargestWidthCm(int pageUnits) { return std::floor(pageUnits * 13.0 / 495.0 * 10) / 10; }
 }  // namespace
 
-int PrintWidthForCm(double cm) { return int(std::nearbyint(cm * 495.0 / 13.0)); }
+int PrintWidthForCm(double cm) { return kalvora::RoundHalfEven(cm * 495.0 / 13.0); }
 
 std::optional<double> ParsePrintWidthCm(const QString& text, bool english) {
   QLocale locale(english ? QLocale::English : QLocale::German);
@@ -47,12 +48,12 @@ std::optional<double> ParsePrintWidthCm(const QString& text, bool english) {
 }
 
 TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", parent) {
-  setWindowTitle(ReportText("Größe", "Size"));
+  setWindowTitle(InLanguage("Größe", "Size"));
   auto* layout = new QVBoxLayout(this);
   BannerImage = new QLabel(this);
   BannerImage->setObjectName("BannerImage");
   layout->addWidget(BannerImage);
-  Label3 = new QLabel(ReportText("Bildgröße für den Ausdruck", "Picture size for printing"), this);
+  Label3 = new QLabel(InLanguage("Bildgröße für den Ausdruck", "Picture size for printing"), this);
   Label3->setObjectName("Label3");
   QFont heading = Label3->font();  // the window's heading
   heading.setBold(true);
@@ -60,11 +61,11 @@ TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", p
   Label3->setFont(heading);
   layout->addWidget(Label3);
 
-  FormatAnpassungGroupBox1 = new QGroupBox(ReportText("Bildformat", "Picture format"), this);
+  FormatAnpassungGroupBox1 = new QGroupBox(InLanguage("Bildformat", "Picture format"), this);
   FormatAnpassungGroupBox1->setObjectName("FormatAnpassungGroupBox1");
   auto* group = new QVBoxLayout(FormatAnpassungGroupBox1);
   auto radio = [&](const char* name, const char* caption, const char* english) {
-    auto* r = new QRadioButton(ReportText(caption, english), FormatAnpassungGroupBox1);
+    auto* r = new QRadioButton(InLanguage(caption, english), FormatAnpassungGroupBox1);
     r->setObjectName(name);
     group->addWidget(r);
     return r;
@@ -82,7 +83,7 @@ TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", p
   auto* panel = new QVBoxLayout(SizePanel);
   Edit1 = new QLineEdit(SizePanel);
   Edit1->setObjectName("Edit1");
-  Label1 = new QLabel(ReportText("Geben Sie die gewünschte Bildbreite in cm ein. Die Bildhöhe hierzu ergibt sich "
+  Label1 = new QLabel(InLanguage("Geben Sie die gewünschte Bildbreite in cm ein. Die Bildhöhe hierzu ergibt sich "
                                  "automatisch.",
                                  "Enter the picture width you want in cm. The height follows from it."),
                       SizePanel);
@@ -92,9 +93,9 @@ TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", p
   panel->addWidget(Label1);
   layout->addWidget(SizePanel);
 
-  TextCheckBox = new QCheckBox(ReportText("Infotext für die Bilder mitdrucken", "Print the pictures' captions"), this);
+  TextCheckBox = new QCheckBox(InLanguage("Infotext für die Bilder mitdrucken", "Print the pictures' captions"), this);
   TextCheckBox->setObjectName("TextCheckBox");
-  HeadLineCheckBox = new QCheckBox(ReportText("Überschrift (Archivname) mitdrucken", "Print the heading (slideshow title)"), this);
+  HeadLineCheckBox = new QCheckBox(InLanguage("Überschrift (Archivname) mitdrucken", "Print the heading (slideshow title)"), this);
   HeadLineCheckBox->setObjectName("HeadLineCheckBox");
   layout->addWidget(TextCheckBox);
   layout->addWidget(HeadLineCheckBox);
@@ -102,7 +103,7 @@ TPrintSizeWizard::TPrintSizeWizard(QWidget* parent) : TForm("PrintSizeWizard", p
   auto* buttons = new QHBoxLayout;
   SaveBitBtn = new QPushButton(QString::fromUtf8("OK"), this);
   SaveBitBtn->setObjectName("SaveBitBtn");
-  AbortBitBtn = new QPushButton(ReportText("Abbrechen", "Cancel"), this);
+  AbortBitBtn = new QPushButton(InLanguage("Abbrechen", "Cancel"), this);
   AbortBitBtn->setObjectName("AbortBitBtn");
   buttons->addStretch();
   buttons->addWidget(SaveBitBtn);
@@ -168,11 +169,10 @@ void TPrintSizeWizard::Edit1Change() {
 }
 
 void TPrintSizeWizard::informNoNumber() {
-  shellwin::Inform(LanguageIsEnglish()
-                       ? QString::fromUtf8("Not a valid number! Enter a width above 0 in centimetres, with a point "
-                                           "as the decimal separator.")
-                       : QString::fromUtf8("Keine gültige Zahl! Sie haben entweder Buchstaben verwendet oder einen "
-                                           "Punkt statt einem Komma!"));
+  shellwin::Inform(InLanguage("Keine gültige Zahl! Sie haben entweder Buchstaben verwendet oder einen "
+                                "Punkt statt einem Komma!",
+                                "Not a valid number! Enter a width above 0 in centimetres, with a point "
+                                "as the decimal separator."));
 }
 
 void TPrintSizeWizard::SaveBitBtnClick() {
@@ -201,7 +201,7 @@ void TPrintSizeWizard::informTooWide(double cm, double largest) {
   QLocale locale(en ? QLocale::English : QLocale::German);
   locale.setNumberOptions(QLocale::OmitGroupSeparator);
   const QString number = locale.toString(cm, 'g', QLocale::FloatingPointShortest);
-  shellwin::Inform(ReportText("Ein Bild von %1 cm Breite passt nicht auf die Seite (DIN %2): sie nimmt höchstens "
+  shellwin::Inform(InLanguage("Ein Bild von %1 cm Breite passt nicht auf die Seite (DIN %2): sie nimmt höchstens "
                               "%3 cm auf. Bitte geben Sie eine kleinere Breite ein.",
                               "A picture %1 cm wide does not fit on the page (DIN %2): it takes at most %3 cm. "
                               "Please enter a smaller width.")

@@ -25,7 +25,7 @@ TQRThumbnailForm::TQRThumbnailForm(QWidget* parent)
 
 bool TQRThumbnailForm::BuildReport(Report& r) {
   r.pageSize = QPageSize(QPageSize::A4);
-  r.title = ReportText("Kalvora – Übersicht", "Kalvora – overview");
+  r.title = InLanguage("Kalvora – Übersicht", "Kalvora – overview");
   // The sheet always carries the slideshow's title.
   const QString headline = FRun.title;
   const Element title = MakeLabel(8, 8, kBandWidth - 8, headline, ReportFont("Arial", 16, true));
@@ -33,7 +33,7 @@ bool TQRThumbnailForm::BuildReport(Report& r) {
   r.titleBand.elements.push_back(title);
   r.footerBand.height = 24;
   r.footerBand.elements.push_back(
-      MakePageNumber(8, 4, kBandWidth - 8, ReportText("Seite ", "Page "), ReportFont("Arial", 13)));
+      MakePageNumber(8, 4, kBandWidth - 8, InLanguage("Seite ", "Page "), ReportFont("Arial", 13)));
 
   const QFont small = ReportFont("Arial", 11);
   const int count = FItems->count();

@@ -199,7 +199,7 @@ class TBitmap32 : public TCustomMap {
   std::unique_ptr<TCustomResampler> resampler_;
 };
 
-// Sub-pixel weights: entry i = round(255 * (i / 255) ^ gamma), gamma 0.7 at start.
+// Sub-pixel weights: entry i = 255 * (i / 255) ^ gamma rounded, gamma 0.7 at start.
 extern std::uint8_t GammaTable[256];
 void SetGamma(float gamma = 0.7f);
 

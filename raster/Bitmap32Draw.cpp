@@ -5,6 +5,7 @@
 #include "Bitmap32.h"
 #include "Containers.h"
 #include "RasterSystem.h"
+#include "Rounding.h"
 
 namespace kalvora::raster {
 
@@ -12,7 +13,7 @@ std::uint8_t GammaTable[256];
 
 void SetGamma(float gamma) {
   for (int i = 0; i < 256; ++i)
-    GammaTable[i] = static_cast<std::uint8_t>(std::lrint(std::pow(i / 255.0, static_cast<double>(gamma)) * 255.0));
+    GammaTable[i] = static_cast<std::uint8_t>(kalvora::RoundHalfEven(std::pow(i / 255.0, static_cast<double>(gamma)) * 255.0));
 }
 
 namespace {
@@ -222,12 +223,12 @@ struct LineSteps {
 
 LineSteps LineLength(std::int64_t dx, std::int64_t dy, bool l) {
   LineSteps s;
-  s.n = std::llrint(std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
+  s.n = static_cast<std::int64_t>(kalvora::RoundHalfEvenWhole(std::hypot(static_cast<double>(dx), static_cast<double>(dy))));
   if (l) s.n += 0x10000;
   if (s.n >= 0x10000) {
     const double scale = 65536.0 / static_cast<double>(s.n);
-    s.ex = static_cast<std::int32_t>(std::lrint(static_cast<double>(dx) * scale));
-    s.ey = static_cast<std::int32_t>(std::lrint(static_cast<double>(dy) * scale));
+    s.ex = kalvora::RoundHalfEven(static_cast<double>(dx) * scale);
+    s.ey = kalvora::RoundHalfEven(static_cast<double>(dy) * scale);
   }
   return s;
 }

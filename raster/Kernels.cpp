@@ -4,6 +4,7 @@
 #include <numbers>
 #include <utility>
 
+#include "Rounding.h"
 #include "Transfer.h"
 
 namespace kalvora::raster {
@@ -263,7 +264,7 @@ void TKernelResampler::PrepareSampling() {
       std::int32_t sum = 0;
       for (std::int32_t j = -w; j <= w; ++j) {
         const double x = j + static_cast<double>(i) / (tableSize_ - 1);
-        const std::int32_t v = static_cast<std::int32_t>(std::lrint(kernel_->Filter(static_cast<TFloat>(x)) * 256.0));
+        const std::int32_t v = kalvora::RoundHalfEven(kernel_->Filter(static_cast<TFloat>(x)) * 256.0);
         *weightTable_->ValPtr(j + w, i) = v;
         sum += v;
       }
@@ -294,7 +295,7 @@ void TKernelResampler::HorizontalWeights(double offset, std::int32_t* weights) {
     case TKernelMode::kmDynamic: {
       std::int32_t sum = 0;
       for (std::int32_t i = -w; i <= w; ++i) {
-        const std::int32_t v = static_cast<std::int32_t>(std::lrint(kernel_->Filter(static_cast<TFloat>(i + offset)) * 256.0));
+        const std::int32_t v = kalvora::RoundHalfEven(kernel_->Filter(static_cast<TFloat>(i + offset)) * 256.0);
         weights[i + w] = v;
         sum += v;
       }
@@ -302,13 +303,13 @@ void TKernelResampler::HorizontalWeights(double offset, std::int32_t* weights) {
       break;
     }
     case TKernelMode::kmTableNearest: {
-      std::int32_t row = static_cast<std::int32_t>(std::lrint(offset * (tableSize_ - 1)));
+      std::int32_t row = kalvora::RoundHalfEven(offset * (tableSize_ - 1));
       row = Clamp(row, 0, tableSize_);
       for (std::int32_t i = 0; i <= 2 * w; ++i) weights[i] = weightTable_->Value(i, row);
       break;
     }
     case TKernelMode::kmTableLinear: {
-      std::int64_t p = std::llrint(offset * (tableSize_ - 1) * 65536.0);
+      std::int64_t p = kalvora::RoundHalfEven(offset * (tableSize_ - 1) * 65536.0);
       p = std::clamp<std::int64_t>(p, 0, static_cast<std::int64_t>(tableSize_ - 1) << 16);
       const std::int32_t row = static_cast<std::int32_t>(p >> 16);
       const std::int32_t f = static_cast<std::int32_t>(p & 0xFFFF);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Resamplers.h"
+#include "Rounding.h"
 #include "Transforms.h"
 
 namespace kalvora::raster {
@@ -75,7 +76,7 @@ TColor32 TNearestTransformer::GetSampleFixed(TFixed x, TFixed y) {
 TColor32 TNearestTransformer::GetSampleFloat(TFloat x, TFloat y) {
   TFloat u, v;
   Transform()->ReverseTransformFloat(x, y, u, v);
-  return Wrapped()->GetSampleInt(static_cast<std::int32_t>(std::lrint(u)), static_cast<std::int32_t>(std::lrint(v)));
+  return Wrapped()->GetSampleInt(kalvora::RoundHalfEven(u), kalvora::RoundHalfEven(v));
 }
 
 void TNearestTransformer::GetSampleRowInt(std::int32_t x, std::int32_t y, std::int32_t count, TColor32* out) {

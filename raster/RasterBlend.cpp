@@ -8,7 +8,7 @@ namespace kalvora::raster {
 
 namespace {
 
-// round(n / d), halves to even
+// n / d rounded, halves to even
 constexpr std::uint32_t RoundDiv(std::uint32_t n, std::uint32_t d) {
   std::uint32_t q = n / d;
   const std::uint32_t r = n - q * d;

@@ -74,7 +74,7 @@ extern bool MMXActive;
 // Clears the MMX state; nothing to do on this platform.
 inline void EMMS() {}
 
-// Merge tables: MulTable[a][b] = round(a * b / 255), RcpTable[a][v] = round(v * 255 / a) as a byte.
+// Merge tables: MulTable[a][b] = a * b / 255 rounded, RcpTable[a][v] = v * 255 / a rounded, as a byte.
 extern const std::uint8_t (&MulTable)[256][256];
 extern const std::uint8_t (&RcpTable)[256][256];
 

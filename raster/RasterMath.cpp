@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "RasterSystem.h"
+#include "Rounding.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,7 +34,7 @@ std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t d) {
 }
 
 TRect MakeRect(const TFloatRect& r, TRectRounding rounding) {
-  auto rnd = [](float v) { return static_cast<std::int32_t>(std::lrint(v)); };
+  auto rnd = [](float v) { return kalvora::RoundHalfEven(v); };
   auto flo = [](float v) { return static_cast<std::int32_t>(std::floor(v)); };
   auto cei = [](float v) { return static_cast<std::int32_t>(std::ceil(v)); };
   TRect out;

@@ -1,10 +1,12 @@
 #pragma once
 // 16.16 fixed point, point and rectangle records, and the low-level word routines.
 //
-// Rounding: "round" is to nearest with halves to even (std::nearbyint under the default mode);
-// FixedRound rounds halves down and MulDiv halves away from zero, as their callers expect.
+// Rounding: to nearest with halves to even (RoundHalfEven of Rounding.h, in every direction of
+// the floating-point unit); FixedRound rounds halves down and MulDiv halves away from zero, as their callers expect.
 #include <cmath>
 #include <cstdint>
+
+#include "Rounding.h"
 
 namespace kalvora::raster {
 
@@ -51,7 +53,7 @@ enum class TRectRounding { rrClosest, rrOutside, rrInside };
 
 // ---- fixed point ----
 constexpr TFixed Fixed(std::int32_t i) { return static_cast<TFixed>(static_cast<std::uint32_t>(i) << 16); }
-inline TFixed Fixed(float s) { return static_cast<TFixed>(std::lrint(static_cast<double>(s) * 65536.0)); }
+inline TFixed Fixed(float s) { return static_cast<TFixed>(kalvora::RoundHalfEven(static_cast<double>(s) * 65536.0)); }
 constexpr std::int32_t FixedFloor(TFixed a) { return a >> 16; }
 constexpr std::int32_t FixedCeil(TFixed a) {
   return static_cast<std::int32_t>((static_cast<std::int64_t>(a) + 0xFFFF) >> 16);

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "Kernels.h"
+#include "Rounding.h"
 #include "Transfer.h"
 
 namespace kalvora::raster {
 
 namespace {
-inline std::int32_t RoundToInt(TFloat v) { return static_cast<std::int32_t>(std::lrint(v)); }
 }  // namespace
 
 void TCustomResampler::Assign(const TCustomResampler& source) { (void)source; }
@@ -84,7 +84,7 @@ TColor32 TNearestResampler::GetSampleInt(std::int32_t x, std::int32_t y) { retur
 
 TColor32 TNearestResampler::GetSampleFixed(TFixed x, TFixed y) { return Read(FixedRound(x), FixedRound(y)); }
 
-TColor32 TNearestResampler::GetSampleFloat(TFloat x, TFloat y) { return Read(RoundToInt(x), RoundToInt(y)); }
+TColor32 TNearestResampler::GetSampleFloat(TFloat x, TFloat y) { return Read(RoundHalfEven(x), RoundHalfEven(y)); }
 
 void TNearestResampler::GetSampleRowInt(std::int32_t x, std::int32_t y, std::int32_t count, TColor32* out) {
   if (bitmap_ != nullptr && pixelAccessMode_ == TPixelAccessMode::pamSafe) {
@@ -123,8 +123,8 @@ TColor32 TLinearResampler::GetSampleInt(std::int32_t x, std::int32_t y) { return
 TColor32 TLinearResampler::GetSampleFixed(TFixed x, TFixed y) { return ReadFixed(x, y); }
 
 TColor32 TLinearResampler::GetSampleFloat(TFloat x, TFloat y) {
-  return ReadFixed(static_cast<TFixed>(std::lrint(static_cast<double>(x) * 65536.0)),
-                   static_cast<TFixed>(std::lrint(static_cast<double>(y) * 65536.0)));
+  return ReadFixed(static_cast<TFixed>(kalvora::RoundHalfEven(static_cast<double>(x) * 65536.0)),
+                   static_cast<TFixed>(kalvora::RoundHalfEven(static_cast<double>(y) * 65536.0)));
 }
 
 void TLinearResampler::Transfer(TBitmap32* dst, const TRect& dstRect, const TRect& dstClip, TBitmap32* src,

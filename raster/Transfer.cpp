@@ -8,6 +8,7 @@
 #include "Kernels.h"
 #include "RasterSystem.h"
 #include "Resamplers.h"
+#include "Rounding.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -231,7 +232,7 @@ void StretchNearest(TBitmap32* dst, TRect dstRect, TRect dstClip, TBitmap32* src
         v = static_cast<std::int32_t>(srcLo + (static_cast<std::int64_t>(x) - dstLo) * sW / dW);
       else
         v = static_cast<std::int32_t>(
-            srcLo + std::llrint(static_cast<double>(x - dstLo) * static_cast<double>(sW - 1) / static_cast<double>(dW - 1)));
+            srcLo + std::int64_t(kalvora::RoundHalfEven(static_cast<double>(x - dstLo) * static_cast<double>(sW - 1) / static_cast<double>(dW - 1))));
       map[static_cast<std::size_t>(x - clipLo)] = std::clamp<std::int32_t>(v, srcLo, srcHi - 1);
     }
     return map;
@@ -290,7 +291,7 @@ void StretchHorzStretchVertLinear(TBitmap32* dst, TRect dstRect, TRect dstClip, 
         p = srcLo + (x - dstLo) * static_cast<double>(sW - 1) / (dW > 1 ? dW - 1 : 1);
       p = std::clamp(p, 0.0, static_cast<double>(srcSize - 1));
       std::int32_t pos = static_cast<std::int32_t>(std::floor(p));
-      std::uint32_t w = 256u - static_cast<std::uint32_t>(std::lrint((p - pos) * 256.0));
+      std::uint32_t w = 256u - static_cast<std::uint32_t>(kalvora::RoundHalfEven((p - pos) * 256.0));
       if (pos >= srcSize - 1) {
         pos = srcSize - 2;
         w = 0;
@@ -367,7 +368,7 @@ TMappingTable BuildMappingTable(std::int32_t dstLo, std::int32_t dstHi, std::int
       const std::int32_t lo = static_cast<std::int32_t>(std::floor(c - radius));
       const std::int32_t hi = static_cast<std::int32_t>(std::ceil(c + radius));
       for (std::int32_t j = lo; j <= hi; ++j) {
-        const std::int32_t w = static_cast<std::int32_t>(std::lrint(kernel->Filter(static_cast<TFloat>(c - j)) * 256.0));
+        const std::int32_t w = kalvora::RoundHalfEven(kernel->Filter(static_cast<TFloat>(c - j)) * 256.0);
         if (w != 0) cluster.push_back({std::clamp(j, srcLo, srcHi - 1), w});
       }
     } else {
@@ -376,7 +377,7 @@ TMappingTable BuildMappingTable(std::int32_t dstLo, std::int32_t dstHi, std::int
       const std::int32_t hi = static_cast<std::int32_t>(std::ceil(c + width));
       for (std::int32_t j = lo; j <= hi; ++j) {
         const std::int32_t w = static_cast<std::int32_t>(
-            std::lrint(kernel->Filter(static_cast<TFloat>((c - j) * scale)) * 256.0 * scale));
+            kalvora::RoundHalfEven(kernel->Filter(static_cast<TFloat>((c - j) * scale)) * 256.0 * scale));
         if (w != 0) cluster.push_back({std::clamp(j, srcLo, srcHi - 1), w});
       }
       if (cluster.empty())

@@ -8,12 +8,12 @@
 #include "Rasterizers.h"
 #include "RemapRows.h"
 #include "Resamplers.h"
+#include "Rounding.h"
 
 namespace kalvora::raster {
 
 namespace {
 
-inline std::int32_t RoundToInt(TFloat v) { return static_cast<std::int32_t>(std::lrint(v)); }
 inline TFixed WrapSub(TFixed a, TFixed b) {
   return static_cast<TFixed>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
@@ -82,7 +82,7 @@ void TTransformation::TransformFloat(TFloat, TFloat, TFloat&, TFloat&) {
 }
 
 TRect TTransformation::GetTransformedBounds(const TFloatRect& r) {
-  return {RoundToInt(r.Left), RoundToInt(r.Top), RoundToInt(r.Right), RoundToInt(r.Bottom)};
+  return {RoundHalfEven(r.Left), RoundHalfEven(r.Top), RoundHalfEven(r.Right), RoundHalfEven(r.Bottom)};
 }
 
 void TTransformation::ReverseTransformRowInt(std::int32_t dstX, std::int32_t dstY, std::int32_t count, TPoint* out) {

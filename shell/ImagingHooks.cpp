@@ -13,6 +13,7 @@
 #include "PixelBudget.h"
 #include "PxPaint.h"
 #include "PxProcess.h"
+#include "Rounding.h"
 
 namespace {
 // A thumbnail is too small for the row loops to pay for their threads.
@@ -44,7 +45,7 @@ int ThumbnailWidth(int pictureWidth, int pictureHeight, int height) {
   if (pictureWidth <= 0 || pictureHeight <= 0) return std::max(1, height);
   const double ratio = double(pictureWidth) / pictureHeight;
   // A very narrow picture still gets a one-pixel-wide thumbnail instead of none.
-  return std::max(1, int(std::nearbyint(height * ratio)));
+  return std::max(1, kalvora::RoundHalfEven(height * ratio));
 }
 
 void SetUpThumbnailMaker(PicImageControl* maker) {
@@ -90,8 +91,8 @@ QRect PicturePlace(int w, int h, int pictureWidth, int pictureHeight, int inset)
   const int iw = w - 2 * inset, ih = h - 2 * inset;
   if (iw < 1 || ih < 1 || pictureWidth <= 0 || pictureHeight <= 0) return QRect(0, 0, w, h);
   const double scale = std::min(double(iw) / pictureWidth, double(ih) / pictureHeight);
-  const int pw = std::clamp(int(std::nearbyint(pictureWidth * scale)), 1, iw);
-  const int ph = std::clamp(int(std::nearbyint(pictureHeight * scale)), 1, ih);
+  const int pw = std::clamp(kalvora::RoundHalfEven(pictureWidth * scale), 1, iw);
+  const int ph = std::clamp(kalvora::RoundHalfEven(pictureHeight * scale), 1, ih);
   return QRect(inset + (iw - pw) / 2, inset + (ih - ph) / 2, pw, ph);
 }
 

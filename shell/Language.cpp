@@ -44,7 +44,10 @@ QString GetLanguageText(int id) {
 
 QString LanguageText(int id, const char* german, const char* english) {
   const QString t = GetLanguageText(id);
-  if (!t.isEmpty()) return t;
+  return t.isEmpty() ? InLanguage(german, english) : t;
+}
+
+QString InLanguage(const char* german, const char* english) {
   return QString::fromUtf8(english && LanguageIsEnglish() ? english : german);
 }
 

@@ -12,6 +12,8 @@ QString GetLanguageText(int id);
 // The text of id, or where the language file lacks it the text given here: the English one in
 // English (when there is one), else the German one. Messages stay readable without the file.
 QString LanguageText(int id, const char* german, const char* english = nullptr);
+// A text that has no id: the English one in English (when there is one), else the German one.
+QString InLanguage(const char* german, const char* english);
 // "GERMAN" or "ENGLISH": a value of the settings that names neither falls back to "GERMAN".
 QString CurrentLanguage();
 bool LanguageIsEnglish();

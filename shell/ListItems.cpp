@@ -16,10 +16,6 @@ QString MakeListItem(const QString& thumbnail, const QString& name, const QStrin
   return kalvora::ThumbnailItem(thumbnail, name, caption);
 }
 
-QString ItemTextBehindPicture(const QString& item) {
-  return item.contains('>') ? ExtractWordN(2, item, ">") : item;
-}
-
 QString ItemFileName(const QString& item) { return kalvora::ThumbnailItemFileName(item); }
 
 QString ItemCaption(const QString& item) { return kalvora::ThumbnailItemCaption(item); }

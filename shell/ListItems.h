@@ -9,8 +9,6 @@
 
 QString MakeListItem(const QString& thumbnail, const QString& name);                          // no caption part
 QString MakeListItem(const QString& thumbnail, const QString& name, const QString& caption);  // " | " caption
-// The text behind the picture element (the whole text when it has none), still escaped.
-QString ItemTextBehindPicture(const QString& item);
 // The picture's file name: the text behind the picture element up to the first "|", trimmed.
 QString ItemFileName(const QString& item);
 // The caption: the second "|" field behind the picture element, trimmed; empty when none.

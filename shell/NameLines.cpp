@@ -11,9 +11,7 @@ QString ShownName(const QString& name) { return kalvora::ShownName(name); }
 QString ShownName(const QString& name, int longest) { return kalvora::ShownName(name, longest); }
 
 QString NameLines(const QStringList& names, int max) {
-  QString more = GetLanguageText(10461);
-  if (more.isEmpty()) more = QString::fromUtf8("und %1 weitere");
-  return kalvora::NameLines(names, max, more);
+  return kalvora::NameLines(names, max, LanguageText(10461, "und %1 weitere", "and %1 more"));
 }
 
 }  // namespace shellwin

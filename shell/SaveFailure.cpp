@@ -23,13 +23,28 @@ QString WriteFailureReason(kalvora::WriteFailure why) {
   return Text(10236, "Schreibfehler");
 }
 
+QString FolderFailureReason(kalvora::WriteFailure why) {
+  if (why == kalvora::WriteFailure::NoFolder)
+    return Text(10238, "an seiner Stelle oder der eines übergeordneten Ordners steht eine Datei");
+  if (why == kalvora::WriteFailure::ReadOnly) return Text(10239, "der Datenträger ist schreibgeschützt");
+  return WriteFailureReason(why);
+}
+
+namespace {
+QString withReason(const QString& text, const QString& reason) {
+  return reason.isEmpty() ? text : text + "\n" + Text(10205, "Grund:") + " " + reason;
+}
+}  // namespace
+
+QString FolderNotMadeText(const QString& folder, kalvora::WriteFailure why) {
+  return withReason(Text(10100, "Ordner konnte nicht angelegt werden:") + " " + folder, FolderFailureReason(why));
+}
+
 QString SettingsNotSavedText(const QString& file, kalvora::WriteFailure why) {
-  QString text =
-      Text(10230, "Die Einstellungen konnten nicht gespeichert werden, die bisherige Datei bleibt unverändert:") +
-      "\n" + file;
-  if (const QString reason = WriteFailureReason(why); !reason.isEmpty())
-    text += "\n" + Text(10205, "Grund:") + " " + reason;
-  return text;
+  return withReason(
+      Text(10230, "Die Einstellungen konnten nicht gespeichert werden, die bisherige Datei bleibt unverändert:") + "\n" +
+          file,
+      WriteFailureReason(why));
 }
 
 void ReportSettingsNotSaved(const QString& file, kalvora::WriteFailure why) {

@@ -11,6 +11,12 @@ namespace shellwin {
 // "kein Platz mehr auf dem Datenträger" and the like; empty for WriteFailure::None.
 QString WriteFailureReason(kalvora::WriteFailure why);
 
+// Why a folder could not be made: a file in its way, a read-only disk, else as WriteFailureReason.
+QString FolderFailureReason(kalvora::WriteFailure why);
+
+// "Ordner konnte nicht angelegt werden:", the folder, and on its own line the reason.
+QString FolderNotMadeText(const QString& folder, kalvora::WriteFailure why);
+
 // A settings file that could not be saved: the message, the file on its own line, and the reason.
 QString SettingsNotSavedText(const QString& file, kalvora::WriteFailure why);
 

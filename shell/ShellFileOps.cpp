@@ -21,7 +21,7 @@ QString stripSlash(QString p) {
 
 // Copies a folder tree; false when anything could not be copied (what could be copied stays).
 bool copyTree(const QString& from, const QString& to) {
-  if (!QDir().mkpath(to)) return false;
+  if (!kalvora::ForceDirectories(to)) return false;
   bool ok = true;
   const QDir source(from);
   for (const QFileInfo& fi :
@@ -121,8 +121,5 @@ bool DeletePath(const QString& path, TrashRefusal* why) {
   const TrashRefusal refusal = WhyNotToTrash(path);
   if (why) *why = refusal;
   if (refusal != TrashRefusal::None) return false;
-  // The trash lives in the user's data folder, which a fresh account may not have yet.
-  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (!data.isEmpty()) QDir().mkpath(data);
   return ShellFileOperation("DELETE", false, true, true, false, path, QString());
 }

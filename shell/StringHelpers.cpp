@@ -33,12 +33,6 @@ QString TrimBlanks(const QString& s) {
   return s.mid(start, end - start);
 }
 
-bool FirstCharPosition(const QString& s, QChar c, int& p) {
-  const qsizetype i = s.indexOf(c);
-  p = i < 0 ? 0 : int(i + 1);
-  return i >= 0;
-}
-
 QString PrepareNumberText(const QString& s) {
   QString t = TrimBlanks(s);
   if (t.isEmpty()) return "0";
@@ -92,32 +86,6 @@ bool TextToFloat(const QString& s, double& r) {
   }
   r = v;
   return true;
-}
-
-QString FloatToTextFixed(double r, unsigned char w, signed char d) {
-  char buf[512];
-  if (d >= 0) {
-    std::snprintf(buf, sizeof buf, "%*.*f", int(w), int(d), r);
-    return QString::fromLatin1(buf);
-  }
-  // Exponent form: sign place, one digit, point, decimals, "E", sign, four exponent digits;
-  // the decimals fill the width (1 to 14).
-  const int decimals = std::clamp(int(w) - 9, 1, 14);
-  std::snprintf(buf, sizeof buf, "%.*E", decimals, r);
-  QString s = QString::fromLatin1(buf);
-  const qsizetype e = s.indexOf('E');
-  if (e >= 0 && !std::isnan(r) && !std::isinf(r)) {
-    const QString mant = s.left(e);
-    const int exp = s.mid(e + 1).toInt();
-    s = mant + "E" + (exp < 0 ? "-" : "+") + QString::number(std::abs(exp)).rightJustified(4, '0');
-  }
-  if (!s.startsWith('-')) s.prepend(' ');
-  return s.rightJustified(w, ' ');
-}
-
-QString PadRightWithChar(const QString& s, QChar c, int length) {
-  if (s.size() >= length) return s;
-  return s + QString(length - s.size(), c);
 }
 
 QString PadLeftWithChar(const QString& s, QChar c, int length) {

@@ -11,9 +11,6 @@
 // character the conversion does not accept. R is unchanged for an empty or blank S.
 bool TextToFloat(const QString& s, double& r);
 QString PrepareNumberText(const QString& s);
-// R right-aligned in W characters with D decimals (point as separator); D < 0: exponent form.
-QString FloatToTextFixed(double r, unsigned char w, signed char d);
-QString PadRightWithChar(const QString& s, QChar c, int length);
 QString PadLeftWithChar(const QString& s, QChar c, int length);
 QString TrimTrailingBlanks(const QString& s);  // every trailing character of code <= 32
 QString TrimBlanks(const QString& s);          // spaces only, both ends
@@ -26,4 +23,3 @@ QString DirectoryPart(const QString& path);
 // Appends "\" to a Windows-style folder, "/" to a native one (one that holds '/').
 QString AddTrailingBackslash(const QString& path);
 bool HasFileExtension(const QString& name, int& p);
-bool FirstCharPosition(const QString& s, QChar c, int& p);

@@ -702,9 +702,9 @@ bool TMainForm::PrepareFolders(QStringList& copyFailures) {
       withSlash(WindowsInfo().Personal) + (english ? "Slideshow_Screensaver/" : "Diashow_Screensaver/");
 
   auto createFolder = [this](const QString& folder) {
-    if (QFileInfo(folder).isDir()) return true;
-    if (QDir().mkdir(folder)) return true;
-    FStartupProblems << LanguageText(10100, "Ordner konnte nicht angelegt werden:") + " " + folder;
+    kalvora::WriteFailure why = kalvora::WriteFailure::None;
+    if (kalvora::ForceDirectories(folder, &why)) return true;
+    FStartupProblems << shellwin::FolderNotMadeText(folder, why);
     return false;
   };
   for (const QString& f : {FAppDir + "thumbs/", FTempPicFolder, FVideoFolder, FEncoderFolder, FAppDir + "gallery"})
@@ -732,8 +732,9 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   // The placeholder slideshow is refilled at every start; its folder may have been removed, or
   // a link put in its place, which is replaced: nothing is written into the folder it names.
   auto refill = [&](const QString& from, const QString& to) {
-    if (kalvora::MakeOwnFolder(to)) copyFolderFiles(from, to, copyFailures);
-    else FStartupProblems << LanguageText(10100, "Ordner konnte nicht angelegt werden:") + " " + to;
+    kalvora::WriteFailure why = kalvora::WriteFailure::None;
+    if (kalvora::MakeOwnFolder(to, &why)) copyFolderFiles(from, to, copyFailures);
+    else FStartupProblems << shellwin::FolderNotMadeText(to, why);
   };
   refill(source + "del/", FArchiveRoot + "del/");
   if (!kalvora::FindFiles(FAppDir + "encoder/", "*.*").isEmpty()) refill(FAppDir + "encoder/", FEncoderFolder);
@@ -762,8 +763,14 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   // A fresh home folder has no desktop folder; the desktop's application menu is always there,
   // so the player can be found again as the message after a production says.
   const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
-  if (!menu.isEmpty() && QDir().mkpath(menu))
+  kalvora::WriteFailure menuWhy = kalvora::WriteFailure::None;
+  if (menu.isEmpty()) {
+    // no menu folder to put the link into
+  } else if (kalvora::ForceDirectories(menu, &menuWhy)) {
     link(menu + "/kalvora-" + player.toLower() + ".desktop");
+  } else {
+    FStartupProblems << shellwin::FolderNotMadeText(menu, menuWhy);
+  }
   for (const char* picture : {"ENImage_PLAYER.jpg", "TessaroImage_PLAYER.jpg"})
     copyFile(FAppDir + "recom/" + picture, FArchiveRoot + picture, copyFailures);
   copyFile(source + (english ? "Slideshow-Autorun.inf" : "Autorun.inf"), FArchiveRoot + "Autorun.inf", copyFailures);

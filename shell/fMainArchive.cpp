@@ -30,6 +30,7 @@
 #include "PictureRefusal.h"
 #include "Rounding.h"
 #include "ProgramWindows.h"
+#include "SaveFailure.h"
 #include "ShellOpen.h"
 #include "Prompter.h"
 #include "ShellConstants.h"
@@ -277,9 +278,8 @@ bool TMainForm::OpenArchive(const QString& folder) {
 void TMainForm::UpdateDiashowLabel() {
   const int count = DiashowListBox->Count();
   // "1 Bild", not "1 Bilder".
-  const QString one = GetLanguageText(14005);
   DiashowLabel->setText(GetLanguageText(594) + " " + QString::number(count) + " " +
-                        (count == 1 && !one.isEmpty() ? one : GetLanguageText(595)));
+                        (count == 1 ? LanguageText(14005, "Bild", "picture") : GetLanguageText(595)));
 }
 
 QStringList TMainForm::PictureItemKeys() const {
@@ -331,10 +331,10 @@ bool TMainForm::ListNamesFile(const QString& fileName) const {
 bool TMainForm::SavePictureList() {
   if (FArchiveFolder.isEmpty()) return true;
   const kalvora::StringList lines(PictureListLines());
-  if (!kalvora::ForceDirectories(SlideshowFolder())) {
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (!kalvora::ForceDirectories(SlideshowFolder(), &why)) {
     inform(10352, "Die Diashow konnte nicht gespeichert werden, die bisherige Datei bleibt unverändert:",
-           "\n" + SlideshowFolder() + "Pictures.ini\n" + shellwin::Text(10205, "Grund:") + " " +
-               shellwin::Text(10100, "Ordner konnte nicht angelegt werden:") + " " + SlideshowFolder());
+           "\n" + SlideshowFolder() + "Pictures.ini\n" + shellwin::FolderNotMadeText(SlideshowFolder(), why));
     return false;
   }
   const QString file = SlideshowFolder() + "Pictures.ini";
@@ -388,11 +388,10 @@ bool TMainForm::SaveOpenSlideshow() {
 
 bool TMainForm::ConfirmDropChanges() {
   if (!HasUnsavedChanges()) return true;
-  const QString text = GetLanguageText(10350);
   const int answer = kalvora::CurrentPrompter().message(
       kalvora::MsgKind::Confirmation, QString(),
-      (text.isEmpty() ? QStringLiteral("Die geöffnete Diashow wurde geändert. Möchten Sie die Änderungen speichern?")
-                      : text) +
+      LanguageText(10350, "Die geöffnete Diashow wurde geändert. Möchten Sie die Änderungen speichern?",
+                   "The open slideshow has been changed. Do you want to save the changes?") +
           "\n\n" + FDiashowTitle,
       kalvora::mbYes | kalvora::mbNo | kalvora::mbCancel);
   if (answer == kalvora::mrNo) return true;
@@ -559,6 +558,5 @@ void TMainForm::MakeThumb(const QString& path, int height, bool toCache, bool ov
       // A picture that cannot be read gets no thumbnail; its item shows none.
     }
   }
-  const QString ready = GetLanguageText(14004);
-  StatusBar1->showMessage(ready.isEmpty() ? QStringLiteral("Fertig") : ready);
+  StatusBar1->showMessage(LanguageText(14004, "Fertig", "Ready"));
 }

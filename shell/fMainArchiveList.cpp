@@ -192,7 +192,7 @@ void TMainForm::ImportSlidoraClick() {
         const QString targetPath = FArchiveRoot + target + "/";
         kalvora::WriteFailure why = kalvora::WriteFailure::None;
         if (!kalvora::ForceDirectories(targetPath, &why)) {
-          failed << targetPath + " (" + CopyFailureReason(kalvora::ReadFailure::None, why) + ")";
+          failed << targetPath + " (" + FolderFailureReason(why) + ")";
           continue;
         }
         for (const QString& file : kalvora::FindFiles(source + name, "*.*")) {

@@ -53,7 +53,7 @@ void fromSettingsPage(TMainForm* f) {
 // (the system's printers, or a test's stand-in).
 bool printerCheck(TMainForm* f) {
   if (f->PrintPreviewCheckBox->isChecked() || f->Links.listA4->PrinterReady()) return true;
-  Inform((LanguageIsEnglish() ? QStringLiteral("No printer is set up.") : QStringLiteral("Es ist kein Drucker eingerichtet.")) +
+  Inform(InLanguage("Es ist kein Drucker eingerichtet.", "No printer is set up.") +
          "\n" + Text(10208, "Der Ausdruck kann nicht gestartet werden."));
   return false;
 }

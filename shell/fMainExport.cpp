@@ -70,8 +70,9 @@ bool all(const QString&) { return true; }
 bool none(const QString&) { return false; }
 
 bool makeFolder(const QString& folder) {
-  if (kalvora::ForceDirectories(folder)) return true;
-  Inform(Text(10100, "Ordner konnte nicht angelegt werden:") + " " + folder);
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (kalvora::ForceDirectories(folder, &why)) return true;
+  Inform(FolderNotMadeText(folder, why));
   return false;
 }
 

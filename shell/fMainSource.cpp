@@ -240,13 +240,16 @@ bool TMainForm::CopySourcePictures(const QString& folder, const QStringList& nam
   // pictures: hidden and other files of the user's stay where they are, and what is copied can
   // be read by the user alone, as the folder it lies in. Each picture's own mode is kept aside
   // for the slideshow copy made of it.
-  const auto refuse = [this](int id, const char* german) {
-    kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString(),
-                                       shellwin::Text(id, german) + " " + FTempPicFolder, kalvora::mbOk);
+  const auto refuse = [this](int id, const char* german, const QString& reason = QString()) {
+    QString text = shellwin::Text(id, german) + " " + FTempPicFolder;
+    if (!reason.isEmpty()) text += "\n" + shellwin::Text(10205, "Grund:") + " " + reason;
+    kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString(), text, kalvora::mbOk);
     return false;
   };
-  if (!kalvora::ForceDirectories(FTempPicFolder))
-    return refuse(10420, "Der Ordner für die Kopien der Bilder konnte nicht angelegt werden, es wurde nichts eingelesen:");
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (!kalvora::ForceDirectories(FTempPicFolder, &why))
+    return refuse(10420, "Der Ordner für die Kopien der Bilder konnte nicht angelegt werden, es wurde nichts eingelesen:",
+                  shellwin::FolderFailureReason(why));
   constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
   if (!QFile::setPermissions(FTempPicFolder, kOwnerOnly | QFile::ExeOwner))
     return refuse(10421, "Der Ordner für die Kopien der Bilder kann nicht nur für Sie lesbar gemacht werden, es wurde "
@@ -356,10 +359,11 @@ bool TMainForm::ListSourcePictures(RunningRead& read, const QString& folder, she
     if (kalvora::MatchesMask(name, "*.jpg")) ++FFileCount;
   FFilesDone = 0;
   // The list shows each picture by its thumbnail there: without the folder nothing can be listed.
-  if (!kalvora::ForceDirectories(FAppDir + "thumbs/")) {
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (!kalvora::ForceDirectories(FAppDir + "thumbs/", &why)) {
     PicProgressBar->hide();
     StatusBar1->clearMessage();
-    shellwin::Inform(shellwin::Text(10100, "Ordner konnte nicht angelegt werden:") + " " + FAppDir + "thumbs/");
+    shellwin::Inform(shellwin::FolderNotMadeText(FAppDir + "thumbs/", why));
     return false;
   }
   PicProgressBar->show();

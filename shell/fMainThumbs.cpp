@@ -38,7 +38,18 @@ bool TMainForm::AddPictureToDiashow(const QString& source, int index, QStringLis
   BusyCursor busy;
   if (FArchiveFolder.isEmpty()) FArchiveFolder = NewArchiveFolder();
   const QString folder = SlideshowFolder();
-  if (!QFileInfo(folder).isDir()) kalvora::ForceDirectories(folder);
+  // A picture that is not copied is one line "name (reason)": in the caller's list, else told.
+  const auto notCopiedLine = [&](const QString& reason) {
+    const QString line = FileNamePart(source) + " (" + reason + ")";
+    if (notCopied) *notCopied << line;
+    else
+      kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString(), GetLanguageText(10000) + "\n" + line,
+                                         kalvora::mbOk);
+    return false;
+  };
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (!kalvora::ForceDirectories(folder, &why))
+    return notCopiedLine(shellwin::FolderNotMadeText(folder, why).replace('\n', ' '));
   {
     kalvora::IniFile ini(folder + "Diashow.ini");
     kalvora::IniFile::Batch batch(ini);
@@ -66,21 +77,19 @@ bool TMainForm::AddPictureToDiashow(const QString& source, int index, QStringLis
     DiashowListBox->SetItem(i, ItemHasCaptionField(item) ? MakeListItem(aside, other, ItemCaption(item))
                                                          : MakeListItem(aside, other));
   }
-  kalvora::WriteFailure why = kalvora::WriteFailure::None;
   kalvora::ReadFailure refused = kalvora::ReadFailure::None;
-  if (!kalvora::CopyFileReplace(source, target, &why, &refused) || !QFileInfo(target).isFile()) {
-    const QString line = FileNamePart(source) + " (" + shellwin::CopyFailureReason(refused, why) + ")";
-    if (notCopied) *notCopied << line;
-    else
-      kalvora::CurrentPrompter().message(kalvora::MsgKind::Error, QString(), GetLanguageText(10000) + "\n" + line,
-                                         kalvora::mbOk);
-    return false;
-  }
+  if (!kalvora::CopyFileReplace(source, target, &why, &refused) || !QFileInfo(target).isFile())
+    return notCopiedLine(shellwin::CopyFailureReason(refused, why));
   // The copy is as private as the user's picture (also one read through a copy in the
   // temporary folder); the user may write it, and a picture is no program.
   constexpr QFile::Permissions kReadWrite = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                             QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-  QFile::setPermissions(target, (SourcePictureMode(source) & kReadWrite) | QFile::ReadOwner | QFile::WriteOwner);
+  const QFile::Permissions wanted = (SourcePictureMode(source) & kReadWrite) | QFile::ReadOwner | QFile::WriteOwner;
+  if (!QFile::setPermissions(target, wanted) && (QFileInfo(target).permissions() & kReadWrite & ~wanted)) {
+    // The disk leaves the copy open to others the user's picture is closed to: no copy then.
+    QFile::remove(target);
+    return notCopiedLine(shellwin::CopyFailureReason(kalvora::ReadFailure::None, kalvora::WriteFailure::ModeNotKept));
+  }
   // The copy is new: a thumbnail left under its name belongs to an earlier picture.
   MakeThumb(target, 70, false, true);
   DiashowListBox->Insert(index, MakeListItem(folder + SlideshowThumbnailName(name), name));

@@ -13,11 +13,11 @@
 TNewForm* NewForm = nullptr;
 
 TNewForm::TNewForm(QWidget* parent) : TForm("NewForm", parent) {
-  setWindowTitle(QString::fromUtf8("Neue Diashow anlegen"));
+  setWindowTitle(LanguageText(1803, "Neue Diashow anlegen", "Create a new slideshow"));
   auto* layout = new QVBoxLayout(this);
   Label1 = new QLabel(this);
   Label1->setObjectName("Label1");
-  Label1->setText(QString::fromUtf8("Titel der gesamten Diashow"));
+  Label1->setText(LanguageText(1800, "Titel der gesamten Diashow", "Title of the whole slideshow"));
   layout->addWidget(Label1);
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName("Edit1");
@@ -27,24 +27,17 @@ TNewForm::TNewForm(QWidget* parent) : TForm("NewForm", parent) {
   buttons->addStretch(1);
   BitBtn1 = new QPushButton(this);
   BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setText(QString::fromUtf8("OK"));
+  BitBtn1->setText(LanguageText(1801, "OK"));
   buttons->addWidget(BitBtn1);
   BitBtn2 = new QPushButton(this);
   BitBtn2->setObjectName("BitBtn2");
-  BitBtn2->setText(QString::fromUtf8("Abbrechen"));
+  BitBtn2->setText(LanguageText(1802, "Abbrechen", "Cancel"));
   buttons->addWidget(BitBtn2);
   layout->addSpacing(6);
   layout->addLayout(buttons);
   setMinimumWidth(380);
   connect(BitBtn1, &QAbstractButton::clicked, this, [this] { FormKeyPress(Qt::Key_Return); });
   connect(BitBtn2, &QAbstractButton::clicked, this, [this] { SetModalResult(kalvora::mrCancel); });
-  const int ids[] = {1800, 1801, 1802, 1803};
-  QString texts[4];
-  for (int i = 0; i < 4; ++i) texts[i] = GetLanguageText(ids[i]);
-  if (!texts[0].isEmpty()) Label1->setText(texts[0]);
-  if (!texts[1].isEmpty()) BitBtn1->setText(texts[1]);
-  if (!texts[2].isEmpty()) BitBtn2->setText(texts[2]);
-  if (!texts[3].isEmpty()) setWindowTitle(texts[3]);
   setWindowFlag(Qt::Tool);
   for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn2)})
     w->installEventFilter(this);

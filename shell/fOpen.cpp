@@ -10,26 +10,22 @@
 TOpenForm* OpenForm = nullptr;
 
 TOpenForm::TOpenForm(QWidget* parent) : TForm("OpenForm", parent) {
-  setWindowTitle(QString::fromUtf8("Auswahl"));
+  setWindowTitle(LanguageText(4202, "Auswahl", "Choice"));
   auto* layout = new QVBoxLayout(this);
   DoLabel = new QLabel(this);
   DoLabel->setObjectName("DoLabel");
   layout->addWidget(DoLabel);
   OpenBitBtn = new QPushButton(this);
   OpenBitBtn->setObjectName("OpenBitBtn");
-  OpenBitBtn->setText(QString::fromUtf8("Öffnen"));
+  OpenBitBtn->setText(LanguageText(4200, "Öffnen", "Open"));
   layout->addWidget(OpenBitBtn);
   BitBtn2 = new QPushButton(this);
   BitBtn2->setObjectName("BitBtn2");
-  BitBtn2->setText(QString::fromUtf8("Abbrechen"));
+  BitBtn2->setText(LanguageText(4201, "Abbrechen", "Cancel"));
   layout->addWidget(BitBtn2);
   connect(OpenBitBtn, &QAbstractButton::clicked, this, [this] { SetModalResult(kalvora::mrOk); });
   connect(BitBtn2, &QAbstractButton::clicked, this, [this] { SetModalResult(kalvora::mrCancel); });
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  const QString open = GetLanguageText(4200), cancel = GetLanguageText(4201), caption = GetLanguageText(4202);
-  if (!open.isEmpty()) OpenBitBtn->setText(open);
-  if (!cancel.isEmpty()) BitBtn2->setText(cancel);
-  if (!caption.isEmpty()) setWindowTitle(caption);
 }
 
 void TOpenForm::showEvent(QShowEvent* event) {

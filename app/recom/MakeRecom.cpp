@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "FileOps.h"
 #include "RecomPictures.h"
 
 namespace {
@@ -206,7 +207,11 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]) + "/";
-  QDir().mkpath(folder);
+  kalvora::WriteFailure why = kalvora::WriteFailure::None;
+  if (!kalvora::ForceDirectories(folder, &why)) {
+    std::fprintf(stderr, "kalvora_make_recom: cannot make %s (failure %d)\n", qPrintable(folder), int(why));
+    return 1;
+  }
   const QString de1 = QString::fromUtf8("Diese Diashow wurde erstellt mit"), en1 = "This slideshow was made with";
   const std::map<std::string, std::function<void(QPainter&, QSize)>> painters = {
       {"m_program.jpg", banner},

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Rounding.h"
+
 namespace kalvora::audio {
 
 namespace {
@@ -171,7 +173,7 @@ int TMPEGaudio::BitRate() const {
     // Counts of a hostile header give rates far outside any table; they stay visible as such.
     if (kbit > 1e6) return 1000000;
     if (kbit < -1e6) return -1000000;
-    return int(std::nearbyint(kbit));
+    return kalvora::RoundHalfEven(kbit);
   }
   return tableBitRate();
 }

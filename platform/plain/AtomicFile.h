@@ -100,4 +100,10 @@ Failure Write(const std::string& target, const void* data, std::size_t size, uns
 // system, else copied beside the target first. from is gone afterwards only on success.
 Failure Move(const std::string& from, const std::string& target, int* error = nullptr);
 
+// Makes the folder and its missing parents, each level from the top. None when the path is a
+// folder afterwards (made here or there already); else what stood in the way of the first level
+// that could not be made: NoFolder where something that is no folder holds its place, otherwise
+// what mkdir reported. error (when given) receives the errno value, ENOTDIR for a thing in the way.
+Failure MakeFolders(const std::string& path, int* error = nullptr);
+
 }  // namespace atomicfile

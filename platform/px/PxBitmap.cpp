@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "Rounding.h"
+
 namespace px {
 
 Limits& limits() {
@@ -402,7 +404,7 @@ static void Bilinear(const Bitmap& src, Bitmap& dst, int ch) {
       for (int c = 0; c < ch; ++c) {
         double a = src.scanLine(y0)[x0 * ch + c] * (1 - wx) + src.scanLine(y0)[x1 * ch + c] * wx;
         double b = src.scanLine(y1)[x0 * ch + c] * (1 - wx) + src.scanLine(y1)[x1 * ch + c] * wx;
-        d[x * ch + c] = uint8_t(std::lround(std::clamp(a * (1 - wy) + b * wy, 0.0, 255.0)));
+        d[x * ch + c] = uint8_t(kalvora::RoundHalfAwayFromZero(std::clamp(a * (1 - wy) + b * wy, 0.0, 255.0)));
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "PxCodec.h"
+#include "Rounding.h"
 
 namespace px::detail {
 
@@ -333,7 +334,7 @@ int BmpEncode(std::vector<uint8_t>& out, const Bitmap& bmp, int format) {
   if (rle) {
     for (int y = h - 1; y >= 0; --y) {
       EncodeRleRow(out, bmp, y);
-      if ((y & 63) == 0 && !Progress(int(int64_t(h - y) * 100 / h))) return kAborted;
+      if ((y & 63) == 0 && !Progress(kalvora::PercentDone(h - y, h))) return kAborted;
     }
     out.push_back(0);
     out.push_back(1);
@@ -341,7 +342,7 @@ int BmpEncode(std::vector<uint8_t>& out, const Bitmap& bmp, int format) {
     for (int y = h - 1; y >= 0; --y) {
       const uint8_t* row = bmp.scanLine(y);
       out.insert(out.end(), row, row + bmp.stride);
-      if ((y & 63) == 0 && !Progress(int(int64_t(h - y) * 100 / h))) return kAborted;
+      if ((y & 63) == 0 && !Progress(kalvora::PercentDone(h - y, h))) return kAborted;
     }
   }
   uint32_t size = uint32_t(out.size());

@@ -11,6 +11,7 @@
 
 #include "PxBitmap.h"
 #include "PxFile.h"
+#include "Rounding.h"
 
 namespace px {
 
@@ -346,7 +347,7 @@ void ComposePainted(QImage& canvas, const QImage& from, const QImage& to, const 
   const QImage fromPart = from.copy(area), toPart = to.copy(area);
   if (family == 3000) {
     const int dx = sub == 0 || sub == 4 ? -1 : sub == 1 ? 1 : 0, dy = sub == 2 || sub == 5 ? -1 : sub == 3 ? 1 : 0;
-    const int ox = int(std::lround((1 - t) * W)) * dx, oy = int(std::lround((1 - t) * H)) * dy;
+    const int ox = kalvora::RoundHalfAwayFromZero((1 - t) * W) * dx, oy = kalvora::RoundHalfAwayFromZero((1 - t) * H) * dy;
     if (sub < 4) p.drawImage(area.topLeft() + QPoint(ox - dx * W, oy - dy * H), fromPart);
     else p.drawImage(area.topLeft(), fromPart);
     p.drawImage(area.topLeft() + QPoint(ox, oy), toPart);
@@ -373,7 +374,7 @@ void ComposePainted(QImage& canvas, const QImage& from, const QImage& to, const 
     const int maxBlock = 16 * (1 + sub % 8);
     const bool second = t >= 0.5;
     const double f = second ? (1 - t) * 2 : t * 2;
-    const int block = std::max(1, int(std::lround(1 + (maxBlock - 1) * f)));
+    const int block = std::max(1, kalvora::RoundHalfAwayFromZero(1 + (maxBlock - 1) * f));
     // Around the coarsest blocks the old picture fades into the new one, so the middle of the
     // effect holds both instead of jumping from one to the other.
     const double mix = std::clamp((t - 0.3) / 0.4, 0.0, 1.0);
@@ -424,7 +425,7 @@ int EfxComposeFrame(QImage& canvas, const QImage& from, const QImage& to, const 
   t = std::clamp(t, 0.0, 1.0);
   const int family = Family(s.code);
   if (s.code == 1001) {
-    const int w = int(std::lround(t * 256));
+    const int w = kalvora::RoundHalfAwayFromZero(t * 256);
     for (int y = a.top(); y <= a.bottom(); ++y) {
       auto* o = reinterpret_cast<uint32_t*>(canvas.scanLine(y));
       auto* f = reinterpret_cast<const uint32_t*>(from.constScanLine(y));
@@ -497,9 +498,9 @@ QImage GradientImage(QSize size, int style, QColor start, QColor end, int steps)
   std::vector<QRgb> band(static_cast<size_t>(steps));
   for (int i = 0; i < steps; ++i) {
     double f = double(i) / (steps - 1);
-    band[size_t(i)] = qRgb(int(std::lround(start.red() + (end.red() - start.red()) * f)),
-                           int(std::lround(start.green() + (end.green() - start.green()) * f)),
-                           int(std::lround(start.blue() + (end.blue() - start.blue()) * f)));
+    band[size_t(i)] = qRgb(kalvora::RoundHalfAwayFromZero(start.red() + (end.red() - start.red()) * f),
+                           kalvora::RoundHalfAwayFromZero(start.green() + (end.green() - start.green()) * f),
+                           kalvora::RoundHalfAwayFromZero(start.blue() + (end.blue() - start.blue()) * f));
   }
   std::vector<float> v(size_t(W) * size_t(H));
   const double ang = sub * kTwoPi / 16, ca = std::cos(ang), sa = std::sin(ang);

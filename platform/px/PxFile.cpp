@@ -12,6 +12,7 @@
 #include "AtomicFile.h"
 #include "BoundedRead.h"
 #include "PxCodec.h"
+#include "Rounding.h"
 
 namespace px {
 
@@ -112,7 +113,7 @@ int PageSink::beginPage(Bitmap& bmp) {
 
 int PageSink::rows(int first, int count) {
   if (!cur_ || skip_) return kOk;
-  if (!Progress(cur_->height ? int(int64_t(first + count) * 100 / cur_->height) : 100)) return kAborted;
+  if (!Progress(cur_->height ? kalvora::PercentDone(first + count, cur_->height) : 100)) return kAborted;
   bool convert = bits_ != 0 && bits_ != cur_->bits;
   if (convert || !cb_) return kOk;
   unsigned flags = firstBand_ ? (kBandPageStart | kBandFirst) : 0;
@@ -456,7 +457,7 @@ static int MacEncode(std::vector<uint8_t>& out, const Bitmap& bmp) {
       out.insert(out.end(), row + i, row + i + lit);
       i += lit;
     }
-    if ((y & 63) == 63 && !Progress(y * 100 / 720)) return kAborted;
+    if ((y & 63) == 63 && !Progress(kalvora::PercentDone(y, 720))) return kAborted;
   }
   return kOk;
 }

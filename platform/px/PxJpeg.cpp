@@ -9,6 +9,7 @@
 #include <jerror.h>
 
 #include "PxCodec.h"
+#include "Rounding.h"
 
 namespace px::detail {
 
@@ -247,7 +248,7 @@ int JpegEncode(std::vector<uint8_t>& out, const Bitmap& bmp, int format, int qfa
       row = const_cast<uint8_t*>(bmp.scanLine(y));
     }
     jpeg_write_scanlines(&c, &row, 1);
-    if ((y & 63) == 63 && !Progress(int(int64_t(y) * 100 / bmp.height))) {
+    if ((y & 63) == 63 && !Progress(kalvora::PercentDone(y, bmp.height))) {
       jpeg_abort_compress(&c);
       jpeg_destroy_compress(&c);
       free(mem);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "Rounding.h"
+
 namespace px {
 
 namespace {
@@ -101,7 +103,7 @@ Taps MakeTaps(int srcLen, int dstLen, Kernel kernel) {
     t.offset[size_t(i)] = int(t.weights.size());
     int acc = 0, biggest = 0;
     for (size_t j = 0; j < w.size(); ++j) {
-      int q = int(std::lround(w[j] / sum * 16384));
+      int q = kalvora::RoundHalfAwayFromZero(w[j] / sum * 16384);
       t.weights.push_back(q);
       acc += q;
       if (std::abs(q) > std::abs(t.weights[size_t(t.offset[size_t(i)] + biggest)])) biggest = int(j);
@@ -263,7 +265,7 @@ void BoxCols(Bitmap& bmp, int r) {
 namespace gauss {
 constexpr int kChunk = 512;  // bytes of a row summed at a time
 
-// out[j] = round(sum of w[r + i] * (row i)[j] for i in -r..r) for j in [0, n), where row i is
+// out[j] = the sum of w[r + i] * (row i)[j] for i in -r..r, rounded, for j in [0, n), where row i is
 // lo(i) on one side and hi(i) on the other: in + i * step along a row, or the rows of a column.
 template <class Row>
 __attribute__((always_inline)) inline void SymmetricTaps(Row row, int n, const int* w, int r, uint8_t* out) {
@@ -349,7 +351,7 @@ void GaussExact(Bitmap& bmp, double sigma, int ch) {
   for (int i = -r; i <= r; ++i) sum += k[size_t(i + r)] = std::exp(-(i * i) / (2 * sigma * sigma));
   std::vector<int> w(k.size());
   int acc = 0;
-  for (size_t i = 0; i < k.size(); ++i) acc += w[i] = int(std::lround(k[i] / sum * 16384));
+  for (size_t i = 0; i < k.size(); ++i) acc += w[i] = kalvora::RoundHalfAwayFromZero(k[i] / sum * 16384);
   w[size_t(r)] += 16384 - acc;
   if (DetachBitmap(bmp) != kOk) return;
   const int W = bmp.width, H = bmp.height, rb = bmp.rowBytes();
@@ -705,7 +707,7 @@ int GaussianFilterBitmap(Bitmap& bmp, int radius) {
   if (wl % 2 == 0) --wl;
   const int wu = wl + 2;
   const double mIdeal = (12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) / (-4.0 * wl - 4);
-  const int m = int(std::lround(mIdeal));
+  const int m = kalvora::RoundHalfAwayFromZero(mIdeal);
   for (int i = 0; i < n; ++i) {
     const int r = ((i < m ? wl : wu) - 1) / 2;
     BoxRows(bmp, r, ch);
@@ -725,7 +727,7 @@ int BalanceColors(Bitmap& bmp, const double red[3], const double green[3], const
   std::vector<int> table(size_t(3 * 3 * 256));
   for (int o = 0; o < 3; ++o)
     for (int i = 0; i < 3; ++i)
-      for (int v = 0; v < 256; ++v) table[size_t((o * 3 + i) * 256 + v)] = int(std::lround(v * m[o][i] * 1024));
+      for (int v = 0; v < 256; ++v) table[size_t((o * 3 + i) * 256 + v)] = kalvora::RoundHalfAwayFromZero(v * m[o][i] * 1024);
   auto apply = [&](int r, int g, int b, int out[3]) {
     for (int o = 0; o < 3; ++o) {
       int64_t s = int64_t(table[size_t((o * 3 + 0) * 256 + r)]) + table[size_t((o * 3 + 1) * 256 + g)] +

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "FileOps.h"
+#include "Rounding.h"
 
 namespace kalvora::report {
 
@@ -174,7 +175,7 @@ void Report::paintTo(QPainter& p, QPrinter* printer, bool (*newPage)(void*), voi
   for (int i = first; i <= last; ++i) {
     if (i > first) newPage(ctx);
     paintPage(p, pages, i, grey);
-    if (onProgress) onProgress((i + 1 - first) * 100 / (last - first + 1));
+    if (onProgress) onProgress(kalvora::PercentDone(i + 1 - first, last - first + 1));
   }
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "Rounding.h"
+
 namespace kalvora::raster {
 
 void TGenericBrush::SetPressure(float v) { pressure_ = std::clamp(v, 0.0f, 1.0f); }
@@ -15,7 +17,7 @@ namespace {
 double pinchCurve(double d, double p) {
   if (d <= -1 || d >= 1) return 0;
   if (p >= 1) return 1;
-  if (p <= -1) return std::lround(d * 65536) == 0 ? 1 : 0;
+  if (p <= -1) return kalvora::RoundHalfAwayFromZero(d * 65536) == 0 ? 1 : 0;
   const double b = p > 0 ? 1 / (1 - p) : p + 1;
   return std::pow(std::fabs(1 - std::fabs(std::pow(d, b))), 1 / b);
 }

@@ -11,6 +11,7 @@
 
 #include "RepaintOptimizer.h"
 #include "Resamplers.h"
+#include "Rounding.h"
 
 namespace kalvora::raster {
 
@@ -360,8 +361,8 @@ bool TCustomImage32::CanAutoSize(int& newWidth, int& newHeight) {
   InvalidateCache();
   int w = bitmap_.Width(), h = bitmap_.Height();
   if (scaleMode_ == TScaleMode::smScale) {
-    w = int(std::lrint(w * scaleX_));
-    h = int(std::lrint(h * scaleY_));
+    w = kalvora::RoundHalfEven(w * scaleX_);
+    h = kalvora::RoundHalfEven(h * scaleY_);
   }
   if (Align == TAlign::alNone || Align == TAlign::alLeft || Align == TAlign::alRight) newWidth = w;
   if (Align == TAlign::alNone || Align == TAlign::alTop || Align == TAlign::alBottom) newHeight = h;
@@ -406,18 +407,18 @@ QSize TCustomImage32::GetBitmapSize() const {
   TScaleMode mode = scaleMode_;
   if (mode == TScaleMode::smOptimal) mode = (bw > vw || bh > vh) ? TScaleMode::smResize : TScaleMode::smNormal;
   else if (mode == TScaleMode::smOptimalScaled)
-    mode = (std::lround(bw * scaleX_) > vw || std::lround(bh * scaleY_) > vh) ? TScaleMode::smResize
+    mode = (kalvora::RoundHalfAwayFromZero(bw * scaleX_) > vw || kalvora::RoundHalfAwayFromZero(bh * scaleY_) > vh) ? TScaleMode::smResize
                                                                                : TScaleMode::smScale;
   int cx = bw, cy = bh;
   switch (mode) {
     case TScaleMode::smStretch: cx = vw; cy = vh; break;
     case TScaleMode::smResize: {
       const double rx = double(vw) / bw, ry = double(vh) / bh;
-      if (rx >= ry) { cx = int(std::lround(bw * ry)); cy = vh; }
-      else { cx = vw; cy = int(std::lround(bh * rx)); }
+      if (rx >= ry) { cx = kalvora::RoundHalfAwayFromZero(bw * ry); cy = vh; }
+      else { cx = vw; cy = kalvora::RoundHalfAwayFromZero(bh * rx); }
       break;
     }
-    case TScaleMode::smScale: cx = int(std::lround(bw * scaleX_)); cy = int(std::lround(bh * scaleY_)); break;
+    case TScaleMode::smScale: cx = kalvora::RoundHalfAwayFromZero(bw * scaleX_); cy = kalvora::RoundHalfAwayFromZero(bh * scaleY_); break;
     default: break;
   }
   return {cx < 1 ? 0 : cx, cy < 1 ? 0 : cy};
@@ -429,7 +430,7 @@ TRect TCustomImage32::GetBitmapRect() const {
   TRect r{0, 0, s.width(), s.height()};
   if (bitmapAlign_ == TBitmapAlign::baCenter) OffsetRect(r, (width() - s.width()) / 2, (height() - s.height()) / 2);
   else if (bitmapAlign_ == TBitmapAlign::baCustom)
-    OffsetRect(r, int(std::lround(offsetHorz_)), int(std::lround(offsetVert_)));
+    OffsetRect(r, kalvora::RoundHalfAwayFromZero(offsetHorz_), kalvora::RoundHalfAwayFromZero(offsetVert_));
   return r;
 }
 
@@ -685,7 +686,7 @@ void TImgView32::AlignAll() {
 
 void TImgView32::UpdateScrollBars() {
   const QSize s = GetBitmapSize();
-  const int extra = int(std::lround(2.0 * overSize_ * scaleX_));
+  const int extra = kalvora::RoundHalfAwayFromZero(2.0 * overSize_ * scaleX_);
   hScroll_->SetRange(s.width() + extra);
   vScroll_->SetRange(s.height() + extra);
   if (visibility_ == TScrollBarVisibility::svAuto) AlignAll();
@@ -693,7 +694,7 @@ void TImgView32::UpdateScrollBars() {
 
 void TImgView32::UpdateImage() {
   const QSize s = GetBitmapSize();
-  const int sh = int(std::lround(overSize_ * scaleX_));
+  const int sh = kalvora::RoundHalfAwayFromZero(overSize_ * scaleX_);
   const TRect v = GetViewportRect();
   BeginUpdate();
   float ox, oy;
@@ -715,7 +716,7 @@ void TImgView32::ScrollToCenter(int x, int y) {
   disableScrollUpdate_ = true;
   AlignAll();
   const TRect v = GetViewportRect();
-  const int sh = int(std::lround(overSize_ * scaleX_));
+  const int sh = kalvora::RoundHalfAwayFromZero(overSize_ * scaleX_);
   hScroll_->SetPosition(x * scaleX_ - v.Width() / 2.0f + sh);
   vScroll_->SetPosition(y * scaleY_ - v.Height() / 2.0f + sh);
   disableScrollUpdate_ = false;

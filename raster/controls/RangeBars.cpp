@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Rounding.h"
+
 namespace kalvora::raster {
 
 TArrowBar::TArrowBar(QWidget* parent) : QWidget(parent) {
@@ -462,12 +464,12 @@ QRect TCustomRangeBar::GetHandleRect() const {
   if (l < 18) return {};
   int off = 0, size = l;
   if (effectiveWindow_ < range_) {
-    size = int(std::lround(double(l) * effectiveWindow_ / range_));
+    size = kalvora::RoundHalfAwayFromZero(double(l) * effectiveWindow_ / range_);
     if (size < 17) {
       size = 17;
-      off = int(std::lround((l - 17) * double(position_) / (range_ - effectiveWindow_)));
+      off = kalvora::RoundHalfAwayFromZero((l - 17) * double(position_) / (range_ - effectiveWindow_));
     } else {
-      off = int(std::lround(l * double(position_) / range_));
+      off = kalvora::RoundHalfAwayFromZero(l * double(position_) / range_);
     }
   }
   return horz() ? QRect(t.left() + off, t.top(), size, t.height()) : QRect(t.left(), t.top() + off, t.width(), size);
@@ -503,7 +505,7 @@ void TCustomRangeBar::DragHandle(int delta) {
   if (range_ <= effectiveWindow_) return;
   const QRect t = trackRect();
   const int lt = horz() ? t.width() : t.height();
-  const int size = std::max(17, int(std::lround(double(lt) * effectiveWindow_ / range_)));
+  const int size = std::max(17, kalvora::RoundHalfAwayFromZero(double(lt) * effectiveWindow_ / range_));
   if (lt - size <= 0) return;
   SetPosition(posBeforeDrag_ + float(range_ - effectiveWindow_) * delta / float(lt - size));
 }
@@ -549,7 +551,7 @@ QRect TGaugeBar::GetHandleRect() const {
   const int l = horz() ? t.width() : t.height();
   int hl = handleSize_ > 0 ? handleSize_ : thickness();
   hl = std::max(0, std::min(hl, l - 1));
-  const int off = max_ > min_ ? int(std::lround(double(l - hl) * (position_ - min_) / (max_ - min_))) : 0;
+  const int off = max_ > min_ ? kalvora::RoundHalfAwayFromZero(double(l - hl) * (position_ - min_) / (max_ - min_)) : 0;
   return horz() ? QRect(t.left() + off, t.top(), hl, t.height()) : QRect(t.left(), t.top() + off, t.width(), hl);
 }
 
@@ -584,7 +586,7 @@ void TGaugeBar::DragHandle(int delta) {
   const QRect h = GetHandleRect();
   const int room = horz() ? t.width() - h.width() : t.height() - h.height();
   if (room <= 0) return;
-  SetPosition(int(std::lround(posBeforeDrag_ + double(max_ - min_) * delta / room)));
+  SetPosition(kalvora::RoundHalfAwayFromZero(posBeforeDrag_ + double(max_ - min_) * delta / room));
 }
 
 }  // namespace kalvora::raster

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <algorithm>
 
+#include "Rounding.h"
+
 namespace kalvora::raster {
 
 void MicroTileUnion(TMicroTile& dst, TMicroTile src) {
@@ -100,8 +102,8 @@ void MicroTilesAddLine(TMicroTiles& tiles, int x1, int y1, int x2, int y2, int l
   for (int i = 0; i < steps; ++i) {
     double nx = px + sx, ny = py + sy;
     if (i == steps - 1) { nx = x2; ny = y2; }
-    TRect r{int(std::lround(std::min(px, nx))), int(std::lround(std::min(py, ny))), int(std::lround(std::max(px, nx))),
-            int(std::lround(std::max(py, ny)))};
+    TRect r{kalvora::RoundHalfAwayFromZero(std::min(px, nx)), kalvora::RoundHalfAwayFromZero(std::min(py, ny)), kalvora::RoundHalfAwayFromZero(std::max(px, nx)),
+            kalvora::RoundHalfAwayFromZero(std::max(py, ny))};
     InflateRect(r, w, w);
     MicroTilesAddRect(tiles, r, round);
     px = nx;

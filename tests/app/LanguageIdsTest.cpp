@@ -19,7 +19,7 @@ const QStringList kFolders = {"app",    "platform",   "imaging", "listctrl", "ef
                               "production", "publishing", "editor",  "menus",    "raster",  "archive"};
 
 // Calls of a lookup helper's name that are not a lookup by id (an overload taking only texts).
-const QSet<QString> kPassThrough = {"publishing/PublishingTexts.cpp: PublishingText(german)"};
+const QSet<QString> kPassThrough = {};
 
 struct Source {
   QString path;  // relative to the source tree
@@ -124,12 +124,12 @@ TEST(LanguageIds, EveryIdTheProgramUsesHasAGermanAndAnEnglishText) {
   EXPECT_TRUE(missing.isEmpty()) << "missing in data/Language.ini:\n" << missing.join("\n").toStdString();
 }
 
-// The publishing windows carry German and English fallbacks beside each id; they must say what
-// the language file says, so a window reads the same with and without the file.
-TEST(LanguageIds, PublishingFallbacksMatchTheLanguageFile) {
+// A window that carries German and English beside an id must say what the language file says,
+// so it reads the same with and without the file.
+TEST(LanguageIds, FallbacksMatchTheLanguageFile) {
   const kalvora::IniFile ini(kSource + "/data/Language.ini");
   static const QRegularExpression call(
-      R"re(PublishingText\(\s*(\d+)\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+),\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re");
+      R"re(\bLanguageText\(\s*(\d+)\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+),\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re");
   static const QRegularExpression literal(R"re("((?:[^"\\]|\\.)*)")re");
   const auto join = [](const QString& literals) {
     QString s;
@@ -138,7 +138,8 @@ TEST(LanguageIds, PublishingFallbacksMatchTheLanguageFile) {
   };
   int checked = 0;
   for (const Source& s : programSources()) {
-    if (!s.path.startsWith("publishing/")) continue;
+    static const QRegularExpression windowFolder("^(shell|editor|publishing|menus|listctrl)/");
+    if (!windowFolder.match(s.path).hasMatch()) continue;
     for (auto it = call.globalMatch(s.text); it.hasNext();) {
       const auto m = it.next();
       const QString id = m.captured(1);

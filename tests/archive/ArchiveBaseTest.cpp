@@ -141,24 +141,9 @@ TEST(ArchiveUtilities, PathsPartsAndRatios) {
   EXPECT_EQ(d, "//srv/sh");
   EXPECT_EQ(p, "a/");
   EXPECT_EQ(f, "x");
-  EXPECT_EQ(KvRatioPercent(50, 200), 25);
-  EXPECT_EQ(KvRatioPercent(300, 200), 100);
-  EXPECT_EQ(KvRatioPercent(5, 0), 0);
-  EXPECT_EQ(KvRatioPercent(1LL << 40, 1LL << 41), 50);
-  EXPECT_EQ(KvUnixSecondsToDateTime(0), 25569.0);
-  EXPECT_EQ(KvDateTimeToUnixSeconds(25569.0), 0);
-  EXPECT_EQ(KvDateTimeToUnixSeconds(KvUnixSecondsToDateTime(4102444800LL)), 4102444800LL);  // after 2038
-  EXPECT_EQ(KvDateTimeToUnixSeconds(20000.5), 43200);  // before 1970: the days count 0
 }
 
-TEST(ArchiveUtilities, UnixModesAndDosTimes) {
-  struct Case {
-    int mode, attr;
-  } cases[] = {{0040755, faDirectory}, {0100644, 0},         {0100444, faReadOnly},
-               {0120777, faSysFile},   {0010644, faSysFile}, {0, faReadOnly}};
-  for (auto c : cases) EXPECT_EQ(KvUnixModeToAttr(c.mode), c.attr) << std::oct << c.mode;
-  EXPECT_EQ(KvAttrToUnixMode(faReadOnly), 0444);
-  EXPECT_EQ(KvAttrToUnixMode(0), 0744);
+TEST(ArchiveUtilities, DosTimes) {
   setenv("TZ", "Europe/Berlin", 1);
   tzset();
   int64_t s = 0;
@@ -173,30 +158,9 @@ TEST(ArchiveUtilities, UnixModesAndDosTimes) {
   tzset();
 }
 
-TEST(ArchiveUtilities, SlashesDrivesAndPathPieces) {
-  // Stored names use "\\" or "/" alike; positions count the characters before the N-th slash.
-  EXPECT_EQ(KvNthSlashPos("a\\bc/d", 1), 1);
-  EXPECT_EQ(KvNthSlashPos("a\\bc/d", 2), 4);
-  EXPECT_EQ(KvNthSlashPos("a\\bc/d", 3), 6);  // fewer slashes: the length
-  std::vector<std::string> pieces{"kept"};
-  KvSplitPath("one\\two/three\\", pieces);
-  EXPECT_EQ(pieces, (std::vector<std::string>{"kept", "one", "two", "three"}));
-  EXPECT_EQ(KvWithoutDrive("C:\\a\\b.txt"), "a/b.txt");
-  EXPECT_EQ(KvWithoutDrive("\\\\srv\\sh\\a\\x"), "a/x");
-  std::string s = "a/b\\c/";
-  KvToPathSlashes(s);
-  EXPECT_EQ(s, "a\\b\\c\\");
-  EXPECT_EQ(KvDriveLetterOf("d:\\x"), 'D');
-  EXPECT_EQ(KvDriveLetterOf("/home/x"), 'A');
-}
-
-TEST(ArchiveUtilities, FoldersAttributesShortNamesAndCrc) {
+TEST(ArchiveUtilities, FoldersAndAttributes) {
   ziptest::TempDir dir;
   const std::string root = dir.path;
-  auto modeOf = [](const std::string& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-  };
   const std::string deep = root + "/x/y/z";
   KvMakeDirPath(deep);
   EXPECT_TRUE(KvIsDirectory(deep));
@@ -204,26 +168,13 @@ TEST(ArchiveUtilities, FoldersAttributesShortNamesAndCrc) {
   const std::string file = deep + "/f.txt";
   std::ofstream(file) << "data";
   EXPECT_THROW(KvMakeDirPath(file + "/below"), std::system_error);
+  EXPECT_THROW(KvMakeDirPath(file), std::system_error);  // a file in the folder's own place
 
-  std::string shortSpec;
-  KvShortPathOf(file, shortSpec);  // no short names here: the path comes back as it is
-  EXPECT_EQ(shortSpec, file);
-  EXPECT_THROW(KvShortPathOf(deep + "/missing.txt", shortSpec), EKvFileNotFound);
-  EXPECT_THROW(KvShortPathOf(root + "/none/f.txt", shortSpec), EKvException);
-
-  ASSERT_TRUE(KvWriteAttributes(file, faReadOnly));
-  EXPECT_EQ(modeOf(file) & 0222, 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   EXPECT_TRUE(KvReadAttributes(file) & faReadOnly);
-  ASSERT_TRUE(KvWriteAttributes(file, 0));
-  EXPECT_NE(modeOf(file) & 0200, 0);
-  EXPECT_FALSE(KvWriteAttributes(root + "/missing", 0));
-
-  // The raw CRC (no inversions) in two steps, inverted at both ends, equals zlib's over the whole.
-  const std::string text = "The quick brown fox jumps over the lazy dog";
-  uint32_t crc = 0xFFFFFFFFu;
-  KvCrc32Update(crc, text.data(), 10);
-  KvCrc32Update(crc, text.data() + 10, text.size() - 10);
-  EXPECT_EQ(~crc, uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()))));
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  EXPECT_FALSE(KvReadAttributes(file) & faReadOnly);
+  EXPECT_EQ(KvReadAttributes(root + "/missing"), -1);
 }
 
 TEST(ArchiveList, CaseVariantsShareABucketAndDeleteUnlinksTheRightOne) {

@@ -221,6 +221,25 @@ TEST(DeflateStreamed, ProgressAsItGoesAndAbort) {
   }
 }
 
+// Stored in three whole pieces, from memory and as read: each piece reports its share rounded to
+// the nearest percent (by hand: 1/3 -> 33, 2/3 -> 67), the end 100.
+TEST(DeflateStreamed, StoredPiecesReportRoundedPercents) {
+  const auto data = randomBytes(3 * 65535, 16);
+  for (bool fromMemory : {false, true}) {
+    SCOPED_TRACE(fromMemory ? "memory" : "stream");
+    std::vector<int> seen;
+    ChoppyStream s(data, 5000);
+    KvMemoryStream mem(data);
+    KvStream& src = fromMemory ? static_cast<KvStream&>(mem) : s;
+    deflateFrom(src, [&](TKvDeflateHelper& h) {
+      h.SetOptions(dfoStored);
+      h.SourceSize = int64_t(data.size());
+      h.OnProgressPercent = [&](int p) { seen.push_back(p); };
+    });
+    EXPECT_EQ(seen, (std::vector<int>{33, 67, 100}));
+  }
+}
+
 // Saving a ZIP: the item's progress reaches the archive's handler while the file is
 // compressed, an abort there keeps the old archive as it was, and the entries hold the
 // very bytes the encoder makes from memory.

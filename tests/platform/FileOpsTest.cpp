@@ -197,10 +197,15 @@ TEST(FileOps, OwnFilesAndFoldersReplaceALinkInTheirPlace) {
   struct Case {
     const char* folder;
     bool made;
-  } const cases[] = {{"verlinkt", true}, {"neu", true}, {"da", true}, {"datei", false}, {"kein/neu", false}};
+    WriteFailure why;
+  } const cases[] = {{"verlinkt", true, WriteFailure::None}, {"neu", true, WriteFailure::None},
+                     {"da", true, WriteFailure::None},       {"datei", false, WriteFailure::NoFolder},
+                     {"kein/neu", false, WriteFailure::NoFolder}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    EXPECT_EQ(MakeOwnFolder(dir.file(c.folder)), c.made);
+    WriteFailure why = WriteFailure::WriteError;
+    EXPECT_EQ(MakeOwnFolder(dir.file(c.folder), &why), c.made);
+    EXPECT_EQ(why, c.why);
     EXPECT_FALSE(QFileInfo(dir.file(c.folder)).isSymLink());
     EXPECT_EQ(QFileInfo(dir.file(c.folder)).isDir(), c.made);
   }
@@ -356,6 +361,22 @@ TEST(FileOps, MoveToTrashUsesTheUsersTrash) {
   EXPECT_EQ(readBytes(trash + "files/gone.jpg"), "x");
   EXPECT_TRUE(QFileInfo(trash + "files/Archive_0003/inner").isDir());
   EXPECT_TRUE(QFileInfo::exists(trash + "info/Archive_0003.trashinfo"));
+  EXPECT_TRUE(QDir(work.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+  QDir::setCurrent(oldCurrent);
+}
+
+// Where the data folder cannot be made (a file in the place of ~/.local) there is no trash: the
+// move fails and the item stays where it was, also nothing lands in the working folder.
+TEST(FileOps, WithoutADataFolderNothingIsMovedToTheTrash) {
+  testsupport::FakeHome home;
+  TempFolder dir, work;
+  const QString oldCurrent = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(work.path()));
+  ASSERT_TRUE(writeBytes(QDir::homePath() + "/.local", "no folder"));
+  ASSERT_TRUE(writeBytes(dir.file("bleibt.jpg"), "x"));
+  EXPECT_FALSE(MoveToTrash(dir.file("bleibt.jpg")));
+  EXPECT_EQ(readBytes(dir.file("bleibt.jpg")), "x");
+  EXPECT_EQ(readBytes(QDir::homePath() + "/.local"), "no folder");
   EXPECT_TRUE(QDir(work.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
   QDir::setCurrent(oldCurrent);
 }

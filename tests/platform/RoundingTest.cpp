@@ -60,6 +60,22 @@ TEST(Rounding, HalvesAwayFromZeroAndClampedToInt) {
   }
 }
 
+TEST(Rounding, HalvesUpAndClampedToInt) {
+  const Case cases[] = {  // by hand: the nearest whole number, a half up
+      {0.0, 0},       {0.4, 0},        {0.5, 1},         {0.49999999999999994, 0}, {1.5, 2},   {2.5, 3},
+      {-0.5, 0},      {-0.6, -1},      {-1.5, -1},       {-2.5, -2},    {-2.4, -2},    {-0.49999999999999994, 0},
+      {254.5, 255},   {2147483646.5, 2147483647},       {2147483647.5, kMax},  {-2147483648.5, kMin},
+      {-2147483648.4, kMin}, {1e10, kMax}, {-1e10, kMin}, {HUGE_VAL, kMax}, {-HUGE_VAL, kMin}, {std::nan(""), 0},
+  };
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    RoundingDirection direction(mode);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", value " << c.v);
+      EXPECT_EQ(kalvora::RoundHalfUp(c.v), c.expected);
+    }
+  }
+}
+
 TEST(Rounding, WholeValuesHalveToEvenInEveryDirection) {
   struct Whole {
     double v, expected;  // by hand

@@ -111,8 +111,8 @@ TEST_F(ArchiveTest, ASlideshowWhoseFolderCannotBeMadeSaysWhy) {
   EXPECT_FALSE(form->SavePictureList());
   ASSERT_FALSE(prompter.messageTexts().isEmpty());
   EXPECT_EQ(prompter.messageTexts().last().toStdString(),
-            (GetLanguageText(10352) + "\n" + folder + "Pictures.ini\n" + GetLanguageText(10205) + " " +
-             GetLanguageText(10100) + " " + folder)
+            (GetLanguageText(10352) + "\n" + folder + "Pictures.ini\n" + GetLanguageText(10100) + " " + folder + "\n" +
+             GetLanguageText(10205) + " " + GetLanguageText(10238))
                 .toStdString());
   EXPECT_EQ(testsupport::readBytes(root + "Archive_0007"), "kein Ordner");
 }

@@ -119,7 +119,9 @@ TEST_F(ExportTest, ReadOnlyExportFolderStopsWithAMessage) {
     EXPECT_FALSE(mf->ExportToCd(true));
   }
   QFile::setPermissions(mf->FExportFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_EQ(lastMessage(), (shippedText(10100) + " " + mf->FExportFolder + "Archive_0003/").toStdString());
+  EXPECT_EQ(lastMessage(), (shippedText(10100) + " " + mf->FExportFolder + "Archive_0003/\n" + shippedText(10205) + " " +
+                            shippedText(10233))
+                               .toStdString());
   EXPECT_EQ(QDir(mf->FExportFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
   EXPECT_TRUE(QFileInfo(root + "Archive_0003/a.jpg").isFile());
   // Writable again, the same user's export goes through.

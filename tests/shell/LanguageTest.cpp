@@ -1,5 +1,8 @@
 // Text lookup by id in the chosen language.
+#include "NameLines.h"
 #include "ShellFixture.h"
+#include "fNew.h"
+#include "fOpen.h"
 
 using shelltest::ShellTest;
 
@@ -53,4 +56,33 @@ TEST_F(ShellTest, ATextMissingFromTheFileFallsBackToTheGivenTextOfTheLanguage) {
     EXPECT_EQ(LanguageText(c.id, "Halt", c.english), c.expected) << c.language << " " << c.id;
   }
   EXPECT_EQ(LanguageText(516, "Größe"), QString::fromUtf8("Größe"));
+}
+
+// Texts a language file lacks: the small windows and the name lines speak the chosen language
+// all the same, through the one lookup.
+TEST_F(ShellTest, WindowsAndNameLinesSpeakTheChosenLanguageWithoutTheirTexts) {
+  shelltest::writeText(appDir + "Language.ini", "[GERMAN]\r\n515=Abbrechen\r\n[ENGLISH]\r\n515=Cancel\r\n");
+  struct Case {
+    const char* language;
+    QString title, label, cancel, openTitle, open, more;
+  } cases[] = {
+      {"GERMAN", "Neue Diashow anlegen", "Titel der gesamten Diashow", "Abbrechen", "Auswahl", QString::fromUtf8("Öffnen"),
+       "und 2 weitere"},
+      {"ENGLISH", "Create a new slideshow", "Title of the whole slideshow", "Cancel", "Choice", "Open", "and 2 more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    setSetting("Language", c.language);
+    LoadLanguage();
+    TNewForm created;
+    EXPECT_EQ(created.windowTitle(), c.title);
+    EXPECT_EQ(created.Label1->text(), c.label);
+    EXPECT_EQ(created.BitBtn1->text(), "OK");
+    EXPECT_EQ(created.BitBtn2->text(), c.cancel);
+    TOpenForm choice;
+    EXPECT_EQ(choice.windowTitle(), c.openTitle);
+    EXPECT_EQ(choice.OpenBitBtn->text(), c.open);
+    EXPECT_EQ(choice.BitBtn2->text(), c.cancel);
+    EXPECT_EQ(shellwin::NameLines({"a.jpg", "b.jpg", "c.jpg"}, 1), "a.jpg\n" + c.more);
+  }
 }

@@ -197,7 +197,8 @@ TEST_F(ListedPicturesTest, ATemporaryFolderThatCannotBeMadeOrKeptPrivateIsToldAn
     const char* name;
     int text;
     bool asUser;  // the folder belongs to another user: its mode cannot be set
-  } cases[] = {{"a file in the folder's place", 10420, false}, {"another user's folder", 10421, true}};
+    int reason;   // 0: none told
+  } cases[] = {{"a file in the folder's place", 10420, false, 10238}, {"another user's folder", 10421, true, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QDir(temp).removeRecursively();
@@ -219,7 +220,8 @@ TEST_F(ListedPicturesTest, ATemporaryFolderThatCannotBeMadeOrKeptPrivateIsToldAn
       QTest::mouseClick(mf->OpenBitBtn, Qt::LeftButton);
     }
     ASSERT_EQ(prompter.questions().size(), asked + 2);
-    EXPECT_EQ(prompter.questions().back().text, shippedText(c.text) + " " + temp);
+    EXPECT_EQ(prompter.questions().back().text,
+              shippedText(c.text) + " " + temp + (c.reason ? "\n" + shippedText(10205) + " " + shippedText(c.reason) : ""));
     EXPECT_EQ(mf->FileListBox->Count(), 0);
     EXPECT_FALSE(QFileInfo::exists(temp + "b.bmp"));
   }

@@ -123,7 +123,8 @@ TEST_F(PictureSelectionTest, AThumbnailFolderThatCannotBeMadeIsTold) {
   form->FSourceFolder = source;
   form->BilderEinlesen(source);
   EXPECT_TRUE(names(form->FileListBox).isEmpty());
-  EXPECT_EQ(prompter.messageTexts(), QStringList{GetLanguageText(10100) + " " + form->FAppDir + "thumbs/"});
+  EXPECT_EQ(prompter.messageTexts(), QStringList{GetLanguageText(10100) + " " + form->FAppDir + "thumbs/\n" +
+                                                 GetLanguageText(10205) + " " + GetLanguageText(10238)});
   EXPECT_FALSE(form->PicProgressBar->isVisible());
 }
 
@@ -300,6 +301,24 @@ TEST_F(PictureSelectionTest, AFolderThatVanishesWhileReadIsNoCrash) {
   QObject::disconnect(gone);
   form->BilderEinlesen(source);  // gone before the reading
   EXPECT_EQ(form->FileListBox->Count(), 0);
+}
+
+// A slideshow folder that cannot be made (a file in its place) is told with its reason, by the
+// picture's line; nothing is added.
+TEST_F(PictureSelectionTest, APictureIsNotAddedWhereTheSlideshowFolderCannotBeMade) {
+  ASSERT_TRUE(writePicture(source + "a.jpg", 160, 120, 23));
+  newSlideshow();
+  form->FArchiveFolder = form->NewArchiveFolder();
+  const QString folder = slideshow();
+  shelltest::writeText(QDir::cleanPath(folder), "kein Ordner");
+  EXPECT_FALSE(form->AddPictureToDiashow(source + "a.jpg", -1));
+  EXPECT_EQ(form->DiashowListBox->Count(), 0);
+  ASSERT_FALSE(prompter.messageTexts().isEmpty());
+  EXPECT_EQ(prompter.messageTexts().last().toStdString(),
+            (GetLanguageText(10000) + "\na.jpg (" + GetLanguageText(10100) + " " + folder + " " + GetLanguageText(10205) +
+             " " + GetLanguageText(10238) + ")")
+                .toStdString());
+  EXPECT_EQ(testsupport::readBytes(QDir::cleanPath(folder)), "kein Ordner");
 }
 
 TEST_F(PictureSelectionTest, AddingCopiesWithFreeNamesAndRemoving) {

@@ -308,8 +308,11 @@ TEST_F(ShellTest, AFolderThatCannotBeCreatedIsReportedAndStartUpGoesOn) {
   TMainForm& f = start();
   ASSERT_EQ(prompter.messageTexts().size(), 1);
   const QString report = prompter.messageTexts()[0];
-  EXPECT_TRUE(report.contains(home() + "DVD-Diashow/")) << report.toStdString();
-  EXPECT_TRUE(report.contains(home() + "DVD-Diashow/encoder/")) << report.toStdString();
+  // Each with the reason that stopped it.
+  for (const QString& folder : {home() + "DVD-Diashow/", home() + "DVD-Diashow/encoder/"})
+    EXPECT_TRUE(report.contains(shelltest::shippedText(10100) + " " + folder + "\n" + shelltest::shippedText(10205) + " " +
+                                shelltest::shippedText(10238)))
+        << report.toStdString();
   EXPECT_TRUE(QFileInfo(f.FArchiveRoot + "Archive_0002").isDir());
   EXPECT_EQ(f.OpenListBox->count(), 2);
 }

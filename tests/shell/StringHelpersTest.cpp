@@ -41,13 +41,6 @@ TEST(StringHelpers, TrimAndPad) {
   EXPECT_EQ(TrimTrailingBlanks(" a"), " a");
   EXPECT_EQ(PadLeftWithChar("7", '0', 3), "007");
   EXPECT_EQ(PadLeftWithChar("1234", '0', 3), "1234");
-  EXPECT_EQ(PadRightWithChar("ab", '.', 4), "ab..");
-  EXPECT_EQ(PadRightWithChar("abcde", '.', 4), "abcde");
-  int p = -1;
-  EXPECT_TRUE(FirstCharPosition("ab|c|", '|', p));
-  EXPECT_EQ(p, 3);
-  EXPECT_FALSE(FirstCharPosition("", '|', p));
-  EXPECT_EQ(p, 0);
 }
 
 TEST(StringHelpers, TextToFloat) {
@@ -75,13 +68,6 @@ TEST(StringHelpers, TextToFloat) {
   EXPECT_FALSE(TextToFloat("2,5", r));
   EXPECT_EQ(r, 2);
   QLocale::setDefault(QLocale::system());
-}
-
-TEST(StringHelpers, FloatToTextFixed) {
-  EXPECT_EQ(FloatToTextFixed(3.14159, 8, 2), "    3.14");
-  EXPECT_EQ(FloatToTextFixed(-12345.5, 2, 1), "-12345.5");  // widened
-  EXPECT_EQ(FloatToTextFixed(1.5, 10, -1), " 1.5E+0000");
-  EXPECT_EQ(FloatToTextFixed(-0.025, 12, -1), "-2.500E-0002");
 }
 
 TEST(StringHelpers, Paths) {
