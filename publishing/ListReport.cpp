@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ProgramWindows.h"
+#include "Rounding.h"
 #include "WindowLinks.h"
 
 using namespace kalvora::report;
@@ -34,7 +35,7 @@ bool TListReport::BuildReport(Report& r) {
 
   const int count = FItems->count();
   for (FIndex = 0; FIndex < count; ++FIndex) {
-    SetProgress(FIndex * 100 / count);
+    SetProgress(kalvora::PercentDone(FIndex, count));
     if (!ParseItem(FIndex)) continue;
     QString copy;
     QSize size;

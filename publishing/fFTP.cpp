@@ -7,12 +7,12 @@
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "GalleryPages.h"
 #include "IniFile.h"
 #include "Prompter.h"
 #include "PublishingPictures.h"
+#include "Rounding.h"
 #include "Language.h"
 #include "ShellConstants.h"
 
@@ -332,7 +332,7 @@ void TFTPForm::onCommandDone(int index, int status, const QString& reason) {
                                .arg(QFileInfo(FScript[index].source).fileName()));
   }
   log(CommandText(FScript[index]) + " " + message);
-  ProgressBar1->setValue(int(std::lround(double(index + 1) / FScript.size() * 100)));
+  ProgressBar1->setValue(kalvora::PercentDone(index + 1, FScript.size()));
 }
 
 void TFTPForm::onFinished(bool aborted) {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include "Rounding.h"
 #include "WindowLinks.h"
 
 using namespace kalvora::report;
@@ -38,7 +39,7 @@ bool TQRThumbnailForm::BuildReport(Report& r) {
   const QFont small = ReportFont("Arial", 11);
   const int count = FItems->count();
   for (FIndex = 0; FIndex < count; FIndex += 4) {
-    SetProgress(FIndex * 100 / count);
+    SetProgress(kalvora::PercentDone(FIndex, count));
     Band band;
     band.height = kRowHeight;
     // Cells past the end, and cells whose picture cannot be read, stay blank.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProgressBar>
 #include <QRandomGenerator>
 #include <QTest>
 #include <arpa/inet.h>
@@ -196,6 +197,23 @@ TEST_F(FtpUploadTest, AWrongPasswordIsReportedAndNothingIsTransferred) {
   EXPECT_TRUE(QDir(serverRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
   EXPECT_FALSE(form->FConnected);
   EXPECT_EQ(form->BitBtn1->text(), "Upload starten");
+}
+
+// The bar moves a step a file, each the share sent rounded to the nearest, a half to the even
+// neighbour: of eight files 1 is 12.5 %, 3 are 37.5 %, 5 are 62.5 % and 7 are 87.5 %.
+TEST_F(FtpUploadTest, TheBarMovesAStepAFileRoundedToTheNearest) {
+  fillGallery();
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) galleryFile(name, randomBytes(1000));
+  LocalFtpServer srv(serverRoot);
+  ASSERT_GT(srv.port(), 0) << srv.why();
+  open(srv.port(), "web");
+  QList<int> steps;
+  QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&steps](int v) { steps << v; });
+  start();
+  waitDone();
+  expectOnServer("web/");
+  steps.removeAll(0);
+  EXPECT_EQ(steps, (QList<int>{12, 25, 38, 50, 62, 75, 88, 100}));
 }
 
 TEST_F(FtpUploadTest, ANoServerAtThePortIsReported) {

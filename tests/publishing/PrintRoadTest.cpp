@@ -169,7 +169,9 @@ TEST_F(PrintRoadTest, AllPicturesAt10x15OnA4) {
   ASSERT_FALSE(progress.isEmpty());
   EXPECT_EQ(progress.first(), 0);
   EXPECT_EQ(progress.last(), 100);
-  EXPECT_TRUE(progress.contains(33) && progress.contains(66)) << progress.size();  // one step a picture
+  // One step a picture, each the share done rounded to the nearest (2 of 3 is 66.7, so 67); then
+  // the two pages as they are drawn.
+  EXPECT_EQ(progress, (QList<int>{0, 33, 67, 100, 50, 100}));
   EXPECT_EQ(modal.shown, QStringList{"PrintSizeWizard"});
   ASSERT_EQ(jobs.size(), 1);
   EXPECT_EQ(jobTitles[0], QString::fromUtf8("Kalvora – Bilderliste"));
@@ -238,7 +240,12 @@ TEST_F(PrintRoadTest, AFreeWidthPastThePageIsRefusedAndTheWidestThatFitsPrints) 
 
 TEST_F(PrintRoadTest, ThumbnailSheetOfTwelveOnThreeRows) {
   openShow("Archive_0032", "Zwölf", pictures(12, 400, 300));
+  QList<int> progress;
+  QObject::connect(QRThumbnailForm, &TPictureReport::progressChanged, QRThumbnailForm, [&](int p) { progress << p; });
   mf->PreselectProduction(Production::Thumbnails);
+  // One step a row of four: 4 of 12 done is 33.3, 8 of 12 is 66.7, rounded to the nearest; then
+  // the one page as it is drawn.
+  EXPECT_EQ(progress, (QList<int>{0, 33, 67, 100, 100}));
   EXPECT_TRUE(modal.shown.isEmpty());
   EXPECT_TRUE(mf->FPrintAllPictures);
   ASSERT_EQ(jobs.size(), 1);
