@@ -526,7 +526,7 @@ void TDVDForm::aviStep() {
     memo(msg);
     WriteLog("        AVIWriter: " + msg);
     step(msg, percent, 100);
-    if (FAborted) throw EAviWriterError(LanguageText(12001, "Abgebrochen", "Cancelled"));
+    if (FAborted) throw EAviWriterError(LanguageText(12001, "Abgebrochen.", "Cancelled."));
   };
   WriteLog("     Start: AviWriter");
   try {
@@ -696,7 +696,11 @@ void TDVDForm::CloseBitBtnClick() {
     const QString what = LanguageText(12017, "Das Video wurde gespeichert als", "The video was saved as") + " " +
                          QDir::toNativeSeparators(output_.isEmpty() ? ResultFile() : output_) + ".";
     showHint(LanguageText(12007, "Fertig.", "Done."),
-             what + "\n" + LanguageText(12018, "Es ist ein unkomprimiertes AVI-Video zum Abspielen am PC.", "It is an uncompressed AVI video to play on a PC."),
+             what + "\n" + LanguageText(12018,
+                          "Es ist ein unkomprimiertes AVI-Video zum Abspielen am PC; eine Video-CD (VCD oder SVCD) "
+                          "für den DVD-Player erstellen Sie mit den High-Quality-Diashows.",
+                          "It is an uncompressed AVI video to play on a PC; a video CD (VCD or SVCD) for a DVD "
+                          "player is made with the high quality slideshows."),
              true);
   } else if (Mode == "VCD") {
     showHint(LanguageText(4607, "Ihre Video-CD Diashow ist fertig.", "Your video CD slideshow is ready."),

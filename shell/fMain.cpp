@@ -633,7 +633,7 @@ void TMainForm::FormCreate() {
 
   const QString effects = FAppDir + "Effects.ini";
   if (!FEffectsList.loadFromFile(effects) || FEffectsList.isEmpty())
-    FStartupProblems << LanguageText(10101, "Die Liste der Überblendeffekte fehlt oder ist leer:") + " " + effects;
+    FStartupProblems << LanguageText(10101, "Die Liste der Überblendeffekte fehlt oder ist leer, die Effekte sind abgeschaltet:") + " " + effects;
   {
     const QSignalBlocker block(SpinEdit1);
     SpinEdit1->setRange(1, std::max(1, FEffectsList.count()));
@@ -676,7 +676,7 @@ void TMainForm::FormCreate() {
 bool TMainForm::PrepareFolders(QStringList& copyFailures) {
   // A drive that is no folder (a volume no longer mounted) falls back to the home folder.
   if (!DriveIsHome(FDrive) && !QFileInfo(FDrive).isDir()) {
-    FStartupProblems << LanguageText(10102, "Das Laufwerk wurde nicht gefunden:") + " " + FDrive;
+    FStartupProblems << LanguageText(10102, "Das Laufwerk wurde nicht gefunden, die Archive liegen im persönlichen Ordner:") + " " + FDrive;
     FDrive.clear();
     SelectDrive(FDrive);
   }

@@ -361,7 +361,8 @@ void TMainForm::StartRipper() {
                                                                  : QStandardPaths::findExecutable(FRipperProgram);
   if (ripper.isEmpty() || !QFileInfo(ripper).isExecutable()) {
     const QString notice =
-        Text(10204, "Zum Einlesen von Audio-CDs wird das Programm \"cdparanoia\" benötigt.");
+        Text(10204, "Zum Einlesen von Audio-CDs wird das Programm \"cdparanoia\" benötigt. Bitte installieren "
+                    "Sie es (Paket cdparanoia) und versuchen Sie es erneut.");
     Links.missingRipper->SetNotice(notice);
     Links.missingRipper->ShowModal();
     return;

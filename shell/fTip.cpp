@@ -24,7 +24,7 @@ QString appDir() { return MainForm ? MainForm->FAppDir : kalvora::ProgramFolder(
 bool WriteMarkerFile(const QString& path) { return kalvora::WriteFileAtomic(path, QByteArray()); }
 
 TTipForm::TTipForm(QWidget* parent) : TForm("TipForm", parent) {
-  setWindowTitle(LanguageText(4803, "Tipps"));
+  setWindowTitle(LanguageText(4803, "Tipp des Tages"));
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* layout = new QVBoxLayout(this);
   auto* panel = new QFrame(this);
@@ -54,7 +54,7 @@ TTipForm::TTipForm(QWidget* parent) : TForm("TipForm", parent) {
   auto* buttons = new QHBoxLayout;
   NextTipBitBtn = new QPushButton(LanguageText(4802, "nächster Tipp"), this);
   NextTipBitBtn->setObjectName("NextTipBitBtn");
-  CloseBitBtn = new QPushButton(LanguageText(4801, "Schliessen"), this);
+  CloseBitBtn = new QPushButton(LanguageText(4801, "Schließen"), this);
   CloseBitBtn->setObjectName("CloseBitBtn");
   CloseBitBtn->setDefault(true);
   buttons->addWidget(NextTipBitBtn);

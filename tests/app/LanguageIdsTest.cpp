@@ -124,29 +124,30 @@ TEST(LanguageIds, EveryIdTheProgramUsesHasAGermanAndAnEnglishText) {
   EXPECT_TRUE(missing.isEmpty()) << "missing in data/Language.ini:\n" << missing.join("\n").toStdString();
 }
 
-// A window that carries German and English beside an id must say what the language file says,
-// so it reads the same with and without the file.
+// A built-in text beside an id (German, and English where given) must say what the language
+// file says, so a window reads the same with and without the file.
 TEST(LanguageIds, FallbacksMatchTheLanguageFile) {
   const kalvora::IniFile ini(kSource + "/data/Language.ini");
   static const QRegularExpression call(
-      R"re(\bLanguageText\(\s*(\d+)\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+),\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re");
+      R"re(\b(?:LanguageText|Text)\(\s*(\d+)\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)(?:,\s*((?:"(?:[^"\\]|\\.)*"\s*)+))?\))re");
   static const QRegularExpression literal(R"re("((?:[^"\\]|\\.)*)")re");
   const auto join = [](const QString& literals) {
     QString s;
     for (auto it = literal.globalMatch(literals); it.hasNext();) s += it.next().captured(1);
-    return s.replace("\\\"", "\"").replace("\\n", "\n");
+    return s.replace("\\\"", "\"").replace("\\n", "\n").trimmed();
   };
   int checked = 0;
   for (const Source& s : programSources()) {
-    static const QRegularExpression windowFolder("^(shell|editor|publishing|menus|listctrl)/");
-    if (!windowFolder.match(s.path).hasMatch()) continue;
     for (auto it = call.globalMatch(s.text); it.hasNext();) {
       const auto m = it.next();
       const QString id = m.captured(1);
-      EXPECT_EQ(join(m.captured(2)), ini.readString("GERMAN", id).trimmed()) << s.path.toStdString() << " " << id.toStdString();
-      EXPECT_EQ(join(m.captured(3)), ini.readString("ENGLISH", id).trimmed()) << s.path.toStdString() << " " << id.toStdString();
+      const std::string where = s.path.toStdString() + " " + id.toStdString();
+      EXPECT_EQ(join(m.captured(2)).toStdString(), ini.readString("GERMAN", id).trimmed().toStdString()) << where;
+      if (m.capturedLength(3) > 0) {
+        EXPECT_EQ(join(m.captured(3)).toStdString(), ini.readString("ENGLISH", id).trimmed().toStdString()) << where;
+      }
       ++checked;
     }
   }
-  EXPECT_GT(checked, 20);
+  EXPECT_GT(checked, 100);
 }
