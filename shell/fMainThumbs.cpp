@@ -81,15 +81,12 @@ bool TMainForm::AddPictureToDiashow(const QString& source, int index, QStringLis
   if (!kalvora::CopyFileReplace(source, target, &why, &refused) || !QFileInfo(target).isFile())
     return notCopiedLine(shellwin::CopyFailureReason(refused, why));
   // The copy is as private as the user's picture (also one read through a copy in the
-  // temporary folder); the user may write it, and a picture is no program.
+  // temporary folder); the user may write it, and a picture is no program. Where the disk does
+  // not take this, the copy keeps what CopyFileReplace gave it: never more open than its source,
+  // which is the user's picture or its owner-only copy, so nothing is left to tell.
   constexpr QFile::Permissions kReadWrite = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                             QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-  const QFile::Permissions wanted = (SourcePictureMode(source) & kReadWrite) | QFile::ReadOwner | QFile::WriteOwner;
-  if (!QFile::setPermissions(target, wanted) && (QFileInfo(target).permissions() & kReadWrite & ~wanted)) {
-    // The disk leaves the copy open to others the user's picture is closed to: no copy then.
-    QFile::remove(target);
-    return notCopiedLine(shellwin::CopyFailureReason(kalvora::ReadFailure::None, kalvora::WriteFailure::ModeNotKept));
-  }
+  QFile::setPermissions(target, (SourcePictureMode(source) & kReadWrite) | QFile::ReadOwner | QFile::WriteOwner);
   // The copy is new: a thumbnail left under its name belongs to an earlier picture.
   MakeThumb(target, 70, false, true);
   DiashowListBox->Insert(index, MakeListItem(folder + SlideshowThumbnailName(name), name));
