@@ -278,8 +278,8 @@ TEST_F(ShellTest, MissingSettingsAndTextFilesAreReportedAndStartUpGoesOn) {
   ASSERT_EQ(messages.size(), 3);
   EXPECT_EQ(messages[0], appDir + "Generator.ini nicht gefunden!");
   EXPECT_EQ(messages[1], appDir + "Language.ini nicht gefunden!");
-  // Without texts the start-up report still says what is wrong.
-  EXPECT_EQ(messages[2], QString::fromUtf8("Die Liste der Überblendeffekte fehlt oder ist leer: ") + appDir + "Effects.ini");
+  // Without texts the start-up report still says what is wrong, as the language file would.
+  EXPECT_EQ(messages[2], shelltest::shippedText(10101) + " " + appDir + "Effects.ini");
   EXPECT_EQ(CurrentLanguage(), "GERMAN");
   EXPECT_EQ(GetLanguageText(515), "");
   EXPECT_EQ(form->NewBitBtn->text(), "");
