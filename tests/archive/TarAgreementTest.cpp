@@ -184,7 +184,8 @@ TEST(TarAgreement, PaxSizeIsTheEntrysSize) {
     fs::resize_file(d / "gross.bin", uint64_t(9 * kGiB));
     writeFile(d / "klein.txt", bytes("klein"));
     // Only the two headers are read: tar is cut off before the zeros.
-    writeFile(d / "neun.tar", bytes(piped({"tar", "--format=pax", "-cf", "-", "gross.bin"}, d.path, 1536).output.toStdString()));
+    const testsupport::ChildRun headers = piped({"tar", "--format=pax", "-cf", "-", "gross.bin"}, d.path, 1536);
+    writeFile(d / "neun.tar", bytes(headers.output.toStdString()));
     ASSERT_EQ(fs::file_size(d / "neun.tar"), 1536u);
     fs::resize_file(d / "neun.tar", uint64_t(1536 + 9 * kGiB));
     const testsupport::ChildRun small = tool({"tar", "--format=pax", "-cf", "-", "klein.txt"}, d.path);

@@ -97,7 +97,9 @@ inline ::testing::AssertionResult ran(const Args& args, const std::string& dir =
 }
 
 // What the tool wrote to its stdout.
-inline std::string output(const Args& args, const std::string& dir = {}) { return tool(args, dir).output.toStdString(); }
+inline std::string output(const Args& args, const std::string& dir = {}) {
+  return tool(args, dir).output.toStdString();
+}
 
 // What the tool wrote to its stdout when that is a pipe, which a writer cannot seek in: zip writes
 // its streamed form only there. With limit > 0 the pipe's reader takes only the first limit bytes

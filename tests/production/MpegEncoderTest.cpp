@@ -200,9 +200,9 @@ TEST_F(MpegEncoderTest, EveryDiscKindHasTheRatesAndSectorsOfItsTarget) {
     const auto r = encode(out);
     ASSERT_EQ(r.Status, EncodeStatus::Done) << r.ErrorText.toStdString();
     const QString reference = tmp.path() + "/" + c.target + ".mpg";
-    const testsupport::ChildRun ff =
-        testsupport::RunChild("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=2",
-                                         "-f", "lavfi", "-i", "sine=duration=2", "-target", c.target, reference});
+    const testsupport::ChildRun ff = testsupport::RunChild(
+        "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=2", "-f", "lavfi",
+                   "-i", "sine=duration=2", "-target", c.target, reference});
     ASSERT_TRUE(ff.succeeded()) << ff.why();
     const auto ours = videotest::probe(out, "-count_packets"), theirs = videotest::probe(reference, "-count_packets");
     const auto v = videotest::stream(ours, "video"), rv = videotest::stream(theirs, "video");

@@ -230,9 +230,9 @@ TEST_F(ProductFramesTest, TheDefaultTransitionIsGradualAtEveryChange) {
 
   // Every frame, small.
   constexpr int kW = 88, kH = 72;
-  const testsupport::ChildRun ff =
-      testsupport::RunChild("ffmpeg", {"-v", "error", "-i", form->ResultFile(), "-vf",
-                                       QString("scale=%1:%2").arg(kW).arg(kH), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  const QString scale = QString("scale=%1:%2").arg(kW).arg(kH);
+  const testsupport::ChildRun ff = testsupport::RunChild(
+      "ffmpeg", {"-v", "error", "-i", form->ResultFile(), "-vf", scale, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
   ASSERT_TRUE(ff.succeeded()) << ff.why();
   const QByteArray raw = ff.output;
   const int frameBytes = kW * kH * 3;

@@ -681,8 +681,8 @@ TEST_F(ProductionRunTest, EveryDiscKindDeclaresTheFourToThreeScreen) {
     // ffmpeg's target on a 4:3 test picture.
     const QString reference = tmp.path() + "/" + c.target + ".mpg";
     const testsupport::ChildRun ff = testsupport::RunChild(
-        "ffmpeg",
-        {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=0.4", "-target", c.target, reference});
+        "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=0.4", "-target",
+                   c.target, reference});
     ASSERT_TRUE(ff.succeeded()) << ff.why();
     const auto expected = videotest::stream(videotest::probe(reference, "-count_packets"), "video");
     ASSERT_FALSE(expected["display_aspect_ratio"].toString().isEmpty());

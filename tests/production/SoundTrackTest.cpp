@@ -315,9 +315,9 @@ QByteArray extensibleWave(const QByteArray& ext, qint64 frames) {
 TEST_F(SoundTrackTest, ExtensibleWavesAreJoinedAsPcmOrRefusedAtTheCheck) {
   title("erweitert 16.wav", extensibleWave(extension(1), 2 * 44100));
   const QString e24 = music + "erweitert 24.wav";
-  const testsupport::ChildRun ff =
-      testsupport::RunChild("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
-                                       "-ac", "2", "-c:a", "pcm_s24le", e24});
+  const testsupport::ChildRun ff = testsupport::RunChild(
+      "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac",
+                 "2", "-c:a", "pcm_s24le", e24});
   ASSERT_TRUE(ff.succeeded()) << ff.why();
   ASSERT_EQ(testsupport::readBytes(e24).mid(20, 2), QByteArray("\xFE\xFF", 2));  // the extensible form indeed
   track->FAudioList << e24;

@@ -113,9 +113,9 @@ inline qint64 decodedAudioBytes(const QString& path) {
   QTemporaryFile decoded;
   if (!decoded.open()) return -1;
   decoded.close();
-  const testsupport::ChildRun r =
-      testsupport::RunChild("ffmpeg", {"-v", "error", "-y", "-i", path, "-map", "0:a", "-f", "s16le", decoded.fileName()},
-                            testsupport::ChildSetup().withDeadlineSeconds(600));
+  const testsupport::ChildRun r = testsupport::RunChild(
+      "ffmpeg", {"-v", "error", "-y", "-i", path, "-map", "0:a", "-f", "s16le", decoded.fileName()},
+      testsupport::ChildSetup().withDeadlineSeconds(600));
   return r.succeeded() ? QFileInfo(decoded.fileName()).size() : -1;
 }
 

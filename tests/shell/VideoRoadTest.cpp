@@ -295,7 +295,8 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   // Every frame as ffmpeg decodes it.
   const QString shots = app.path() + "/shots/";
   QDir().mkpath(shots);
-  const testsupport::ChildRun ff = testsupport::RunChild("ffmpeg", {"-v", "error", "-i", out, "-an", shots + "f%04d.png"});
+  const testsupport::ChildRun ff =
+      testsupport::RunChild("ffmpeg", {"-v", "error", "-i", out, "-an", shots + "f%04d.png"});
   ASSERT_TRUE(ff.succeeded()) << ff.why();
   const QStringList files = QDir(shots).entryList({"f*.png"}, QDir::Files, QDir::Name);
   ASSERT_GE(files.size(), frames - 2);
