@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <system_error>
 #include <zlib.h>
 #include <sys/stat.h>
@@ -283,9 +284,9 @@ TEST(ArchiveModel, MovedItemIsRehashedAndADuplicateMoveRefused) {
   EXPECT_GE(a.ItemList().Find("eins.txt"), 0);
   EXPECT_GE(a.ItemList().Find("drei.txt"), 0);
   if (testsupport::UseTool("unzip")) {
-    std::string listing = d / "list.txt";
-    ASSERT_EQ(ziptest::run("unzip -Z1 '" + d / "m.zip" + "' > '" + listing + "'"), 0);
-    std::ifstream in(listing);
+    const testsupport::ChildRun listing = ziptest::tool({"unzip", "-Z1", d / "m.zip"});
+    ASSERT_TRUE(listing.succeeded()) << listing.why();
+    std::istringstream in(listing.output.toStdString());
     std::vector<std::string> listed;
     for (std::string line; std::getline(in, line);) listed.push_back(line);
     std::sort(listed.begin(), listed.end());

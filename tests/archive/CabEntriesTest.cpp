@@ -41,11 +41,11 @@ void makeSources(const TempDir& d) {
 }
 
 std::string makeCab(const TempDir& d, bool withGcab) {
-  std::string names;
-  for (auto& [n, data] : sources()) names += " " + n;
   const std::string cab = d / (withGcab ? "gcab.cab" : "eigen.cab");
   if (withGcab) {
-    EXPECT_EQ(run("cd " + d / "src" + " && gcab -c -z " + cab + names), 0);
+    Args make{"gcab", "-c", "-z", cab};
+    for (auto& [n, data] : sources()) make.push_back(n);
+    EXPECT_TRUE(ran(make, d / "src"));
   } else {
     TKvCabArchive c(cab, fmCreate);
     c.SetBaseDirectory(d / "src");
@@ -65,7 +65,7 @@ TEST(CabEntries, EmptyFileAndEqualSizesExtractAsGcabDoes) {
     makeSources(d);
     const std::string cab = makeCab(d, withGcab);
     fs::create_directories(d / "gcab");
-    ASSERT_EQ(run("cd " + d / "gcab" + " && gcab -x " + cab + " >/dev/null"), 0);
+    ASSERT_TRUE(ran({"gcab", "-x", cab}, d / "gcab"));
     const auto expected = filesIn(d / "gcab");
     ASSERT_EQ(expected.size(), sources().size());
 
@@ -115,15 +115,15 @@ TEST(CabEntries, AnExtractionRunReadsTheCabinetOnce) {
   ASSERT_NE(KvCabinetBackend(), nullptr);
   TempDir d;
   fs::create_directories(d / "src");
-  std::string names;
+  Args make{"gcab", "-c", "-z", d / "viele.cab"};
   for (int i = 0; i < 300; ++i) {
     const std::string n = "f" + std::to_string(1000 + i) + ".txt";
     writeFile(d / ("src/" + n), i % 7 == 0 ? std::vector<uint8_t>{} : textBytes(size_t(50 + i), uint32_t(i)));
-    names += " " + n;
+    make.push_back(n);
   }
-  ASSERT_EQ(run("cd " + d / "src" + " && gcab -c -z " + d / "viele.cab" + names), 0);
+  ASSERT_TRUE(ran(make, d / "src"));
   fs::create_directories(d / "gcab");
-  ASSERT_EQ(run("cd " + d / "gcab" + " && gcab -x " + d / "viele.cab" + " >/dev/null"), 0);
+  ASSERT_TRUE(ran({"gcab", "-x", d / "viele.cab"}, d / "gcab"));
 
   TKvCabArchive c(d / "viele.cab", fmOpenRead);
   c.Load();

@@ -89,7 +89,7 @@ TEST(CabSpace, TheTestCabinetIsWhatGcabReads) {
   TempDir d;
   writeZeroCab(d / "x.cab", "null.bin", 40 * 32768);
   fs::create_directories(d / "gx");
-  ASSERT_EQ(run("cd " + d / "gx" + " && gcab -x " + d / "x.cab" + " >/dev/null"), 0);
+  ASSERT_TRUE(ran({"gcab", "-x", d / "x.cab"}, d / "gx"));
   EXPECT_EQ(readFile(d / "gx/null.bin"), std::vector<uint8_t>(40 * 32768, 0));
 }
 

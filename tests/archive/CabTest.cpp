@@ -25,7 +25,7 @@ TEST(Cab, GcabCabinetListsAndExtracts) {
   auto a = textBytes(50000, 1), b = randomBytes(3000, 2);
   writeFile(d / "src/a.txt", a);
   writeFile(d / "src/b.bin", b);
-  ASSERT_EQ(run("cd " + d / "src" + " && gcab -c -z " + d / "x.cab" + " a.txt b.bin"), 0);
+  ASSERT_TRUE(ran({"gcab", "-c", "-z", d / "x.cab", "a.txt", "b.bin"}, d / "src"));
   EXPECT_EQ(DetectArchiveType(d / "x.cab", akUnrecognized), akCab);
   TKvCabArchive c(d / "x.cab", fmOpenRead);
   c.Load();
@@ -63,7 +63,7 @@ TEST(Cab, OurCabinetExtractsWithGcab) {
     EXPECT_EQ(c.Count(), 2);
   }
   fs::create_directories(d / "gx");
-  ASSERT_EQ(run("cd " + d / "gx" + " && gcab -x " + d / "neu.cab" + " >/dev/null"), 0);
+  ASSERT_TRUE(ran({"gcab", "-x", d / "neu.cab"}, d / "gx"));
   EXPECT_EQ(readFile(d / "gx/a.txt"), a);
   EXPECT_EQ(readFile(d / "gx/sub/b.txt"), bytes("unten"));
 }
@@ -159,7 +159,7 @@ TEST(Cab, FullDiskKeepsTheOldCabinet) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   if (testsupport::UseTool("gcab")) {
     fs::create_directories(d / "gx");
-    ASSERT_EQ(run("cd " + d / "gx" + " && gcab -x '" + cab + "' >/dev/null"), 0);
+    ASSERT_TRUE(ran({"gcab", "-x", cab}, d / "gx"));
     EXPECT_EQ(readFile(d / "gx/b.txt"), bytes("zweites"));
   }
 }

@@ -40,15 +40,14 @@ TEST(GzipBomb, TheWriterMakesWhatGzipAndTarRead) {
   auto head = tarPart("null.bin", 1 << 20);
   prefix.insert(prefix.end(), head.begin(), head.end());
   writeZeroBomb(d / "t.tgz", prefix, (1 << 20) + 1024);
-  EXPECT_EQ(run("gzip -t " + d / "t.tgz"), 0);
-  std::string list = d / "list";
-  ASSERT_EQ(run("tar -tvzf " + d / "t.tgz" + " >" + list), 0);
-  auto text = readFile(list);
-  std::string s(text.begin(), text.end());
+  EXPECT_TRUE(ran({"gzip", "-t", d / "t.tgz"}));
+  const testsupport::ChildRun list = tool({"tar", "-tvzf", d / "t.tgz"});
+  ASSERT_TRUE(list.succeeded()) << list.why();
+  const std::string s = list.output.toStdString();
   EXPECT_NE(s.find(" 1048576 "), std::string::npos) << s;
   EXPECT_NE(s.find("null.bin"), std::string::npos) << s;
   writeZeroBomb(d / "lie.gz", {}, 1 << 20, 1024);
-  EXPECT_NE(run("gzip -t " + d / "lie.gz" + " 2>/dev/null"), 0);
+  EXPECT_FALSE(ran({"gzip", "-t", d / "lie.gz"}));
 }
 
 TEST(GzipBomb, OutputStopsAtTheDeclaredSize) {
@@ -222,7 +221,7 @@ TEST(GzippedTar, StreamListerAgreesWithTheScanner) {
   writeFile(d / "src/daten", textBytes(5000, 2));
   for (std::string fmt : {"gnu", "pax"}) {
     std::string t = d / (fmt + ".tar");
-    ASSERT_EQ(run("tar --format=" + fmt + " -cf " + t + " -C " + d / "src" + " ."), 0);
+    ASSERT_TRUE(ran({"tar", "--format=" + fmt, "-cf", t, "-C", d / "src", "."}));
     auto raw = readFile(t);
     for (size_t cut : {raw.size(), raw.size() - 1024 - 512 - 7}) {
       KvMemoryStream whole(std::vector<uint8_t>(raw.begin(), raw.begin() + long(cut)));

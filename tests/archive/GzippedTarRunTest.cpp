@@ -45,9 +45,9 @@ TEST(GzippedTarRun, TheWriterOfTheTestArchivesMakesWhatGzipAndTarRead) {
   if (!testsupport::UseTool("gzip") || !testsupport::UseTool("tar")) GTEST_SKIP() << "no gzip or tar to check with";
   TempDir d;
   writeTgz(d / "t.tgz", kMiB, {{"a.txt", "erstes"}, {"b.txt", "zweites"}});
-  EXPECT_EQ(run("gzip -t " + d / "t.tgz"), 0);
+  EXPECT_TRUE(ran({"gzip", "-t", d / "t.tgz"}));
   fs::create_directories(d / "x");
-  ASSERT_EQ(run("tar -xzf " + d / "t.tgz" + " -C " + d / "x"), 0);
+  ASSERT_TRUE(ran({"tar", "-xzf", d / "t.tgz", "-C", d / "x"}));
   EXPECT_EQ(fs::file_size(d / "x/gross.bin"), uint64_t(kMiB));
   EXPECT_EQ(readFile(d / "x/b.txt"), bytes("zweites"));
 }
@@ -263,9 +263,9 @@ TEST(GzippedTarRun, ATestRunTestsWhatItSavedInTheSavedFile) {
   EXPECT_TRUE(u.failures.empty());
   // gzip and tar agree with what was saved.
   if (!testsupport::UseTool("gzip") || !testsupport::UseTool("tar")) return;
-  EXPECT_EQ(run("gzip -t " + d / "x.tgz"), 0);
+  EXPECT_TRUE(ran({"gzip", "-t", d / "x.tgz"}));
   fs::create_directories(d / "x");
-  ASSERT_EQ(run("tar -xzf " + d / "x.tgz" + " -C " + d / "x"), 0);
+  ASSERT_TRUE(ran({"tar", "-xzf", d / "x.tgz", "-C", d / "x"}));
   EXPECT_EQ(readFile(d / ("x/" + moved)), bytes("zweites"));
   EXPECT_EQ(readFile(d / "x/c.txt"), bytes("drittes"));
 }

@@ -7,7 +7,6 @@
 #include <utime.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,20 +26,6 @@ namespace {
 enum Kind { kZip, kTar, kTgz, kCab };
 const Kind kAll[] = {kZip, kTar, kTgz, kCab};
 const char* nameOf(Kind k) { return k == kZip ? "zip" : k == kTar ? "tar" : k == kTgz ? "tgz" : "cab"; }
-
-std::string q(const std::string& s) { return "'" + s + "'"; }
-
-// What a command writes to its standard output.
-std::vector<uint8_t> output(const std::string& cmd) {
-  std::vector<uint8_t> v;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return v;
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) v.insert(v.end(), buf, buf + n);
-  ::pclose(p);
-  return v;
-}
 
 bool toolsFor(Kind k) {
   switch (k) {
@@ -64,29 +49,30 @@ std::map<std::string, std::vector<uint8_t>> makeSources(const TempDir& d) {
 // The archive of the four sources in the order a to d, made by the format's own tool.
 std::string makeArchive(Kind k, const TempDir& d) {
   std::string file = d / (std::string("x.") + nameOf(k));
-  std::string in = "cd " + q(d / "src") + " && ";
-  std::string names = " a.txt b.txt c.txt d.txt";
+  Args args;
   switch (k) {
-    case kZip: run(in + "zip -q -X " + q(file) + names); break;
-    case kTar: run(in + "tar -cf " + q(file) + names); break;
-    case kTgz: run(in + "tar -czf " + q(file) + names); break;
-    case kCab: run(in + "gcab -c -z " + q(file) + names); break;
+    case kZip: args = {"zip", "-q", "-X", file}; break;
+    case kTar: args = {"tar", "-cf", file}; break;
+    case kTgz: args = {"tar", "-czf", file}; break;
+    case kCab: args = {"gcab", "-c", "-z", file}; break;
   }
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"}) args.push_back(n);
+  EXPECT_TRUE(ran(args, d / "src"));
   return file;
 }
 
 // The names the tool lists, in its order.
 std::vector<std::string> listed(Kind k, const std::string& file) {
-  std::string cmd;
+  Args list;
   switch (k) {
-    case kZip: cmd = "unzip -Z1 " + q(file); break;
-    case kTar: cmd = "tar -tf " + q(file); break;
-    case kTgz: cmd = "tar -tzf " + q(file); break;
-    case kCab: cmd = "gcab -t " + q(file); break;
+    case kZip: list = {"unzip", "-Z1", file}; break;
+    case kTar: list = {"tar", "-tf", file}; break;
+    case kTgz: list = {"tar", "-tzf", file}; break;
+    case kCab: list = {"gcab", "-t", file}; break;
   }
   std::vector<std::string> names;
   std::string line;
-  for (uint8_t c : output(cmd)) {
+  for (char c : output(list)) {
     if (c == '\n') {
       if (!line.empty()) names.push_back(line);
       line.clear();
@@ -100,14 +86,14 @@ std::vector<std::string> listed(Kind k, const std::string& file) {
 // One entry's bytes as the tool extracts them.
 std::vector<uint8_t> toolBytes(Kind k, const TempDir& d, const std::string& file, const std::string& name) {
   switch (k) {
-    case kZip: return output("unzip -p " + q(file) + " " + q(name));
-    case kTar: return output("tar -xOf " + q(file) + " " + q(name));
-    case kTgz: return output("tar -xzOf " + q(file) + " " + q(name));
+    case kZip: return bytes(output({"unzip", "-p", file, name}));
+    case kTar: return bytes(output({"tar", "-xOf", file, name}));
+    case kTgz: return bytes(output({"tar", "-xzOf", file, name}));
     case kCab: {
       std::string dir = d / "gcab-out";
       fs::remove_all(dir);
       fs::create_directories(dir);
-      run("cd " + q(dir) + " && gcab -x " + q(file) + " >/dev/null");
+      EXPECT_TRUE(ran({"gcab", "-x", file}, dir));
       return readFile(dir + "/" + name);
     }
   }
@@ -354,7 +340,7 @@ TEST(PendingSave, AStopInAZipItemsProgressEndsTheRun) {
       const char* names[] = {"a.bin", "b.bin", "c.bin"};
       for (int i = 0; i < 3; ++i) writeFile(d / ("src/" + std::string(names[i])), randomBytes(200000, uint32_t(i + 1)));
       std::string file = d / "s.zip";
-      ASSERT_EQ(run("cd " + q(d / "src") + " && zip -q -X " + std::string(level) + " " + q(file) + " a.bin b.bin c.bin"), 0);
+      ASSERT_TRUE(ran({"zip", "-q", "-X", level, file, "a.bin", "b.bin", "c.bin"}, d / "src"));
       fs::create_directories(d / "out");
       Opened o(kZip, file, d / "out");
       std::vector<std::string> seen;

@@ -42,26 +42,26 @@ std::vector<std::string> othersIn(const std::string& dir, const std::vector<std:
 
 struct ArchiveCase {
   const char* name;
-  const char* make;  // run in the source folder, %s the archive
-  const char* show;  // prints the entry a.txt
+  Args make;  // run in the source folder with the archive, then a.txt
+  Args show;  // with the archive, then a.txt: prints the entry a.txt
 };
 
 const ArchiveCase kArchives[] = {
-    {"neu.zip", "zip -q %s a.txt", "unzip -p %s a.txt"},
-    {"neu.tar", "tar -cf %s a.txt", "tar -xOf %s a.txt"},
+    {"neu.zip", {"zip", "-q"}, {"unzip", "-p"}},
+    {"neu.tar", {"tar", "-cf"}, {"tar", "-xOf"}},
 };
 
-std::string fill(const char* pattern, const std::string& path) {
-  std::string s = pattern;
-  s.replace(s.find("%s"), 2, path);
-  return s;
+// The tool's arguments with the archive and the entry a.txt after them.
+Args withArchive(Args args, const std::string& archive) {
+  args.insert(args.end(), {archive, "a.txt"});
+  return args;
 }
 
 // Makes the archive holding a.txt with content; answers its path.
 std::string makeArchive(const TempDir& d, const ArchiveCase& c, const std::vector<uint8_t>& content) {
   fs::create_directories(d / "src");
   writeFile(d / "src/a.txt", content);
-  EXPECT_EQ(run("cd " + d / "src" + " && " + fill(c.make, d / c.name)), 0);
+  EXPECT_TRUE(ran(withArchive(c.make, d / c.name), d / "src"));
   return d / c.name;
 }
 
@@ -85,7 +85,9 @@ TEST(ReplaceOnDisk, AReplacedFileKeepsItsMode) {
       SCOPED_TRACE(std::string(c.name) + " over a file of mode " + std::to_string(mode));
       TempDir d;
       const std::string archive = makeArchive(d, c, textBytes(5000, 3));
-      ASSERT_EQ(run(fill(c.show, archive) + " > " + d / "expected"), 0);
+      const testsupport::ChildRun shown = tool(withArchive(c.show, archive));
+      ASSERT_TRUE(shown.succeeded()) << shown.why();
+      writeFile(d / "expected", bytes(shown.output.toStdString()));
       fs::create_directories(d / "out");
       writeFile(d / "out/a.txt", bytes("alt"));
       ASSERT_EQ(::chmod((d / "out/a.txt").c_str(), mode), 0);
@@ -148,7 +150,7 @@ TEST(ReplaceOnDisk, ANewArchiveTouchesItsFileOnlyWhenTheSaveCommits) {
     fs::create_directories(folder);
     const std::string zip = folder + "/alt.zip";
     fs::remove(zip);
-    ASSERT_EQ(run("cd " + d / "src" + " && zip -q " + zip + " a.txt"), 0);
+    ASSERT_TRUE(ran({"zip", "-q", zip, "a.txt"}, d / "src"));
     const std::vector<uint8_t> old = readFile(zip);
     const ino_t inode = statOf(zip).st_ino;
     if (s.onSmallDisk) {
@@ -173,7 +175,7 @@ TEST(ReplaceOnDisk, ANewArchiveTouchesItsFileOnlyWhenTheSaveCommits) {
     }
     EXPECT_EQ(statOf(zip).st_ino, inode);
     EXPECT_EQ(readFile(zip), old);
-    EXPECT_EQ(run("unzip -tq " + zip + " >/dev/null"), 0);
+    EXPECT_TRUE(ran({"unzip", "-tq", zip}));
     EXPECT_TRUE(othersIn(folder, {"alt.zip", "filler"}).empty());
     if (s.onSmallDisk) fs::remove(folder + "/filler");
   }

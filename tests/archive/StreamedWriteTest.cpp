@@ -330,7 +330,7 @@ TEST(ZipWriteStreamed, ProgressAbortAndSameEntries) {
     a.Load();
     a.Add(a.CreateItem("gross.bin"));
     a.Save();
-    EXPECT_EQ(run("unzip -tq -P geheim '" + d / "set.zip" + "' >/dev/null"), 0);
+    EXPECT_TRUE(ran({"unzip", "-tq", "-P", "geheim", d / "set.zip"}));
   }
 }
 
@@ -380,7 +380,7 @@ TEST(GzipWriteStreamed, ProgressAbortAndSameMember) {
     ASSERT_EQ(gz.size(), header + want.Data().size() + 8);
     EXPECT_TRUE(std::equal(want.Data().begin(), want.Data().end(), gz.begin() + long(header)));
     if (testsupport::UseTool("gzip")) {
-      EXPECT_EQ(run("gzip -t '" + d / "gross.bin.gz" + "'"), 0);
+      EXPECT_TRUE(ran({"gzip", "-t", d / "gross.bin.gz"}));
     }
   }
 }

@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,30 +35,19 @@ struct Listed {
   friend void PrintTo(const Listed& l, std::ostream* os) { *os << l.name << " " << l.size; }
 };
 
-std::string output(const std::string& cmd) {
-  std::string out;
-  if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 // The tar on the path is the referee only when it is GNU tar: another tar (bsdtar, BusyBox) lists
 // in other columns and decides pax and sparse entries otherwise.
 #define KV_NEED_GNU_TAR()                                                         \
   do {                                                                            \
     KV_NEED_TOOL("tar");                                                          \
-    const std::string version = output("tar --version 2>&1");                     \
+    const std::string version = output({"tar", "--version"});                     \
     ASSERT_TRUE(version.rfind("tar (GNU tar) ", 0) == 0) << "not GNU tar: " << version; \
   } while (0)
 
 // GNU tar's verbose listing: "mode owner size date time name" (names here hold no spaces).
 std::vector<Listed> gnuListing(const std::string& tar) {
   std::vector<Listed> r;
-  std::istringstream in(output("tar -tvf " + tar + " 2>/dev/null"));
+  std::istringstream in(output({"tar", "-tvf", tar}));
   std::string mode, owner, date, time, name;
   int64_t size;
   while (in >> mode >> owner >> size >> date >> time >> name) r.push_back({name, size});
@@ -185,18 +174,24 @@ TEST(TarAgreement, PaxSizeIsTheEntrysSize) {
     fs::create_directories(d / "src/ordner");
     writeFile(d / ("src/" + name), textBytes(3000, 2));
     writeFile(d / "src/kurz.txt", bytes("kurz\n"));
-    ASSERT_EQ(run("cd " + d / "src" + " && tar --format=pax -cf " + d / "pax.tar" + " " + name + " kurz.txt"), 0);
+    ASSERT_TRUE(ran({"tar", "--format=pax", "-cf", d / "pax.tar", name, "kurz.txt"}, d / "src"));
     cases.push_back({"pax.tar", "*", {{name, 3000}, {"kurz.txt", 5}}});
   }
   // A file of 9 GiB in GNU tar's pax form (the header's size 0, the size in a record), then a
   // small one: GNU tar's headers with the 9 GiB of zeros between them left as a hole.
   {
-    ASSERT_EQ(run("cd " + d.path + " && truncate -s 9G gross.bin && printf klein > klein.txt"), 0);
-    ASSERT_EQ(run("cd " + d.path + " && { tar --format=pax -cf - gross.bin 2>/dev/null | head -c 1536; } > neun.tar"),
-              0);
+    writeFile(d / "gross.bin", {});
+    fs::resize_file(d / "gross.bin", uint64_t(9 * kGiB));
+    writeFile(d / "klein.txt", bytes("klein"));
+    // Only the two headers are read: tar is cut off before the zeros.
+    const testsupport::ChildRun headers = piped({"tar", "--format=pax", "-cf", "-", "gross.bin"}, d.path, 1536);
+    writeFile(d / "neun.tar", bytes(headers.output.toStdString()));
     ASSERT_EQ(fs::file_size(d / "neun.tar"), 1536u);
     fs::resize_file(d / "neun.tar", uint64_t(1536 + 9 * kGiB));
-    ASSERT_EQ(run("cd " + d.path + " && tar --format=pax -cf - klein.txt >> neun.tar && rm gross.bin"), 0);
+    const testsupport::ChildRun small = tool({"tar", "--format=pax", "-cf", "-", "klein.txt"}, d.path);
+    ASSERT_TRUE(small.succeeded()) << small.why();
+    std::ofstream(d / "neun.tar", std::ios::binary | std::ios::app) << small.output.toStdString();
+    fs::remove(d / "gross.bin");
     cases.push_back({"neun.tar", "klein.txt", {{"gross.bin", 9 * kGiB}, {"klein.txt", 5}}});
   }
 
@@ -207,8 +202,11 @@ TEST(TarAgreement, PaxSizeIsTheEntrysSize) {
     ASSERT_EQ(gnu, c.expected);
     const std::string gnuOut = d / (std::string(c.name) + ".gnu"), ourOut = d / (std::string(c.name) + ".out");
     fs::create_directories(gnuOut);
-    const int gnuExit = run("tar -xf " + tar + " -C " + gnuOut + (c.mask == "*" ? "" : " " + c.mask) + " 2>/dev/null");
-    ASSERT_EQ(gnuExit != 0, c.gnuComplains);
+    Args extract{"tar", "-xf", tar, "-C", gnuOut};
+    if (c.mask != "*") extract.push_back(c.mask);
+    const testsupport::ChildRun gnuRun = tool(extract);
+    ASSERT_TRUE(gnuRun.exited) << gnuRun.why();
+    ASSERT_EQ(gnuRun.exitCode != 0, c.gnuComplains) << gnuRun.why();
 
     EXPECT_EQ(unzipperListing(tar, c.mask, ourOut), gnu);
     EXPECT_EQ(filesIn(ourOut), filesIn(gnuOut));
@@ -236,11 +234,11 @@ TEST(TarAgreement, OldGnuSparseMapBlocksPlaceTheDataAlike) {
   }
   writeFile(d / "src/z.txt", bytes("nach dem Loch\n"));
   const std::string tar = d / "gnu.tar";
-  ASSERT_EQ(run("cd " + d / "src" + " && tar --sparse --format=gnu -cf " + tar + " a.txt loch.bin z.txt"), 0);
+  ASSERT_TRUE(ran({"tar", "--sparse", "--format=gnu", "-cf", tar, "a.txt", "loch.bin", "z.txt"}, d / "src"));
 
   // GNU tar's header places: "block N: ..." lines.
   std::vector<int64_t> headers;
-  std::istringstream in(output("tar -tvR -f " + tar));
+  std::istringstream in(output({"tar", "-tvR", "-f", tar}));
   std::string line;
   while (std::getline(in, line))
     if (line.rfind("block ", 0) == 0 && line.find("** Block of NULs **") == std::string::npos)

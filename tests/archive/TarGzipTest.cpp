@@ -19,16 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string sh(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
 std::string field(const uint8_t* p, int n) { return std::string(reinterpret_cast<const char*>(p), size_t(n)); }
 
 TEST(TarHeader, OctalFields) {
@@ -77,11 +67,11 @@ TEST(Tar, OurArchiveReadsInGnuTarAndBack) {
     t->Save();
     EXPECT_EQ(t->Count(), 4);
   }
-  std::string list = sh("tar -tvf " + d / "x.tar" + " 2>&1");
+  std::string list = output({"tar", "-tvf", d / "x.tar"});
   EXPECT_NE(list.find("a.txt"), std::string::npos) << list;
   EXPECT_NE(list.find(longName), std::string::npos) << list;
   fs::create_directories(d / "gnu");
-  ASSERT_EQ(run("tar -xf " + d / "x.tar" + " -C " + d / "gnu"), 0);
+  ASSERT_TRUE(ran({"tar", "-xf", d / "x.tar", "-C", d / "gnu"}));
   EXPECT_EQ(readFile(d / "gnu/sub/b.bin"), a2);
   EXPECT_EQ(readFile(d / ("gnu/" + longName)), a3);
   // The first entry's data starts at 512 and the next header at 1024.
@@ -136,9 +126,9 @@ TEST(Tar, GnuUstarAndPaxLongNamesRead) {
   writeFile(d / ("src/" + file), bytes("bild"));
   for (std::string fmt : {"gnu", "ustar", "pax", "oldgnu"}) {
     std::string tarName = d / (fmt + ".tar");
-    int rc = run("tar --format=" + fmt + " -cf " + tarName + " -C " + d / "src" + " . 2>/dev/null");
-    if (fmt == "ustar" && rc != 0) continue;  // ustar cannot hold every long name
-    ASSERT_EQ(rc, 0) << fmt;
+    const testsupport::ChildRun made = tool({"tar", "--format=" + fmt, "-cf", tarName, "-C", d / "src", "."});
+    if (fmt == "ustar" && !made.succeeded()) continue;  // ustar cannot hold every long name
+    ASSERT_TRUE(made.succeeded()) << fmt << ": " << made.why();
     TKvTarArchive r(tarName, fmOpenRead);
     r.Load();
     bool found = false;
@@ -251,7 +241,7 @@ TEST(Tar, DirectoryEntriesAreNotListed) {
   TempDir d;
   fs::create_directories(d / "src/ordner");
   writeFile(d / "src/ordner/f", bytes("1"));
-  run("tar -cf " + d / "x.tar" + " -C " + d / "src" + " ordner");
+  ASSERT_TRUE(ran({"tar", "-cf", d / "x.tar", "-C", d / "src", "ordner"}));
   TKvTarArchive r(d / "x.tar", fmOpenRead);
   int unhandled = 0;
   r.OnConfirmProcessItem = [&](TKvArchive*, TKvArchiveItem*, TKvProcessType pt, bool&) {
@@ -274,9 +264,9 @@ TEST(Gzip, OurFilePassesGzipAndReadsBack) {
     g->Save();
   }
   if (testsupport::UseTool("gzip")) {
-    EXPECT_EQ(run("gzip -t " + d / "daten.txt.gz"), 0);
-    EXPECT_EQ(sh("gzip -dc " + d / "daten.txt.gz"), std::string(data.begin(), data.end()));
-    EXPECT_NE(sh("gzip -lN " + d / "daten.txt.gz").find("daten.txt"), std::string::npos);
+    EXPECT_TRUE(ran({"gzip", "-t", d / "daten.txt.gz"}));
+    EXPECT_EQ(output({"gzip", "-dc", d / "daten.txt.gz"}), std::string(data.begin(), data.end()));
+    EXPECT_NE(output({"gzip", "-lN", d / "daten.txt.gz"}).find("daten.txt"), std::string::npos);
   }
   TKvGzipArchive r(d / "daten.txt.gz", fmOpenRead);
   r.Load();
@@ -318,7 +308,7 @@ TEST(Gzip, MembersAreJoinedAndFieldsRead) {
   KvGzipWrite(out, item, src);
   writeFile(d / "f.gz", out.Data());
   if (testsupport::UseTool("gzip")) {
-    EXPECT_EQ(run("gzip -t " + d / "f.gz"), 0);
+    EXPECT_TRUE(ran({"gzip", "-t", d / "f.gz"}));
   }
   KvMemoryStream back(out.Data());
   TKvGzipItem rd;
@@ -384,7 +374,7 @@ TEST(Gzip, GzippedTarShownAsTar) {
   auto a = textBytes(40000, 6);
   writeFile(d / "src/dir/a.txt", a);
   writeFile(d / "src/b.txt", bytes("b"));
-  ASSERT_EQ(run("tar -czf " + d / "x.tgz" + " -C " + d / "src" + " dir/a.txt b.txt"), 0);
+  ASSERT_TRUE(ran({"tar", "-czf", d / "x.tgz", "-C", d / "src", "dir/a.txt", "b.txt"}));
   EXPECT_EQ(DetectArchiveType(d / "x.tgz", akUnrecognized), akGzippedTar);
   TKvGzipArchive g(d / "x.tgz", fmOpenRead);
   g.IsGzippedTar = true;
@@ -402,9 +392,9 @@ TEST(Gzip, GzippedTarShownAsTar) {
   g.IsDirty = true;
   g.Save();
   EXPECT_EQ(g.Count(), 1);
-  EXPECT_EQ(sh("tar -tzf " + d / "x.tgz"), "dir/a.txt\n");
+  EXPECT_EQ(output({"tar", "-tzf", d / "x.tgz"}), "dir/a.txt\n");
   if (testsupport::UseTool("gzip")) {
-    EXPECT_EQ(run("gzip -t " + d / "x.tgz"), 0);
+    EXPECT_TRUE(ran({"gzip", "-t", d / "x.tgz"}));
   }
 }
 
@@ -423,7 +413,7 @@ TEST(Gzip, NewGzippedTarFromNothing) {
     g.Add(g.CreateItem("eins.txt"));
     g.Save();
   }
-  EXPECT_EQ(sh("tar -tzf " + d / "neu.tgz"), "eins.txt\n");
+  EXPECT_EQ(output({"tar", "-tzf", d / "neu.tgz"}), "eins.txt\n");
 }
 
 TEST(Gzip, UnzipperShowsAGzippedTarAsItsFiles) {
@@ -432,7 +422,7 @@ TEST(Gzip, UnzipperShowsAGzippedTarAsItsFiles) {
   fs::create_directories(d / "src");
   writeFile(d / "src/a.txt", bytes("A"));
   writeFile(d / "src/b.txt", bytes("BB"));
-  ASSERT_EQ(run("tar -czf " + d / "x.tgz" + " -C " + d / "src" + " a.txt b.txt"), 0);
+  ASSERT_TRUE(ran({"tar", "-czf", d / "x.tgz", "-C", d / "src", "a.txt", "b.txt"}));
   fs::create_directories(d / "out");
   for (bool asTar : {false, true}) {
     TKvUnZipper z;

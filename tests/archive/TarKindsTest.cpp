@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,12 +90,15 @@ TEST(TarKinds, SparseEntriesAreUnhandledAndTheOthersExtracted) {
     makeSparse(d / "src/loch.bin", c.runs);
     writeFile(d / "src/z.txt", bytes("nach dem Loch\n"));
     const std::string tar = d / c.name;
-    ASSERT_EQ(run("cd " + d / "src" + " && tar --sparse " + c.options + (c.gzipped ? " -z" : "") + " -cf " + tar +
-                  " a.txt loch.bin z.txt"),
-              0);
+    Args make{"tar", "--sparse"};
+    std::istringstream options(c.options);
+    for (std::string o; options >> o;) make.push_back(o);
+    if (c.gzipped) make.push_back("-z");
+    make.insert(make.end(), {"-cf", tar, "a.txt", "loch.bin", "z.txt"});
+    ASSERT_TRUE(ran(make, d / "src"));
     // GNU tar restores all three; the sparse one with its holes.
     fs::create_directories(d / "gnu");
-    ASSERT_EQ(run("tar -xf " + tar + " -C " + d / "gnu"), 0);
+    ASSERT_TRUE(ran({"tar", "-xf", tar, "-C", d / "gnu"}));
     auto expected = filesIn(d / "gnu");
     ASSERT_EQ(expected.size(), 3u);
     ASSERT_EQ(expected["loch.bin"], readFile(d / "src/loch.bin"));
@@ -128,7 +132,7 @@ TEST(TarKinds, OldHardLinkWithASizeKeepsTheEntriesAfterIt) {
   writeFile(d / "alt.tar", tar);
 
   fs::create_directories(d / "gnu");
-  ASSERT_EQ(run("tar -xf " + d / "alt.tar" + " -C " + d / "gnu"), 0);
+  ASSERT_TRUE(ran({"tar", "-xf", d / "alt.tar", "-C", d / "gnu"}));
   auto expected = filesIn(d / "gnu");
   ASSERT_EQ(expected.size(), 3u);  // the link is made as a second name of a.txt
   expected.erase("verweis.txt");

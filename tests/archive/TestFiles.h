@@ -1,8 +1,9 @@
 #pragma once
-// File helpers for the archive tests (std only, so the library stays Qt-free); a small disk
-// of its own is tests/support/SmallDisk.h.
+// File and tool helpers for the archive tests, in std types as the archive library has them; a
+// small disk of its own is tests/support/SmallDisk.h.
 #include <gtest/gtest.h>
 
+#include "LimitedChild.h"
 #include "OutsideTool.h"
 
 #include <cstdint>
@@ -74,12 +75,43 @@ inline std::vector<uint8_t> bmpBytes(int w, int h) {
   return v;
 }
 
-inline bool have(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
+using Args = std::vector<std::string>;
+
+// A tool run as the test's child (tests/support/LimitedChild.h), no shell between: args[0] is
+// looked for on the PATH and the rest reach it as they are; it starts in dir when one is given,
+// its stdin is input.
+inline testsupport::ChildRun tool(const Args& args, const std::string& dir = {}, const std::string& input = {}) {
+  QStringList rest;
+  for (size_t i = 1; i < args.size(); ++i) rest << QString::fromStdString(args[i]);
+  return testsupport::RunChild(QString::fromStdString(args.at(0)), rest,
+                               testsupport::ChildSetup()
+                                   .withWorkDir(QString::fromStdString(dir))
+                                   .withInput(QByteArray::fromStdString(input)));
 }
 
-inline int run(const std::string& cmd) { return std::system(cmd.c_str()); }
+// Succeeds when the tool ends by itself with exit code 0; else tells how it ended, with its log.
+inline ::testing::AssertionResult ran(const Args& args, const std::string& dir = {}, const std::string& input = {}) {
+  const testsupport::ChildRun r = tool(args, dir, input);
+  if (r.succeeded()) return ::testing::AssertionSuccess() << args.at(0) << " succeeded";
+  return ::testing::AssertionFailure() << args.at(0) << ": " << r.why();
+}
+
+// What the tool wrote to its stdout.
+inline std::string output(const Args& args, const std::string& dir = {}) {
+  return tool(args, dir).output.toStdString();
+}
+
+// What the tool wrote to its stdout when that is a pipe, which a writer cannot seek in: zip writes
+// its streamed form only there. With limit > 0 the pipe's reader takes only the first limit bytes
+// and the tool is cut off, for one that would write far more than the test needs. A pipe needs a
+// shell between; the args reach the tool as "$@", never parsed by it.
+inline testsupport::ChildRun piped(const Args& args, const std::string& dir = {}, size_t limit = 0) {
+  Args through{"bash", "-c",
+               limit > 0 ? "\"$@\" 2>/dev/null | head -c " + std::to_string(limit) : "set -o pipefail; \"$@\" | cat",
+               "bash"};
+  through.insert(through.end(), args.begin(), args.end());
+  return tool(through, dir);
+}
 
 // Every file below a folder, relative name → bytes.
 inline std::map<std::string, std::vector<uint8_t>> filesIn(const std::string& dir) {

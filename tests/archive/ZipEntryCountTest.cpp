@@ -52,7 +52,8 @@ TEST(ZipEntryCount, AtMost65534EntriesAreWritten) {
     z.SetFileName(zip);
     EXPECT_EQ(z.Count(), n);
     if (testsupport::UseTool("zipinfo")) {
-      EXPECT_EQ(run("zipinfo -t '" + zip + "' | grep -q '^65534 files'"), 0);
+      const std::string total = output({"zipinfo", "-t", zip});
+      EXPECT_EQ(total.rfind("65534 files", 0), 0u) << total;
     }
   }
   EXPECT_FALSE(fs::exists(d / "65535.zip"));

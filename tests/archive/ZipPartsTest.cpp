@@ -37,7 +37,7 @@ std::string partOf(const std::string& dir, int i) {
 int makeSet(const TempDir& d, const std::string& name) {
   const std::string split = d / ("split-" + name);
   fs::create_directories(split);
-  EXPECT_EQ(run("cd " + d / "src" + " && zip -q -0 -s 64k " + split + "/x.zip gross.bin klein.txt"), 0);
+  EXPECT_TRUE(ran({"zip", "-q", "-0", "-s", "64k", split + "/x.zip", "gross.bin", "klein.txt"}, d / "src"));
   std::vector<std::string> parts;
   for (int i = 1; fs::exists(split + "/x.z" + (i < 10 ? "0" : "") + std::to_string(i)); ++i)
     parts.push_back(split + "/x.z" + (i < 10 ? "0" : "") + std::to_string(i));
@@ -125,7 +125,7 @@ TEST(ZipParts, EntryLargerThanThePartsBeforeTheDirectoryIsRefused) {
   const int parts = makeSet(d, "set");
   std::vector<std::string> files;
   for (int i = 0; i < parts; ++i) files.push_back(partOf(d / "set", i));
-  ASSERT_EQ(run("cd " + d / "src" + " && zip -q -0 " + d / "single.zip" + " gross.bin klein.txt"), 0);
+  ASSERT_TRUE(ran({"zip", "-q", "-0", d / "single.zip", "gross.bin", "klein.txt"}, d / "src"));
   files.push_back(d / "single.zip");
   declareSize(files, "gross.bin", 512u << 20);
 

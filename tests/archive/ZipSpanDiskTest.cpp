@@ -294,7 +294,7 @@ TEST(ZipLimits, Zip64ArchiveIsRefusedOnLoad) {
   if (!testsupport::UseTool("zip")) GTEST_SKIP();
   TempDir d;
   writeFile(d / "a.txt", bytes("hallo"));
-  ASSERT_EQ(run("cd " + d.path + " && zip -q -fz z64.zip a.txt"), 0);
+  ASSERT_TRUE(ran({"zip", "-q", "-fz", "z64.zip", "a.txt"}, d.path));
   TKvZipArchive a(d / "z64.zip", fmOpenRead);
   EXPECT_THROW(a.Load(), EKvZipInvalid);
 }

@@ -47,8 +47,6 @@ struct Unzip {
   }
 };
 
-std::string sh(const std::string& s) { return "'" + s + "'"; }
-
 // Every file below root, relative name → bytes.
 std::map<std::string, std::vector<uint8_t>> tree(const std::string& root) {
   std::map<std::string, std::vector<uint8_t>> m;
@@ -96,7 +94,7 @@ class ZipInterop : public ::testing::Test {
 TEST_F(ZipInterop, InfoZipArchivesListTestAndExtractByteIdentically) {
   if (!testsupport::UseTool("zip")) GTEST_SKIP() << "zip missing";
   std::string zip = root + "/a.zip";
-  ASSERT_EQ(run("cd " + sh(src) + " && zip -qr " + sh(zip) + " ."), 0);
+  ASSERT_TRUE(ran({"zip", "-qr", zip, "."}, src));
   Unzip u;
   u.open(zip, out, eoCreateDirs | eoRestorePath);
   EXPECT_GE(u.z.Count(), 7);
@@ -114,7 +112,9 @@ TEST_F(ZipInterop, InfoZipArchivesListTestAndExtractByteIdentically) {
 TEST_F(ZipInterop, DataDescriptorsFromAPipe) {
   if (!testsupport::UseTool("zip")) GTEST_SKIP();
   std::string zip = root + "/d.zip";
-  ASSERT_EQ(run("cd " + sh(src) + " && zip -q - liesmich.txt bilder/zufall.bin | cat > " + sh(zip)), 0);
+  const testsupport::ChildRun streamed = piped({"zip", "-q", "-", "liesmich.txt", "bilder/zufall.bin"}, src);
+  ASSERT_TRUE(streamed.succeeded()) << streamed.why();
+  writeFile(zip, bytes(streamed.output.toStdString()));
   Unzip u;
   u.open(zip, out, eoCreateDirs | eoRestorePath);
   auto* item = static_cast<TKvZipItem*>(u.z.GetItem(0));
@@ -129,9 +129,8 @@ TEST_F(ZipInterop, DataDescriptorsFromAPipe) {
 TEST_F(ZipInterop, PasswordsRightAndWrong) {
   if (!testsupport::UseTool("zip")) GTEST_SKIP();
   std::string zip = root + "/p.zip";
-  ASSERT_EQ(run("cd " + sh(src) + " && zip -q -P Geheim " + sh(zip) + " liesmich.txt bilder/null.dat && zip -q -0 -P Geheim " +
-                sh(zip) + " bilder/zufall.bin"),
-            0);
+  ASSERT_TRUE(ran({"zip", "-q", "-P", "Geheim", zip, "liesmich.txt", "bilder/null.dat"}, src));
+  ASSERT_TRUE(ran({"zip", "-q", "-0", "-P", "Geheim", zip, "bilder/zufall.bin"}, src));
   {
     Unzip u;
     u.answers = {"Geheim"};
@@ -172,7 +171,7 @@ TEST_F(ZipInterop, PasswordsRightAndWrong) {
 TEST_F(ZipInterop, BsdtarZipArchives) {
   if (!testsupport::UseTool("bsdtar")) GTEST_SKIP() << "bsdtar missing";
   std::string zip = root + "/b.zip";
-  ASSERT_EQ(run("cd " + sh(src) + " && bsdtar -cf " + sh(zip) + " --format zip ."), 0);
+  ASSERT_TRUE(ran({"bsdtar", "-cf", zip, "--format", "zip", "."}, src));
   Unzip u;
   u.open(zip, out, eoCreateDirs | eoRestorePath);
   u.z.TestFiles("*.*");
@@ -184,7 +183,7 @@ TEST_F(ZipInterop, BsdtarZipArchives) {
 TEST_F(ZipInterop, Deflate64From7zipExtracts) {
   if (!testsupport::UseTool("7zz")) GTEST_SKIP() << "7zz missing";
   std::string zip = root + "/s.zip";
-  ASSERT_EQ(run("cd " + sh(src) + " && 7zz a -bd -tzip -mm=Deflate64 " + sh(zip) + " liesmich.txt bilder >/dev/null"), 0);
+  ASSERT_TRUE(ran({"7zz", "a", "-bd", "-tzip", "-mm=Deflate64", zip, "liesmich.txt", "bilder"}, src));
   Unzip u;
   u.open(zip, out, eoCreateDirs | eoRestorePath);
   bool sawDeflate64 = false;
@@ -208,7 +207,7 @@ TEST_F(ZipInterop, SpannedSetsInOurOwnNumbering) {
   writeFile(src + "/gross.bin", randomBytes(200000, 5));
   std::string split = root + "/split";
   fs::create_directories(split);
-  ASSERT_EQ(run("cd " + sh(src) + " && zip -qr -s 64k " + sh(split + "/x.zip") + " ."), 0);
+  ASSERT_TRUE(ran({"zip", "-qr", "-s", "64k", split + "/x.zip", "."}, src));
   // Info-ZIP: x.z01 is the first part, x.zip the last. Ours: x.zip first, x.zNN after it.
   std::vector<std::string> parts;
   for (int i = 1; fs::exists(split + "/x.z" + (i < 10 ? "0" : "") + std::to_string(i)); ++i)

@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string q(const std::string& s) { return "'" + s + "'"; }
-
 // Source files of every kind of content.
 std::map<std::string, std::vector<uint8_t>> makeSources(const TempDir& d) {
   std::map<std::string, std::vector<uint8_t>> files = {
@@ -70,9 +68,9 @@ TEST(ZipWrite, PlainArchivePassesUnzipAndReadsBack) {
   auto files = makeSources(d);
   build(d, "a.zip", files);
   if (testsupport::UseTool("unzip")) {
-    EXPECT_EQ(run("unzip -tq " + q(d / "a.zip") + " >/dev/null"), 0);
+    EXPECT_TRUE(ran({"unzip", "-tq", d / "a.zip"}));
     fs::create_directories(d / "info");
-    ASSERT_EQ(run("unzip -q " + q(d / "a.zip") + " -d " + q(d / "info")), 0);
+    ASSERT_TRUE(ran({"unzip", "-q", d / "a.zip", "-d", d / "info"}));
     // Names beyond ASCII depend on unzip's locale; the rest must match.
     for (auto& [n, data] : files) {
       if (std::all_of(n.begin(), n.end(), [](char c) { return uint8_t(c) < 0x80; })) {
@@ -98,8 +96,10 @@ TEST(ZipWrite, MethodsAndEncryption) {
       a.Password = c.password;
     });
     if (testsupport::UseTool("unzip")) {
-      std::string pw = c.password.empty() ? "" : " -P " + c.password;
-      EXPECT_EQ(run("unzip -tq" + pw + " " + q(d / c.zip) + " >/dev/null"), 0) << c.zip;
+      Args test{"unzip", "-tq"};
+      if (!c.password.empty()) test.insert(test.end(), {"-P", c.password});
+      test.push_back(d / c.zip);
+      EXPECT_TRUE(ran(test)) << c.zip;
     }
     expectReadsBack(d, c.zip, files, c.password);
   }
@@ -110,7 +110,7 @@ TEST(ZipWrite, Deflate64PassesSevenZip) {
   auto files = makeSources(d);
   build(d, "d64.zip", files, [](TKvZipArchive& a) { a.MethodChoice = 3; });
   if (testsupport::UseTool("7zz")) {
-    EXPECT_EQ(run("7zz t " + q(d / "d64.zip") + " >/dev/null"), 0);
+    EXPECT_TRUE(ran({"7zz", "t", d / "d64.zip"}));
   }
   expectReadsBack(d, "d64.zip", files);
 }
@@ -147,7 +147,7 @@ TEST(ZipWrite, AddDeleteMoveFreshenKeepTheRest) {
   want["strom.txt"] = bytes("aus dem Strom");
   want["bild.bmp"] = bytes("neues Bild");
   if (testsupport::UseTool("unzip")) {
-    EXPECT_EQ(run("unzip -tq " + q(d / "u.zip") + " >/dev/null"), 0);
+    EXPECT_TRUE(ran({"unzip", "-tq", d / "u.zip"}));
   }
   expectReadsBack(d, "u.zip", want);
 }
@@ -221,7 +221,7 @@ TEST(ZipWrite, SelfExtractingStubIsKept) {
   EXPECT_TRUE(r.HasStub);
   EXPECT_EQ(r.StubLength, 1234);
   if (testsupport::UseTool("unzip")) {
-    EXPECT_EQ(run("unzip -tq " + q(d / "sfx.exe") + " >/dev/null 2>&1"), 0);
+    EXPECT_TRUE(ran({"unzip", "-tq", d / "sfx.exe"}));
   }
 }
 
@@ -229,8 +229,11 @@ TEST(ZipWrite, KeptEncryptedEntryWithDataDescriptorStillOpens) {
   if (!testsupport::UseTool("zip") || !testsupport::UseTool("unzip")) GTEST_SKIP();
   TempDir d;
   auto files = makeSources(d);
-  // Written to a pipe, zip marks the entry with a data descriptor and checks the password by the time.
-  ASSERT_EQ(run("cd " + q(d / "src") + " && zip -q -P pw - text.txt > " + q(d / "p.zip")), 0);
+  // Written to its standard output, zip marks the entry with a data descriptor and checks the
+  // password by the time.
+  const testsupport::ChildRun made = tool({"zip", "-q", "-P", "pw", "-", "text.txt"}, d / "src");
+  ASSERT_TRUE(made.succeeded()) << made.why();
+  writeFile(d / "p.zip", bytes(made.output.toStdString()));
   {
     TKvZipArchive a(d / "p.zip", fmOpenRead);
     a.SetBaseDirectory(d / "src");
@@ -241,7 +244,7 @@ TEST(ZipWrite, KeptEncryptedEntryWithDataDescriptorStillOpens) {
     a.Add(a.CreateItem("leer.txt"));
     a.Save();
   }
-  EXPECT_EQ(run("unzip -tq -P pw " + q(d / "p.zip") + " >/dev/null"), 0);
+  EXPECT_TRUE(ran({"unzip", "-tq", "-P", "pw", d / "p.zip"}));
   expectReadsBack(d, "p.zip", {{"text.txt", files["text.txt"]}, {"leer.txt", {}}}, "pw");
 }
 
@@ -326,7 +329,7 @@ TEST(ZipWrite, SpannedEndRecordCountsTheEntriesOnItsPart) {
       for (size_t i = 0; i + 1 < s.parts.size(); ++i)
         writeFile(dir + "/set.z" + (i + 1 < 10 ? "0" : "") + std::to_string(i + 1), s.parts[i]);
       writeFile(dir + "/set.zip", s.parts.back());
-      EXPECT_EQ(run("cd '" + dir + "' && 7z t set.zip >/dev/null 2>&1"), 0);
+      EXPECT_TRUE(ran({"7z", "t", "set.zip"}, dir));
     }
   }
   EXPECT_GT(endStartsAPart, 0);
@@ -352,7 +355,7 @@ TEST(ZipWrite, ClosingAnEmptyZipWritesTheEmptyArchive) {
   empty[3] = 6;
   EXPECT_EQ(readFile(d / "leer.zip"), empty);
   if (testsupport::UseTool("7z")) {
-    EXPECT_EQ(run("7z t '" + d / "leer.zip" + "' >/dev/null 2>&1"), 0);
+    EXPECT_TRUE(ran({"7z", "t", d / "leer.zip"}));
   }
   auto written = fs::last_write_time(d / "leer.zip");
   {
@@ -386,35 +389,22 @@ TEST(ZipWrite, ClosingTellsWhenTheChangesCannotBeWritten) {
   EXPECT_EQ(fs::file_size(zip), 0u);
 }
 
-namespace {
-std::string capture(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-}  // namespace
-
 // An update of an Info-ZIP archive with a stub in front, an archive comment and an entry comment
 // keeps all three: the stub byte for byte, the comments as Info-ZIP reads them back.
 TEST(ZipWrite, AnUpdateKeepsTheStubAndTheComments) {
   if (!testsupport::UseTool("zip") || !testsupport::UseTool("unzip") || !testsupport::UseTool("zipinfo")) GTEST_SKIP();
   TempDir d;
   auto files = makeSources(d);
-  ASSERT_EQ(run("cd " + q(d / "src") + " && zip -q " + q(d / "plain.zip") + " text.txt leer.txt"), 0);
+  ASSERT_TRUE(ran({"zip", "-q", d / "plain.zip", "text.txt", "leer.txt"}, d / "src"));
   std::vector<uint8_t> stub = bytes("MZ Kalvora");
   stub.resize(777, 0x90);
   std::vector<uint8_t> sfx = stub;
   const auto zip = readFile(d / "plain.zip");
   sfx.insert(sfx.end(), zip.begin(), zip.end());
   writeFile(d / "sfx.exe", sfx);
-  ASSERT_EQ(run("zip -qA " + q(d / "sfx.exe")), 0);
-  ASSERT_EQ(run("echo 'Archivkommentar' | zip -qz " + q(d / "sfx.exe")), 0);
-  ASSERT_EQ(run("echo 'Eintragskommentar' | zip -qc " + q(d / "sfx.exe") + " text.txt"), 0);
+  ASSERT_TRUE(ran({"zip", "-qA", d / "sfx.exe"}));
+  ASSERT_TRUE(ran({"zip", "-qz", d / "sfx.exe"}, {}, "Archivkommentar\n"));
+  ASSERT_TRUE(ran({"zip", "-qc", d / "sfx.exe", "text.txt"}, {}, "Eintragskommentar\n"));
   {
     TKvZipArchive a(d / "sfx.exe", fmOpenRead);
     a.SetBaseDirectory(d / "src");
@@ -427,9 +417,9 @@ TEST(ZipWrite, AnUpdateKeepsTheStubAndTheComments) {
   const auto raw = readFile(d / "sfx.exe");
   ASSERT_GT(raw.size(), stub.size());
   EXPECT_TRUE(std::equal(stub.begin(), stub.end(), raw.begin()));
-  EXPECT_EQ(run("unzip -tq " + q(d / "sfx.exe") + " >/dev/null 2>&1"), 0);
-  EXPECT_NE(capture("unzip -z " + q(d / "sfx.exe") + " 2>/dev/null").find("Archivkommentar"), std::string::npos);
-  const std::string info = capture("zipinfo -v " + q(d / "sfx.exe") + " 2>/dev/null");
+  EXPECT_TRUE(ran({"unzip", "-tq", d / "sfx.exe"}));
+  EXPECT_NE(output({"unzip", "-z", d / "sfx.exe"}).find("Archivkommentar"), std::string::npos);
+  const std::string info = output({"zipinfo", "-v", d / "sfx.exe"});
   EXPECT_NE(info.find("Eintragskommentar"), std::string::npos) << info;
   expectReadsBack(d, "sfx.exe", {{"text.txt", files["text.txt"]}, {"leer.txt", {}}, {"bild.bmp", files["bild.bmp"]}});
 }
@@ -501,7 +491,9 @@ TEST(ZipWrite, AKeptPlainEntryTakesItsSizesIntoTheLocalHeader) {
   if (!testsupport::UseTool("zip") || !testsupport::UseTool("unzip")) GTEST_SKIP();
   TempDir d;
   auto files = makeSources(d);
-  ASSERT_EQ(run("cd " + q(d / "src") + " && zip -q - text.txt | cat > " + q(d / "p.zip")), 0);
+  const testsupport::ChildRun streamed = piped({"zip", "-q", "-", "text.txt"}, d / "src");
+  ASSERT_TRUE(streamed.succeeded()) << streamed.why();
+  writeFile(d / "p.zip", bytes(streamed.output.toStdString()));
   {
     TKvZipArchive a(d / "p.zip", fmOpenRead);
     a.SetBaseDirectory(d / "src");
@@ -520,6 +512,6 @@ TEST(ZipWrite, AKeptPlainEntryTakesItsSizesIntoTheLocalHeader) {
   // The next local header follows the data at once.
   const size_t next = 30 + le(raw, 26, 2) + le(raw, 28, 2) + packed;
   EXPECT_EQ(le(raw, next, 4), 0x04034B50u);
-  EXPECT_EQ(run("unzip -tq " + q(d / "p.zip") + " >/dev/null"), 0);
+  EXPECT_TRUE(ran({"unzip", "-tq", d / "p.zip"}));
   expectReadsBack(d, "p.zip", {{"text.txt", files["text.txt"]}, {"leer.txt", {}}});
 }

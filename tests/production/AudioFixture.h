@@ -8,12 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
 #include <cstring>
 
 #include "Language.h"
+#include "LimitedChild.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 
@@ -107,12 +107,11 @@ inline bool write(const QString& path, const QByteArray& bytes) {
 // ffprobe's stream fields of the first audio stream ("codec_name", "sample_rate", ...).
 inline QMap<QString, QString> probe(const QString& path) {
   QMap<QString, QString> out;
-  QProcess p;
-  p.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-count_packets", "-show_entries",
-                      "stream=codec_name,sample_rate,channels,bits_per_sample,duration,duration_ts",
-                      "-of", "default=noprint_wrappers=1", path});
-  if (!p.waitForFinished(60000)) return out;
-  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+  const QByteArray fields = testsupport::RunChild(
+      "ffprobe", {"-v", "error", "-select_streams", "a:0", "-count_packets", "-show_entries",
+                  "stream=codec_name,sample_rate,channels,bits_per_sample,duration,duration_ts",
+                  "-of", "default=noprint_wrappers=1", path}).output;
+  for (const QByteArray& line : fields.split('\n')) {
     const int eq = int(line.indexOf('='));
     if (eq > 0) out[QString::fromUtf8(line.left(eq))] = QString::fromUtf8(line.mid(eq + 1)).trimmed();
   }

@@ -325,10 +325,10 @@ TEST_F(AviWriterTest, RowsOfAnOddWidthComeBackWhole) {
   writer.Height = 3;
   writer.FileName = tmp.file("odd.avi");
   writer.Write();
-  QProcess ff;
-  ff.start("ffmpeg", {"-v", "error", "-i", writer.FileName, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
-  ASSERT_TRUE(ff.waitForFinished(600000));
-  const QByteArray got = ff.readAllStandardOutput();
+  const testsupport::ChildRun ff = testsupport::RunChild(
+      "ffmpeg", {"-v", "error", "-i", writer.FileName, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_TRUE(ff.succeeded()) << ff.why();
+  const QByteArray got = ff.output;
   ASSERT_EQ(got.size(), 5 * 3 * 3);
   for (int y = 0; y < 3; ++y)
     EXPECT_EQ(got.mid(y * 15, 15), QByteArray(reinterpret_cast<const char*>(picture.constScanLine(y)), 15)) << "row " << y;

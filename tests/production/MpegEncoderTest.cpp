@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QStandardPaths>
 
+#include "LimitedChild.h"
 #include "OutsideTool.h"
 #include "MpegEncoder.h"
 #include "TestSupport.h"
@@ -22,15 +22,15 @@ namespace {
 // vcdimager (the oracle) builds a disc image of kind "vcd2" or "svcd" from the file; empty when
 // it accepts it, else what it said.
 QString vcdImagerRejects(const QString& mpg, const QString& kind, const QString& folder) {
-  QProcess p;
-  p.setWorkingDirectory(folder);
-  p.start("vcdimager", {"-t", kind, "-c", folder + "/image.cue", "-b", folder + "/image.bin", mpg});
-  if (!p.waitForFinished(120000)) return "timeout";
-  const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+  const testsupport::ChildRun r =
+      testsupport::RunChild("vcdimager", {"-t", kind, "-c", folder + "/image.cue", "-b", folder + "/image.bin", mpg},
+                            testsupport::ChildSetup().withWorkDir(folder).withDeadlineSeconds(120));
+  if (r.killedAtDeadline) return "timeout";
+  const QString said = QString::fromUtf8(r.output + r.log);
   const bool imaged = QFileInfo(folder + "/image.bin").size() > 0;
   QFile::remove(folder + "/image.bin");
   QFile::remove(folder + "/image.cue");
-  if (p.exitCode() != 0 || !imaged || said.contains("error", Qt::CaseInsensitive)) return "rejected: " + said;
+  if (!r.succeeded() || !imaged || said.contains("error", Qt::CaseInsensitive)) return "rejected: " + said;
   return {};
 }
 
@@ -158,11 +158,10 @@ TEST_F(MpegEncoderTest, AbortAndFailureLeaveNothingBehind) {
 
 // The packets' key frame flags of the video stream, in order.
 QString keyFlags(const QString& path) {
-  QProcess p;
-  p.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=flags", "-of", "csv=p=0", path});
-  if (!p.waitForFinished(120000)) return {};
+  const testsupport::ChildRun r = testsupport::RunChild(
+      "ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=flags", "-of", "csv=p=0", path});
   QString out;
-  for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+  for (const QByteArray& line : r.output.split('\n'))
     if (!line.isEmpty()) out += line.startsWith('K') ? 'K' : '.';
   return out;
 }
@@ -201,10 +200,10 @@ TEST_F(MpegEncoderTest, EveryDiscKindHasTheRatesAndSectorsOfItsTarget) {
     const auto r = encode(out);
     ASSERT_EQ(r.Status, EncodeStatus::Done) << r.ErrorText.toStdString();
     const QString reference = tmp.path() + "/" + c.target + ".mpg";
-    QProcess ff;
-    ff.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=2", "-f",
-                        "lavfi", "-i", "sine=duration=2", "-target", c.target, reference});
-    ASSERT_TRUE(ff.waitForFinished(120000) && ff.exitCode() == 0) << ff.readAllStandardError().toStdString();
+    const testsupport::ChildRun ff = testsupport::RunChild(
+        "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=2", "-f", "lavfi",
+                   "-i", "sine=duration=2", "-target", c.target, reference});
+    ASSERT_TRUE(ff.succeeded()) << ff.why();
     const auto ours = videotest::probe(out, "-count_packets"), theirs = videotest::probe(reference, "-count_packets");
     const auto v = videotest::stream(ours, "video"), rv = videotest::stream(theirs, "video");
     EXPECT_EQ(v["bit_rate"].toString().toStdString(), rv["bit_rate"].toString().toStdString());

@@ -12,10 +12,10 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTimer>
 #include <cmath>
 
+#include "LimitedChild.h"
 #include "Prompter.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
@@ -141,12 +141,12 @@ class ProductFramesTest : public ::testing::Test {
   // The frame shown at `seconds`, scaled by ffmpeg to `height` rows of the display shape.
   QImage DisplayFrame(const QString& file, double seconds, int width, int height) {
     const QString png = tmp.file(QString("frame_%1_%2.png").arg(QFileInfo(file).suffix()).arg(seconds));
-    QProcess ff;
     // The last frame that starts by then (an AVI frame lasts as long as its picture).
-    ff.start("ffmpeg", {"-v", "error", "-y", "-i", file, "-vf",
-                        QString("select=lte(t\\,%1),scale=%2:%3,setsar=1").arg(seconds).arg(width).arg(height),
-                        "-update", "1", png});
-    EXPECT_TRUE(ff.waitForFinished(120000) && ff.exitCode() == 0) << ff.readAllStandardError().toStdString();
+    const testsupport::ChildRun ff = testsupport::RunChild(
+        "ffmpeg", {"-v", "error", "-y", "-i", file, "-vf",
+                   QString("select=lte(t\\,%1),scale=%2:%3,setsar=1").arg(seconds).arg(width).arg(height),
+                   "-update", "1", png});
+    EXPECT_TRUE(ff.succeeded()) << ff.why();
     return QImage(png).convertToFormat(QImage::Format_RGB32);
   }
 
@@ -230,11 +230,11 @@ TEST_F(ProductFramesTest, TheDefaultTransitionIsGradualAtEveryChange) {
 
   // Every frame, small.
   constexpr int kW = 88, kH = 72;
-  QProcess ff;
-  ff.start("ffmpeg", {"-v", "error", "-i", form->ResultFile(), "-vf", QString("scale=%1:%2").arg(kW).arg(kH), "-f",
-                      "rawvideo", "-pix_fmt", "rgb24", "-"});
-  ASSERT_TRUE(ff.waitForFinished(120000) && ff.exitCode() == 0) << ff.readAllStandardError().toStdString();
-  const QByteArray raw = ff.readAllStandardOutput();
+  const QString scale = QString("scale=%1:%2").arg(kW).arg(kH);
+  const testsupport::ChildRun ff = testsupport::RunChild(
+      "ffmpeg", {"-v", "error", "-i", form->ResultFile(), "-vf", scale, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_TRUE(ff.succeeded()) << ff.why();
+  const QByteArray raw = ff.output;
   const int frameBytes = kW * kH * 3;
   const int count = int(raw.size() / frameBytes);
   ASSERT_GT(count, 100);

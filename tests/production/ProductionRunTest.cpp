@@ -680,10 +680,10 @@ TEST_F(ProductionRunTest, EveryDiscKindDeclaresTheFourToThreeScreen) {
     SCOPED_TRACE(c.target);
     // ffmpeg's target on a 4:3 test picture.
     const QString reference = tmp.path() + "/" + c.target + ".mpg";
-    QProcess ff;
-    ff.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=0.4", "-target",
-                        c.target, reference});
-    ASSERT_TRUE(ff.waitForFinished(120000) && ff.exitCode() == 0) << ff.readAllStandardError().toStdString();
+    const testsupport::ChildRun ff = testsupport::RunChild(
+        "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=0.4", "-target",
+                   c.target, reference});
+    ASSERT_TRUE(ff.succeeded()) << ff.why();
     const auto expected = videotest::stream(videotest::probe(reference, "-count_packets"), "video");
     ASSERT_FALSE(expected["display_aspect_ratio"].toString().isEmpty());
 

@@ -1,7 +1,6 @@
 // The sound track of a production: titles probed, MP3 decoded by lame (a recording stand-in,
 // and the real program on an MP3 made at build time), WAV copied, the parts joined to
 // "Input.wav" of the slideshow's length, checked with ffprobe.
-#include <cmath>
 
 #include "OutsideTool.h"
 #include "AudioFixture.h"
@@ -278,20 +277,19 @@ TEST_F(SoundTrackTest, TheProgressWindowShowsTheJoinAndStopsOnAbort) {
   EXPECT_EQ(waveForm.ProgressBar1->value(), 100);  // the bar shows what its figure says
 
   // The run's abort flag ends the join between blocks; the file written so far stays whole.
+  // It is asked before a title and after each read of 16 blocks: true at the third ask stops
+  // after two reads, 32 blocks of 4000 frames.
   int asked = 0;
   waveForm.OnAborted = [&] { return ++asked > 2; };
   waveForm.Seconds = 60;
-  const qint64 frames = waveForm.MakeInputWav();
+  EXPECT_EQ(waveForm.MakeInputWav(), 32 * 4000);
   waveForm.OnAborted = nullptr;
-  EXPECT_GT(frames, 0);
-  EXPECT_LT(frames, 60 * 44100);
-  EXPECT_EQ(inputFrames(), frames);
-  // Stopped part way: bar and figure agree on how far it came.
-  // Rounded to the nearest whole percent (no half falls on a 4000-frame block here).
-  const qint64 percent = (frames * 200 + 60 * 44100) / (2 * 60 * 44100);
-  EXPECT_EQ(waveForm.ProgressBar1->value(), percent);
-  EXPECT_EQ(waveForm.Label1->text(), QString::number(percent) + "%");
-  EXPECT_EQ(waveForm.Label4->text(), QString("Position: %1 Sekunden").arg(std::llround(frames / 44100.0)));
+  EXPECT_EQ(inputFrames(), 32 * 4000);
+  // Stopped part way: bar and figure agree on how far it came, both rounded to the nearest:
+  // 128 000 / 2 646 000 frames = 4.84 % (5, not 4), 128 000 / 44 100 = 2.90 s (3, not 2).
+  EXPECT_EQ(waveForm.ProgressBar1->value(), 5);
+  EXPECT_EQ(waveForm.Label1->text(), "5%");
+  EXPECT_EQ(waveForm.Label4->text(), "Position: 3 Sekunden");
   waveForm.hide();
 }
 
@@ -317,10 +315,10 @@ QByteArray extensibleWave(const QByteArray& ext, qint64 frames) {
 TEST_F(SoundTrackTest, ExtensibleWavesAreJoinedAsPcmOrRefusedAtTheCheck) {
   title("erweitert 16.wav", extensibleWave(extension(1), 2 * 44100));
   const QString e24 = music + "erweitert 24.wav";
-  QProcess ff;
-  ff.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
-                      "-ac", "2", "-c:a", "pcm_s24le", e24});
-  ASSERT_TRUE(ff.waitForFinished(60000) && ff.exitCode() == 0) << "ffmpeg is needed";
+  const testsupport::ChildRun ff = testsupport::RunChild(
+      "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac",
+                 "2", "-c:a", "pcm_s24le", e24});
+  ASSERT_TRUE(ff.succeeded()) << ff.why();
   ASSERT_EQ(testsupport::readBytes(e24).mid(20, 2), QByteArray("\xFE\xFF", 2));  // the extensible form indeed
   track->FAudioList << e24;
   ASSERT_TRUE(track->PrepareTitles());
@@ -329,10 +327,10 @@ TEST_F(SoundTrackTest, ExtensibleWavesAreJoinedAsPcmOrRefusedAtTheCheck) {
   const QByteArray out = testsupport::readBytes(work + "Input.wav");
   // The 16-bit part as it was written; the 24-bit part as ffmpeg itself reads it to 16 bits.
   EXPECT_EQ(out.mid(out.size() - 4 * 4 * 44100, 2 * 4 * 44100), samples(2 * 44100, 2, 16));
-  QProcess ref;
-  ref.start("ffmpeg", {"-v", "error", "-i", e24, "-f", "s16le", "-c:a", "pcm_s16le", "-"});
-  ASSERT_TRUE(ref.waitForFinished(60000));
-  const QByteArray reference = ref.readAllStandardOutput();
+  const testsupport::ChildRun ref =
+      testsupport::RunChild("ffmpeg", {"-v", "error", "-i", e24, "-f", "s16le", "-c:a", "pcm_s16le", "-"});
+  ASSERT_TRUE(ref.succeeded()) << ref.why();
+  const QByteArray reference = ref.output;
   ASSERT_EQ(reference.size(), 2 * 4 * 44100);
   const QByteArray second = out.mid(out.size() - 2 * 4 * 44100);
   for (int i = 0; i < reference.size(); i += 2 * 997) {

@@ -3,16 +3,18 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <memory>
 
+#include "LimitedChild.h"
 #include "PcmWave.h"
 #include "fDVD.h"
 
@@ -83,13 +85,13 @@ inline QImage framePicture(int w, int h, int n) {
 // ffprobe's streams and format of a file (empty object when ffprobe fails).
 // countFlag: "-count_frames" (decodes every frame) or "-count_packets".
 inline QJsonObject probe(const QString& path, const char* countFlag = "-count_frames") {
-  QProcess p;
   QStringList args{"-v", "error", "-show_streams", "-show_format", "-of", "json"};
   args.prepend(countFlag);
   args << path;
-  p.start("ffprobe", args);
-  if (!p.waitForFinished(600000) || p.exitCode() != 0) return {};
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  const testsupport::ChildRun r =
+      testsupport::RunChild("ffprobe", args, testsupport::ChildSetup().withDeadlineSeconds(600));
+  if (!r.succeeded()) return {};
+  return QJsonDocument::fromJson(r.output).object();
 }
 
 inline QJsonObject stream(const QJsonObject& probe, const QString& type) {
@@ -100,20 +102,21 @@ inline QJsonObject stream(const QJsonObject& probe, const QString& type) {
 
 // True when ffmpeg decodes every stream of the file without a complaint (what a player needs).
 inline bool decodesCleanly(const QString& path) {
-  QProcess p;
-  p.start("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
-  return p.waitForFinished(600000) && p.exitCode() == 0 && p.readAllStandardError().trimmed().isEmpty();
+  const testsupport::ChildRun r = testsupport::RunChild("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"},
+                                                        testsupport::ChildSetup().withDeadlineSeconds(600));
+  return r.succeeded() && r.log.trimmed().isEmpty();
 }
 
-// Bytes of the sound track as ffmpeg decodes it from the file (-1 when ffmpeg fails).
+// Bytes of the sound track as ffmpeg decodes it from the file (-1 when ffmpeg fails). The sound
+// goes to a file and only its size is read: a long track is not held in memory.
 inline qint64 decodedAudioBytes(const QString& path) {
-  QProcess p;
-  p.start("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-"});
-  qint64 n = 0;
-  while (p.waitForReadyRead(600000)) n += p.readAllStandardOutput().size();
-  if (p.state() != QProcess::NotRunning && !p.waitForFinished(600000)) return -1;
-  n += p.readAllStandardOutput().size();
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? n : -1;
+  QTemporaryFile decoded;
+  if (!decoded.open()) return -1;
+  decoded.close();
+  const testsupport::ChildRun r = testsupport::RunChild(
+      "ffmpeg", {"-v", "error", "-y", "-i", path, "-map", "0:a", "-f", "s16le", decoded.fileName()},
+      testsupport::ChildSetup().withDeadlineSeconds(600));
+  return r.succeeded() ? QFileInfo(decoded.fileName()).size() : -1;
 }
 
 }  // namespace videotest

@@ -11,9 +11,7 @@ using namespace audiotest;
 namespace {
 // Runs ffmpeg quietly; false when it fails.
 bool ffmpeg(const QStringList& args) {
-  QProcess p;
-  p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args);
-  return p.waitForFinished(60000) && p.exitCode() == 0;
+  return testsupport::RunChild("ffmpeg", QStringList{"-v", "error", "-y"} + args).succeeded();
 }
 
 QString message(const std::function<void()>& f) {

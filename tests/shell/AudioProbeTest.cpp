@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
+#include "LimitedChild.h"
 #include "OutsideTool.h"
 #include "AudioProbe.h"
 #include "ProductionFixture.h"
@@ -27,10 +27,9 @@ QString makeMp3(const QString& folder, const QString& name, int rate, int channe
   const QString wav = folder + "/" + name + ".wav";
   testsupport::writeBytes(wav, waveBytes(rate, channels, rate / 2));
   const QString mp3 = folder + "/" + name + ".mp3";
-  QProcess p;
-  p.start(lame, {"--quiet", "-b", "128", wav, mp3});
-  const bool done = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  EXPECT_TRUE(done) << "lame failed on " << name.toStdString() << ": " << p.readAllStandardError().toStdString();
+  const testsupport::ChildRun r = testsupport::RunChild(lame, {"--quiet", "-b", "128", wav, mp3});
+  const bool done = r.succeeded();
+  EXPECT_TRUE(done) << "lame failed on " << name.toStdString() << ": " << r.why();
   return done && QFileInfo(mp3).size() > 0 ? mp3 : QString();
 }
 }  // namespace

@@ -1,7 +1,6 @@
 // The slideshow's audio titles: adding with the 44.1 kHz stereo check, deleting, playing
 // through the player interface, reordering, renumbering, and the CD ripper hand-off.
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -490,11 +489,11 @@ TEST_F(AudioTitlesTest, InfoShowsTheAudioWindowWithoutBlocking) {
 // button free and closes with Escape.
 TEST_F(AudioTitlesTest, InfoWindowFollowsTheSelectionAndClosesWithEscape) {
   KV_NEED_TOOL("ffmpeg");
-  QProcess ffmpeg;
-  ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac",
-                          "2", "-ar", "44100", "-b:a", "128k", folder + "lied.mp3"});
-  ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0 && QFileInfo::exists(folder + "lied.mp3"))
-      << "ffmpeg cannot write an MP3 file: " << ffmpeg.readAllStandardError().toStdString();
+  const testsupport::ChildRun ffmpeg =
+      testsupport::RunChild("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                                       "-ac", "2", "-ar", "44100", "-b:a", "128k", folder + "lied.mp3"});
+  ASSERT_TRUE(ffmpeg.succeeded() && QFileInfo::exists(folder + "lied.mp3"))
+      << "ffmpeg cannot write an MP3 file: " << ffmpeg.why();
   writeText(folder + "welle.wav", waveBytes(44100, 2, 44100));
   mf->show();
   mf->Diashowerstellen1Click();  // the slideshow settings page lists the titles

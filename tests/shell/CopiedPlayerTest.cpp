@@ -4,10 +4,13 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QRadioButton>
 
+#include <csignal>
+#include <memory>
+
 #include "IniFile.h"
+#include "LimitedChild.h"
 #include "ProductionFixture.h"
 
 using prodtest::ModalDriver;
@@ -72,31 +75,23 @@ class CopiedPlayerTest : public ProductionTest {
   }
 
   // Starts the copied player in folder; its log lists the pictures as they come on screen.
-  void start(QProcess& p, const QString& folder) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KALVORA_PLAYER_LOG", logFile());
-    env.insert("KALVORA_PLAYER_REPORT", fakeHome.path() + "/report.txt");
-    env.insert("KALVORA_PLAYER_GRAB", grabs());
+  std::unique_ptr<testsupport::LimitedChild> start(const QString& folder) {
     QDir(grabs()).removeRecursively();
     QDir().mkpath(grabs());
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
     QFile::remove(logFile());
-    p.setProcessEnvironment(env);
-    p.start(folder + "Slidoplay", {});
-    ASSERT_TRUE(p.waitForStarted());
+    return std::make_unique<testsupport::LimitedChild>(
+        folder + "Slidoplay", QStringList{},
+        testsupport::ChildSetup()
+            .withEnv({"QT_QPA_PLATFORM=offscreen", "KALVORA_PLAYER_LOG=" + logFile(),
+                      "KALVORA_PLAYER_REPORT=" + fakeHome.path() + "/report.txt", "KALVORA_PLAYER_GRAB=" + grabs(),
+                      "ASAN_OPTIONS=detect_leaks=0"})
+            .withAddressSpaceMb(2048));
   }
   QString logFile() const { return fakeHome.path() + "/shown.log"; }
   // The player's window as it was when a title card came on screen: "<slideshow folder>.png".
   QString grabs() const { return fakeHome.path() + "/grabs/"; }
   QStringList shown() const {
     return QString::fromUtf8(testsupport::readBytes(logFile())).split('\n', Qt::SkipEmptyParts);
-  }
-  // Our own child, ended by its handle.
-  static void stop(QProcess& p) {
-    if (p.state() == QProcess::NotRunning) return;
-    p.kill();
-    p.waitForFinished();
   }
 };
 
@@ -168,11 +163,11 @@ void ExpectTitleCard(const QImage& shot, const QString& title, QColor text, QCol
 TEST_F(CopiedPlayerTest, ACdOfTwoSlideshowsPlaysBothAndEnds) {
   produce("CDROMRadioButton", {"Archive_0003", "Archive_0004"});
   EXPECT_EQ(named(mf->FExportFolder), (QStringList{"Archive_0003", "Archive_0003", "Archive_0004"}));
-  QProcess player;
-  start(player, mf->FExportFolder);
+  const auto player = start(mf->FExportFolder);
   // The deadline is a safety net: the show takes seconds.
-  KV_WAIT_FOR(player.state() == QProcess::NotRunning, 120000);
-  EXPECT_EQ(player.exitCode(), 0);
+  KV_WAIT_FOR(!player->running(), 120000);
+  const testsupport::ChildRun played = player->wait();
+  EXPECT_TRUE(played.succeeded()) << played.why();
   EXPECT_EQ(shown(), kBoth);
   EXPECT_TRUE(testsupport::readBytes(fakeHome.path() + "/report.txt").contains("PlayedToTheEnd=TRUE"));
   // Each slideshow opens with its title card on screen.
@@ -195,12 +190,11 @@ TEST_F(CopiedPlayerTest, ACdOfTwoSlideshowsPlaysBothAndEnds) {
 TEST_F(CopiedPlayerTest, TheScreensaverPlaysBothAgainAndAgain) {
   produce("ScreenSaverRadioButton", {"Archive_0003", "Archive_0004"});
   EXPECT_EQ(named(mf->FScreensaverFolder), (QStringList{"Archive_0003", "Archive_0003", "Archive_0004"}));
-  QProcess player;
-  start(player, mf->FScreensaverFolder);
+  const auto player = start(mf->FScreensaverFolder);
   // After the last picture of the second slideshow the first starts again.
   const QStringList twice = kBoth + QStringList{"Archive_0003/a.jpg"};
-  KV_WAIT_FOR(shown().size() >= 4 || player.state() == QProcess::NotRunning, 120000);
-  EXPECT_EQ(player.state(), QProcess::Running);
-  stop(player);
+  KV_WAIT_FOR(shown().size() >= 4 || !player->running(), 120000);
+  EXPECT_TRUE(player->running()) << player->log().toStdString();
+  player->stop(SIGKILL, 1);
   EXPECT_EQ(shown().mid(0, 4), twice);
 }

@@ -1,10 +1,9 @@
 // End to end on a temporary program and home folder: a slideshow is deleted into the trash,
 // another is exported for CD, and a WAV and an MP3 title are added and renumbered.
-#include <QProcess>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QTabWidget>
 
+#include "LimitedChild.h"
 #include "OutsideTool.h"
 #include "MediaPlayer.h"
 #include "ProductionFixture.h"
@@ -55,11 +54,8 @@ TEST_F(ProductionRoadTest, DeleteExportAndMusic) {
   writeText(source + "zebra.wav", waveBytes(44100, 2, 4410));
   QString mp3 = source + "anfang.mp3";
   KV_NEED_TOOL("lame");
-  const QString lame = QStandardPaths::findExecutable("lame");
-  QProcess p;
-  p.start(lame, {"--quiet", source + "zebra.wav", mp3});
-  ASSERT_TRUE(p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-      << "lame: " << p.readAllStandardError().toStdString();
+  const testsupport::ChildRun lame = testsupport::RunChild("lame", {"--quiet", source + "zebra.wav", mp3});
+  ASSERT_TRUE(lame.succeeded()) << "lame: " << lame.why();
   ASSERT_TRUE(QFileInfo(mp3).isFile());
   mf->Diashowerstellen1->trigger();
   ASSERT_EQ(mf->PageControl1->currentIndex(), 3);

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
@@ -18,6 +17,7 @@
 #include <QJsonObject>
 #include <cmath>
 
+#include "LimitedChild.h"
 #include "OutsideTool.h"
 #include "FrameConversion.h"
 #include "ListItems.h"
@@ -249,6 +249,17 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   hintCloser.start();
   mf->PageControl1->setCurrentIndex(2);
   ASSERT_EQ(mf->PageControl1->currentIndex(), 3);
+  // The caption's look chosen on the settings page, away from the shipped white on black 20
+  // pixels up: dark grey letters on a light grey band, 36 pixels up. Greys, as the video keeps
+  // colour at half the resolution: letters two pixels thin would lose a hue.
+  const QColor textColor(30, 30, 30), backgroundColor(215, 215, 215);
+  const int textOffset = 36;
+  prompter.answerColor(textColor).answerColor(backgroundColor);
+  QTest::mouseClick(mf->TextcolorButton, Qt::LeftButton);
+  QTest::mouseClick(mf->BKGColorButton, Qt::LeftButton);
+  mf->SpinEdit2->selectAll();
+  QTest::keyClicks(mf->SpinEdit2, QString::number(textOffset));
+  ASSERT_EQ(mf->SpinEdit2->value(), textOffset);
   QTest::mouseClick(mf->MakeDiashowBitBtn, Qt::LeftButton);
   ASSERT_TRUE(wizardShown);
   ASSERT_NE(DVDForm, nullptr);
@@ -264,10 +275,10 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   // The product.
   const QString out = DVDForm->ResultFile();
   ASSERT_TRUE(QFileInfo(out).isFile()) << out.toStdString();
-  QProcess probe;
-  probe.start("ffprobe", {"-v", "error", "-count_packets", "-show_streams", "-show_format", "-of", "json", out});
-  ASSERT_TRUE(probe.waitForFinished(60000));
-  const QJsonObject info = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+  const testsupport::ChildRun probe = testsupport::RunChild(
+      "ffprobe", {"-v", "error", "-count_packets", "-show_streams", "-show_format", "-of", "json", out});
+  ASSERT_TRUE(probe.succeeded()) << probe.why();
+  const QJsonObject info = QJsonDocument::fromJson(probe.output).object();
   QJsonObject video;
   for (const auto& s : info["streams"].toArray())
     if (s.toObject()["codec_type"].toString() == "video") video = s.toObject();
@@ -284,10 +295,9 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   // Every frame as ffmpeg decodes it.
   const QString shots = app.path() + "/shots/";
   QDir().mkpath(shots);
-  QProcess ff;
-  ff.start("ffmpeg", {"-v", "error", "-i", out, "-an", shots + "f%04d.png"});
-  ASSERT_TRUE(ff.waitForFinished(120000));
-  ASSERT_EQ(ff.exitCode(), 0) << ff.readAllStandardError().toStdString();
+  const testsupport::ChildRun ff =
+      testsupport::RunChild("ffmpeg", {"-v", "error", "-i", out, "-an", shots + "f%04d.png"});
+  ASSERT_TRUE(ff.succeeded()) << ff.why();
   const QStringList files = QDir(shots).entryList({"f*.png"}, QDir::Files, QDir::Name);
   ASSERT_GE(files.size(), frames - 2);
   QList<QImage> decoded;
@@ -300,23 +310,20 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   }
   // The video ends on the closing slide, above its (empty) caption band. On the 4:3 screen a
   // PAL VCD pixel is 12/11 as wide as high: the 704 x 576 slide fills the 288 rows and
-  // 288 x 704 / 576 x 11 / 12 = 322.7 columns, centred on black.
+  // 288 x 704 / 576 x 11 / 12 = 322.7 columns, centred on the background colour.
   QImage closing(352, 288, QImage::Format_RGB888);
-  closing.fill(Qt::black);
+  closing.fill(backgroundColor);
   {
     QPainter p(&closing);
     p.drawImage(QPoint(14, 0), QImage(KALVORA_RECOM_DIR "TessaroImage_VCD.jpg")
                                    .scaled(323, 288, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   }
-  // The run's look as the main window hands it over.
-  const SlideshowRun made = mf->Run();
-  const QRect closingBand = vcdCaption(QString(), made.textOffset).band;
+  const QRect closingBand = vcdCaption(QString(), textOffset).band;
   ASSERT_TRUE(closingBand.isValid());
   EXPECT_LT(meanDifference(decoded.last(), closing, QRect(0, 0, 352, closingBand.top())), 6.0);
 
   // The caption band shows the typed text: measured in the decoded frames as ink of the text
-  // colour on a band of the background colour, centred, its bottom TextOffset above the frame's.
-  ASSERT_NE(made.textColor, made.backgroundColor);
+  // colour on a band of the background colour, centred, its bottom the text offset above the frame's.
   // Each caption is measured on its own picture: in the middle one of the frames that show that
   // picture whole (picture n has the blue 200 - 40 n all over, see gradientPicture), never in
   // whichever frame fits best.
@@ -328,7 +335,7 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   };
   for (int c = 0; c < typed.size(); ++c) {
     SCOPED_TRACE(typed[c].toStdString());
-    const CaptionLayout want = vcdCaption(typed[c], made.textOffset);
+    const CaptionLayout want = vcdCaption(typed[c], textOffset);
     const int n = order[c].mid(4, 1).toInt() - 1;  // "bild<n + 1>.jpg"
     ASSERT_GE(n, 0) << order[c].toStdString();
     QList<int> frames;
@@ -336,7 +343,7 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
       if (shows(decoded[i], n)) frames << i;
     ASSERT_GE(frames.size(), 12) << "frames of " << order[c].toStdString();
     const CaptionInk best =
-        measureCaption(decoded[frames[frames.size() / 2]], want, made.textColor, made.backgroundColor);
+        measureCaption(decoded[frames[frames.size() / 2]], want, textColor, backgroundColor);
     ASSERT_GT(best.pixels, 20);
     // Hinting moves a long line's letters by a pixel here and there.
     EXPECT_NEAR(best.box.width(), want.inkWidth, 3 + want.inkWidth / 40);
@@ -354,11 +361,10 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
 
   // A VCD authoring tool takes it.
   KV_NEED_TOOL("vcdimager");
-  QProcess vcd;
-  vcd.setWorkingDirectory(app.path());
-  vcd.start("vcdimager", {"-t", "vcd2", "-c", app.path() + "/v.cue", "-b", app.path() + "/v.bin", out});
-  ASSERT_TRUE(vcd.waitForFinished(60000));
-  EXPECT_EQ(vcd.exitCode(), 0) << vcd.readAllStandardError().toStdString() << vcd.readAllStandardOutput().toStdString();
+  const testsupport::ChildRun vcd =
+      testsupport::RunChild("vcdimager", {"-t", "vcd2", "-c", app.path() + "/v.cue", "-b", app.path() + "/v.bin", out},
+                            testsupport::ChildSetup().withWorkDir(app.path()));
+  EXPECT_TRUE(vcd.succeeded()) << vcd.why() << vcd.output.toStdString();
   EXPECT_TRUE(QFileInfo(app.path() + "/v.bin").size() > 0);
 
   // The burning guide the hint opened tells, in German, how to burn this video from the
@@ -377,11 +383,9 @@ TEST_F(VideoRoadTest, SlideshowFromTheMainWindowBecomesAVcdWithCaptionsAsTyped) 
   args.last() = out;  // the user's own file name in place of the example
   const QString burn = app.path() + "/brennen";
   QDir().mkpath(burn);
-  QProcess asGuided;
-  asGuided.setWorkingDirectory(burn);
-  asGuided.start("vcdimager", args);
-  ASSERT_TRUE(asGuided.waitForFinished(60000));
-  EXPECT_EQ(asGuided.exitCode(), 0) << asGuided.readAllStandardError().toStdString();
+  const testsupport::ChildRun asGuided =
+      testsupport::RunChild("vcdimager", args, testsupport::ChildSetup().withWorkDir(burn));
+  EXPECT_TRUE(asGuided.succeeded()) << asGuided.why();
   EXPECT_GT(QFileInfo(burn + "/videocd.bin").size(), 0);
   EXPECT_TRUE(QFileInfo(burn + "/videocd.cue").isFile());
 }
