@@ -164,7 +164,8 @@ int main(int argc, char* argv[]) {
   tell(notes);
   auto titleFor = [&](const Engine* e) {
     const QString title = e ? e->setup().show.title : QString();
-    return title.isEmpty() ? texts.windowTitle : texts.windowTitle + " - " + title;
+    // The title comes from the CD's Diashow.ini: shown as message names are, never raw.
+    return title.isEmpty() ? texts.windowTitle : texts.windowTitle + " - " + kalvora::ShownName(title);
   };
   window.setWindowTitle(titleFor(firstEngine));
   window.setEndOnAnyInput(playable && settings.screensaver);
