@@ -103,12 +103,16 @@ void RipperRun::ended(int exitCode, bool crashed) {
   });
 }
 
+bool RipperRun::Wrote(const QString& name) const {
+  const auto old = before_.constFind(name);
+  return old == before_.cend() || *old != stamp(QFileInfo(folder_ + name));
+}
+
 QStringList RipperRun::sortTracks(QStringList* cutOff, QStringList* stayed) const {
   QStringList kept;
   for (const QString& name : kalvora::FindFiles(folder_, "*.wav")) {
     const QString path = folder_ + name;
-    const auto old = before_.constFind(name);
-    if (old != before_.cend() && *old == stamp(QFileInfo(path))) continue;  // not the ripper's
+    if (!Wrote(name)) continue;
     if (wholeTrack(path)) {
       kept << name;
       continue;

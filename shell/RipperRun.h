@@ -37,6 +37,9 @@ class RipperRun : public QObject {
   // Told once, from the event loop, when the ripper has ended and its tracks are sorted.
   std::function<void(const Outcome&)> Finished;
 
+  // Whether the WAV file name of the folder is one the ripper wrote (or still writes).
+  bool Wrote(const QString& name) const;
+
   // Lines kept of the error output, the last ones.
   static constexpr int kLastLines = 4;
 

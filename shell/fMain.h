@@ -437,6 +437,8 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   void RenumberAudioFiles();
   void StartRipper();
   void StopRipperClick();
+  // While a rip runs nothing carries the music on (a track may be half written): says so.
+  bool RipStillRuns();
   // The ripper's line under the music buttons (made when first needed), shown while it runs.
   void ShowRipperBusy(bool busy);
   RipperRun* FRipper = nullptr;  // the ripper while it runs

@@ -312,7 +312,9 @@ void TMainForm::RefreshAudioList() {
       const QString title = RecordedAudioTitle(folder, FileNamePart(path));
       item->setData(kAudioTitleRole, title);
       item->setToolTip(title.isEmpty() ? path : title + "\n" + path);
-      if ((rate != "44100" || mode != "STEREO") && !FAudioWarned.contains(warnedKey(path))) {
+      // A track the ripper is still writing is not yet what it will be: judged once it is done.
+      const bool inTheWriting = FRipper && FRipper->Wrote(FileNamePart(path));
+      if ((rate != "44100" || mode != "STEREO") && !inTheWriting && !FAudioWarned.contains(warnedKey(path))) {
         FAudioWarned.insert(warnedKey(path));
         refused.append({path, rate, error});
       }
@@ -324,6 +326,9 @@ void TMainForm::RefreshAudioList() {
 void TMainForm::RenumberAudioFiles() {
   if (MediaPlayer1) MediaPlayer1->Close();
   if (FArchiveFolder.isEmpty()) return;
+  // A track the ripper still writes keeps its name: renamed, the rip could no longer tell a
+  // cut-off track from a whole one. The titles get their numbers at the next renumbering.
+  if (FRipper) return RefreshAudioList();
   // A list older than the titles on disk renames nothing unless the user says so.
   if (AudioListBox->count() > 0 && !FAudioTitlesSeen.MayReplace(SlideshowFolder() + "Audio.ini"))
     return RefreshAudioList();
@@ -397,6 +402,13 @@ void TMainForm::StartRipper() {
     reportRip(name, outcome);
   };
   ShowRipperBusy(true);
+}
+
+bool TMainForm::RipStillRuns() {
+  if (!FRipper) return false;
+  Inform(Text(10502, "Die Audio-CD wird noch eingelesen. Bitte warten Sie, bis das Einlesen beendet ist, oder "
+                     "brechen Sie es ab."));
+  return true;
 }
 
 void TMainForm::StopRipperClick() {

@@ -93,6 +93,7 @@ void TMainForm::ShowProductionWizard(bool ask) {
 }
 
 void TMainForm::RunProductionStep() {
+  if ((chosen(this, Production::CdRom) || chosen(this, Production::Screensaver)) && RipStillRuns()) return;
   SaveGeneratorSettings();
   SaveAndStartPlayer(false);
   const QString burnText =
@@ -157,6 +158,7 @@ void TMainForm::RunProductionStep() {
 }
 
 void TMainForm::MakeDiashowBitBtnClick() {
+  if (RipStillRuns()) return;
   if (chosen(this, Production::Dvd)) {
     Links.dvdWizard->ShowModal();
     fromSettingsPage(this);

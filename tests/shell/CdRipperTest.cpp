@@ -4,13 +4,16 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <csignal>
 
 #include "AsUser.h"
 #include "ProductionFixture.h"
+#include "fWizardMake.h"
 
+using prodtest::ModalDriver;
 using prodtest::ProductionTest;
 using prodtest::waveBytes;
 using shelltest::writeText;
@@ -195,4 +198,45 @@ TEST_F(CdRipperTest, OneRipperAtATimeShownWhileItRunsAndStoppable) {
                                           "Vollständig eingelesen und in die Diashow übernommen:\ntrack01.cdda.wav\n\n"
                                           "Unvollständig eingelesen und entfernt:\ntrack02.cdda.wav")});
   EXPECT_EQ(starts().size(), 1);
+}
+
+// While the ripper writes, nothing renames its tracks nor carries them on: "Diashow erzeugen" and
+// the slideshow CD say to wait, leaving the page renames nothing, and after the stop only the
+// whole track is left, numbered as any title once the page is left.
+TEST_F(CdRipperTest, NothingRenamesOrCarriesTheTracksWhileTheRipperWrites) {
+  writeRipper("echo $$ >> \"$LOG\"\ncp \"$WHOLE\" track01.cdda.wav\ncp \"$CUT\" track02.cdda.wav\n"
+              "exec sleep 600\n");
+  QTest::mouseClick(mf->StartRipperBitBtn, Qt::LeftButton);
+  KV_WAIT_FOR(starts().size() == 1 && QFileInfo::exists(folder + "track02.cdda.wav"), 120000);
+  const QStringList wait{QString::fromUtf8(
+      "Die Audio-CD wird noch eingelesen. Bitte warten Sie, bis das Einlesen beendet ist, oder brechen Sie es ab.")};
+  const QStringList tracks{"track01.cdda.wav", "track02.cdda.wav"};
+  auto onDisk = [&] { return QDir(folder).entryList({"*.wav"}, QDir::Files, QDir::Name); };
+
+  QTest::mouseClick(mf->MakeDiashowBitBtn, Qt::LeftButton);
+  EXPECT_EQ(prompter.messageTexts(), wait);
+  EXPECT_TRUE(modal.shown.isEmpty()) << modal.shown.join(", ").toStdString();
+  EXPECT_EQ(onDisk(), tracks);
+
+  // The slideshow CD and the screensaver carry the music on.
+  for (QRadioButton* TMakeWizzard::*radio : {&TMakeWizzard::CDROMRadioButton, &TMakeWizzard::ScreenSaverRadioButton}) {
+    prompter = kalvora::ScriptedPrompter();
+    modal.shown.clear();
+    modal.handlers["MakeWizzard"] = [radio](QWidget* w) {
+      (MakeWizzard->*radio)->setChecked(true);
+      ModalDriver::finish(w, kalvora::mrOk);
+    };
+    mf->PageControl1->setCurrentIndex(2);
+    EXPECT_EQ(modal.shown, QStringList{"MakeWizzard"});
+    EXPECT_EQ(prompter.messageTexts(), wait);
+    EXPECT_FALSE(QFileInfo::exists(mf->FExportFolder + "Archive_0003"));
+    EXPECT_FALSE(QFileInfo::exists(mf->FScreensaverFolder + "Archive_0003"));
+    EXPECT_EQ(onDisk(), tracks);
+    mf->Diashowerstellen1->trigger();
+  }
+  QTest::mouseClick(mf->findChild<QPushButton*>("RipperStopBitBtn"), Qt::LeftButton);
+  KV_WAIT_FOR(mf->StartRipperBitBtn->isEnabled(), 120000);
+  EXPECT_EQ(onDisk(), QStringList{"track01.cdda.wav"});
+  mf->PageControl1->setCurrentIndex(1);
+  EXPECT_EQ(onDisk(), QStringList{"Audio001.wav"});
 }
