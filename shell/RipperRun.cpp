@@ -103,16 +103,18 @@ void RipperRun::ended(int exitCode, bool crashed) {
   });
 }
 
-bool RipperRun::Wrote(const QString& name) const {
-  const auto old = before_.constFind(name);
-  return old == before_.cend() || *old != stamp(QFileInfo(folder_ + name));
+bool RipperRun::Wrote(const QString& path) const {
+  const qsizetype slash = path.lastIndexOf('/');
+  if (path.left(slash + 1) != folder_) return false;  // another slideshow's
+  const auto old = before_.constFind(path.mid(slash + 1));
+  return old == before_.cend() || *old != stamp(QFileInfo(path));
 }
 
 QStringList RipperRun::sortTracks(QStringList* cutOff, QStringList* stayed) const {
   QStringList kept;
   for (const QString& name : kalvora::FindFiles(folder_, "*.wav")) {
     const QString path = folder_ + name;
-    if (!Wrote(name)) continue;
+    if (!Wrote(path)) continue;
     if (wholeTrack(path)) {
       kept << name;
       continue;

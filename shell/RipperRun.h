@@ -37,8 +37,8 @@ class RipperRun : public QObject {
   // Told once, from the event loop, when the ripper has ended and its tracks are sorted.
   std::function<void(const Outcome&)> Finished;
 
-  // Whether the WAV file name of the folder is one the ripper wrote (or still writes).
-  bool Wrote(const QString& name) const;
+  // Whether the WAV file at path is one the ripper wrote (or still writes) in its folder.
+  bool Wrote(const QString& path) const;
 
   // Lines kept of the error output, the last ones.
   static constexpr int kLastLines = 4;

@@ -313,7 +313,7 @@ void TMainForm::RefreshAudioList() {
       item->setData(kAudioTitleRole, title);
       item->setToolTip(title.isEmpty() ? path : title + "\n" + path);
       // A track the ripper is still writing is not yet what it will be: judged once it is done.
-      const bool inTheWriting = FRipper && FRipper->Wrote(FileNamePart(path));
+      const bool inTheWriting = FRipper && FRipper->Wrote(path);
       if ((rate != "44100" || mode != "STEREO") && !inTheWriting && !FAudioWarned.contains(warnedKey(path))) {
         FAudioWarned.insert(warnedKey(path));
         refused.append({path, rate, error});

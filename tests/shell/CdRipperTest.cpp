@@ -240,3 +240,18 @@ TEST_F(CdRipperTest, NothingRenamesOrCarriesTheTracksWhileTheRipperWrites) {
   mf->PageControl1->setCurrentIndex(1);
   EXPECT_EQ(onDisk(), QStringList{"Audio001.wav"});
 }
+
+// Only the ripper's own tracks wait: another slideshow opened while it writes has its music judged.
+TEST_F(CdRipperTest, AnotherSlideshowsMusicIsJudgedWhileTheRipperWrites) {
+  writeRipper("echo $$ >> \"$LOG\"\ncp \"$CUT\" track01.cdda.wav\nexec sleep 600\n");
+  QTest::mouseClick(mf->StartRipperBitBtn, Qt::LeftButton);
+  KV_WAIT_FOR(starts().size() == 1 && QFileInfo::exists(folder + "track01.cdda.wav"), 120000);
+  EXPECT_TRUE(prompter.messageTexts().isEmpty());
+  makeSlideshow("Archive_0004", "Andere", {"a.jpg"});
+  ASSERT_TRUE(QFile::copy(cut, root + "Archive_0004/track01.cdda.wav"));
+  mf->OpenArchive("Archive_0004");
+  mf->Diashowerstellen1->trigger();
+  EXPECT_EQ(prompter.messageTexts(),
+            QStringList{QString::fromUtf8("Die Datei \"track01.cdda.wav\" ist keine Audiodatei im MP3- oder WAV-Format "
+                                          "und kann nicht als Musik der Diashow verwendet werden.")});
+}
