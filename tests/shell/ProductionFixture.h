@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <map>
 
 #include "Form.h"
+#include "ListItems.h"
 #include "PcmWave.h"
 #include "Process.h"
 #include "ShellOpen.h"
@@ -144,6 +146,15 @@ class ProductionTest : public shelltest::ShellTest {
     list->scrollToItem(list->item(index));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->ItemRect(index).center());
     ASSERT_EQ(list->ItemIndex(), index);
+  }
+
+  // Clicks the item, types its caption and presses Return, as a user does.
+  void typeCaption(int index, const QString& text) {
+    clickItem(index);
+    mf->TextEdit->selectAll();
+    QTest::keyClicks(mf->TextEdit, text);
+    QTest::keyClick(mf->TextEdit, Qt::Key_Return);
+    ASSERT_EQ(ItemCaption(mf->DiashowListBox->Item(index)), text);
   }
 
   QStringList archiveLines() const {

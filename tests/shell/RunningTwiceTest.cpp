@@ -108,13 +108,6 @@ class ListOnDiskTest : public RunningTwiceTest {
     mf->Open1BitBtn->click();
     ASSERT_EQ(mf->FArchiveFolder, "Archive_0003");
   }
-  void typeCaption(int index, const QString& text) {
-    clickItem(index);
-    mf->TextEdit->selectAll();
-    QTest::keyClicks(mf->TextEdit, text);
-    QTest::keyClick(mf->TextEdit, Qt::Key_Return);
-    ASSERT_EQ(ItemCaption(mf->DiashowListBox->Item(index)), text);
-  }
   QString list() const { return root + "Archive_0003/Pictures.ini"; }
   QStringList replaceQuestions() const {
     QStringList out;

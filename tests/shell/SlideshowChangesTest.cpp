@@ -54,15 +54,6 @@ class SlideshowChangesTest : public ProductionTest {
     mf->Open1BitBtn->click();
   }
 
-  // Clicks the item, types its caption and presses Return, as a user does.
-  void typeCaption(int index, const QString& text) {
-    clickItem(index);
-    mf->TextEdit->selectAll();
-    QTest::keyClicks(mf->TextEdit, text);
-    QTest::keyClick(mf->TextEdit, Qt::Key_Return);
-    ASSERT_EQ(ItemCaption(mf->DiashowListBox->Item(index)), text);
-  }
-
   QStringList names() const {
     QStringList out;
     for (int i = 0; i < mf->DiashowListBox->Count(); ++i) out << ItemFileName(mf->DiashowListBox->Item(i));
