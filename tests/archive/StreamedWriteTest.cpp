@@ -75,6 +75,20 @@ Packed deflateFrom(KvStream& src, const std::function<void(TKvDeflateHelper&)>& 
   return p;
 }
 
+// The percentages a run reports, read in pieces of 5000 bytes or from memory; tune sets the rest.
+std::vector<int> percentsSeen(const std::vector<uint8_t>& data, bool fromMemory,
+                              const std::function<void(TKvDeflateHelper&)>& tune) {
+  std::vector<int> seen;
+  ChoppyStream s(data, 5000);
+  KvMemoryStream mem(data);
+  KvStream& src = fromMemory ? static_cast<KvStream&>(mem) : s;
+  deflateFrom(src, [&](TKvDeflateHelper& h) {
+    tune(h);
+    h.OnProgressPercent = [&](int p) { seen.push_back(p); };
+  });
+  return seen;
+}
+
 // Text, then a picture, then noise: long matches, short ones and stored blocks in one input.
 std::vector<uint8_t> mixed(size_t n, uint32_t seed) {
   std::vector<uint8_t> v = textBytes(n / 3, seed);
@@ -192,13 +206,7 @@ TEST(DeflateStreamed, ProgressAsItGoesAndAbort) {
   const auto data = mixed(1200000, 14);
   for (bool fromMemory : {false, true}) {
     SCOPED_TRACE(fromMemory ? "memory" : "stream");
-    std::vector<int> seen;
-    {
-      ChoppyStream s(data, 5000);
-      KvMemoryStream mem(data);
-      KvStream& src = fromMemory ? static_cast<KvStream&>(mem) : s;
-      deflateFrom(src, [&](TKvDeflateHelper& h) { h.OnProgressPercent = [&](int p) { seen.push_back(p); }; });
-    }
+    const std::vector<int> seen = percentsSeen(data, fromMemory, [](TKvDeflateHelper&) {});
     // At most one report per 4096 bytes, and a longest match late at worst.
     EXPECT_GE(seen.size(), data.size() / (4096 + 258));
     EXPECT_LE(seen.size(), data.size() / 4096 + 2);
@@ -227,14 +235,9 @@ TEST(DeflateStreamed, StoredPiecesReportRoundedPercents) {
   const auto data = randomBytes(3 * 65535, 16);
   for (bool fromMemory : {false, true}) {
     SCOPED_TRACE(fromMemory ? "memory" : "stream");
-    std::vector<int> seen;
-    ChoppyStream s(data, 5000);
-    KvMemoryStream mem(data);
-    KvStream& src = fromMemory ? static_cast<KvStream&>(mem) : s;
-    deflateFrom(src, [&](TKvDeflateHelper& h) {
+    const std::vector<int> seen = percentsSeen(data, fromMemory, [&](TKvDeflateHelper& h) {
       h.SetOptions(dfoStored);
       h.SourceSize = int64_t(data.size());
-      h.OnProgressPercent = [&](int p) { seen.push_back(p); };
     });
     EXPECT_EQ(seen, (std::vector<int>{33, 67, 100}));
   }
