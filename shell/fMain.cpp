@@ -785,7 +785,7 @@ void TMainForm::CopyPlayerFiles(QStringList& copyFailures) {
   kalvora::IniFile::Batch batch(texts);
   // Its window's texts, and what it tells when a slideshow, a file or its music cannot play.
   const int ids[] = {100001, 100002, 100003, 100004, 14150, 14151, 14152, 14153, 14154, 14040, 14041, 14044, 14045,
-                     10461};
+                     10461, 10463};
   for (int id : ids)
     texts.writeString("PLAYER", QString::number(id), GetLanguageText(id));
   if (!batch.commit()) FStartupProblems << shellwin::SettingsNotSavedText(texts.fileName(), texts.lastFailure());

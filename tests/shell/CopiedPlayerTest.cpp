@@ -9,6 +9,7 @@
 #include <csignal>
 #include <memory>
 
+#include "AsUser.h"
 #include "IniFile.h"
 #include "LimitedChild.h"
 #include "ProductionFixture.h"
@@ -197,4 +198,40 @@ TEST_F(CopiedPlayerTest, TheScreensaverPlaysBothAgainAndAgain) {
   EXPECT_TRUE(player->running()) << player->log().toStdString();
   player->stop(SIGKILL, 1);
   EXPECT_EQ(shown().mid(0, 4), twice);
+}
+
+// The English program hands its player every text the player says: a slideshow list the player may
+// not read is told in English, with the reason in English too.
+TEST_F(CopiedPlayerTest, TheEnglishPlayerTellsAListItMayNotReadInEnglish) {
+  DestroyWindows();
+  setSetting("Language", "ENGLISH");
+  LoadLanguage();
+  CreateWindows();
+  mf = MainForm;
+  root = mf->FArchiveRoot;
+  ASSERT_TRUE(root.endsWith("/Pelmora/")) << root.toStdString();
+  QFile::remove(root + "Rondivo");
+  ASSERT_TRUE(QFile::copy(kPlayer, root + "Rondivo"));
+  QFile::setPermissions(root + "Rondivo", QFile::permissions(kPlayer));
+  makeSlideshow("Archive_0003", "Locked", {"a.jpg"});
+  ASSERT_TRUE(QFile::setPermissions(root + "Archive_0003/Pictures.ini", {}));
+  const QString out = fakeHome.path() + "/out/";
+  QDir().mkpath(out);
+  ASSERT_TRUE(testsupport::OpenWayTo(fakeHome.path(), root + "Archive_0003"));
+  ASSERT_TRUE(testsupport::GiveToOrdinaryUser(out));
+  testsupport::ChildRun run;
+  {
+    testsupport::AsOrdinaryUser user;
+    run = testsupport::RunChild(root + "Rondivo", {root + "Archive_0003"},
+                                testsupport::ChildSetup()
+                                    .withEnv({"QT_QPA_PLATFORM=offscreen", "ASAN_OPTIONS=detect_leaks=0",
+                                              "KALVORA_PLAYER_REPORT=" + out + "report.txt",
+                                              "KALVORA_PLAYER_EXIT_AFTER_MS=300"})
+                                    .withAddressSpaceMb(2048));
+  }
+  ASSERT_TRUE(run.exited) << run.log.constData();
+  const kalvora::IniFile report = kalvora::IniFile::fromBytes("[R]\r\n" + testsupport::readBytes(out + "report.txt"));
+  // Nothing else to play: the window says it as its message.
+  EXPECT_EQ(report.readString("R", "Message").toStdString(),
+            "The slideshow's file \"Archive_0003/Pictures.ini\" cannot be read: no permission to read it.");
 }
