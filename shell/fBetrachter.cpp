@@ -49,9 +49,8 @@ QStringList ViewerPictureList(const QString& folder) {
   return out;
 }
 
-QStringList ViewerLeftOut(const QString& folder) {
+QStringList ViewerLeftOut(const QString& folder, const QStringList& pictures) {
   const QString prefix = AddTrailingBackslash(folder);
-  const QStringList pictures = ViewerPictureList(folder);
   const QSet<QString> shown(pictures.begin(), pictures.end());
   const kalvora::FolderNames names(prefix);
   QStringList out;
@@ -66,8 +65,8 @@ QStringList ViewerLeftOut(const QString& folder) {
   return out;
 }
 
-void TellViewerLeftOut(const QString& folder) {
-  const QStringList leftOut = ViewerLeftOut(folder);
+void TellViewerLeftOut(const QString& folder, const QStringList& pictures) {
+  const QStringList leftOut = ViewerLeftOut(folder, pictures);
   if (leftOut.isEmpty()) return;
   shellwin::Inform(shellwin::Text(10390, "Diese Bilder der Diashow kann der Bildbetrachter nicht zeigen:") + "\n" +
                    shellwin::NameLines(leftOut));

@@ -53,11 +53,11 @@ class TBetrachterForm : public TForm {
 // are pictures (IsSlideshowPicture) and every other file its list names (no folder), in the
 // slideshow's order (Pictures.ini), then any others.
 QStringList ViewerPictureList(const QString& folder);
-// The pictures a slideshow folder's list names that the viewer does not show (their files are
-// gone, say), each once as "name (reason)", in the list's order.
-QStringList ViewerLeftOut(const QString& folder);
+// The pictures a slideshow folder's list names that are not among pictures, the viewer's list of
+// the folder (their files are gone, say), each once as "name (reason)", in the list's order.
+QStringList ViewerLeftOut(const QString& folder, const QStringList& pictures);
 // Tells the user of those, by name and reason, before the viewer shows the others.
-void TellViewerLeftOut(const QString& folder);
+void TellViewerLeftOut(const QString& folder, const QStringList& pictures);
 // The captions of a slideshow folder's pictures by file name as it lies there (decoded, as
 // Pictures.ini has them).
 QHash<QString, QString> ViewerCaptions(const QString& folder);

@@ -234,10 +234,11 @@ void TMainForm::Betrachter2BitBtnClick() {
 void TMainForm::BetrachterBitBtnClick() {
   if (!CheckArchiveSelected()) return;
   const QString folder = SelectedArchiveFolder();
-  if (!IsPlainFileName(folder) || ViewerPictureList(FArchiveRoot + folder).isEmpty()) {
+  const QStringList pictures = IsPlainFileName(folder) ? ViewerPictureList(FArchiveRoot + folder) : QStringList();
+  if (pictures.isEmpty()) {
     InformId(10031);
     return;
   }
-  TellViewerLeftOut(FArchiveRoot + folder);
+  TellViewerLeftOut(FArchiveRoot + folder, pictures);
   BetrachterForm->ShowModal();
 }
