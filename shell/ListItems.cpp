@@ -16,6 +16,10 @@ QString MakeListItem(const QString& thumbnail, const QString& name, const QStrin
   return kalvora::ThumbnailItem(thumbnail, name, caption);
 }
 
+QString RemadeListItem(const QString& item, const QString& thumbnail, const QString& name) {
+  return ItemHasCaptionField(item) ? MakeListItem(thumbnail, name, ItemCaption(item)) : MakeListItem(thumbnail, name);
+}
+
 QString ItemFileName(const QString& item) { return kalvora::ThumbnailItemFileName(item); }
 
 QString ItemCaption(const QString& item) { return kalvora::ThumbnailItemCaption(item); }
@@ -73,5 +77,5 @@ QString ShownListItem(kalvora::TMarkupListBox& list, const QString& item, int wi
     }
   }
   if (shown == name) return item;
-  return ItemHasCaptionField(item) ? MakeListItem(thumbnail, shown, ItemCaption(item)) : MakeListItem(thumbnail, shown);
+  return RemadeListItem(item, thumbnail, shown);
 }

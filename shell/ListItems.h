@@ -9,6 +9,8 @@
 
 QString MakeListItem(const QString& thumbnail, const QString& name);                          // no caption part
 QString MakeListItem(const QString& thumbnail, const QString& name, const QString& caption);  // " | " caption
+// item made again with another thumbnail and name, its caption field (or its lack) kept.
+QString RemadeListItem(const QString& item, const QString& thumbnail, const QString& name);
 // The picture's file name: the text behind the picture element up to the first "|", trimmed.
 QString ItemFileName(const QString& item);
 // The caption: the second "|" field behind the picture element, trimmed; empty when none.

@@ -74,8 +74,7 @@ bool TMainForm::AddPictureToDiashow(const QString& source, int index, QStringLis
     const QString other = ItemFileName(item);
     const QString aside = folder + NumberedThumbnailName(FreeThumbnailNumber(other), other);
     kalvora::CopyFileReplace(ownThumbnail, aside);
-    DiashowListBox->SetItem(i, ItemHasCaptionField(item) ? MakeListItem(aside, other, ItemCaption(item))
-                                                         : MakeListItem(aside, other));
+    DiashowListBox->SetItem(i, RemadeListItem(item, aside, other));
   }
   kalvora::ReadFailure refused = kalvora::ReadFailure::None;
   if (!kalvora::CopyFileReplace(source, target, &why, &refused) || !QFileInfo(target).isFile())
@@ -141,8 +140,7 @@ void TMainForm::RefreshSelectedThumbnail(const QString& source) {
     const QString item = DiashowListBox->Item(i);
     if (i == index || ItemFileName(item) != name) continue;
     replaced << ItemThumbnailPath(item);
-    DiashowListBox->SetItem(i, ItemHasCaptionField(item) ? MakeListItem(numbered, name, ItemCaption(item))
-                                                         : MakeListItem(numbered, name));
+    DiashowListBox->SetItem(i, RemadeListItem(item, numbered, name));
   }
   replaced.removeDuplicates();
   for (const QString& thumbnail : replaced) RemoveReplacedThumbnail(thumbnail, name);
