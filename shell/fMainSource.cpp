@@ -208,10 +208,9 @@ void TMainForm::ReadSourceFolder(RunningRead& read, const QString& folderIn) {
   FFileCount = int(names.size()) + 2;  // with the "." and ".." entries
   FFilesDone = 0;
   bool needsConversion = false;
+  // Any name a converted copy would be made for, a hidden one too: the copying names it as left out.
   for (const QString& name : names)
-    // Also a hidden one: the copying names it as left out.
-    if ((IsSourcePictureName(name) || IsHiddenSourcePicture(name)) && !ConvertedCopyNames(name).isEmpty())
-      needsConversion = true;
+    if (!ConvertedCopyNames(name).isEmpty()) needsConversion = true;
 
   // One broken picture is reported, by name and reason, and the others are still read. A
   // picture whose name is no valid UTF-8 cannot be opened under any name here: it is named too.
