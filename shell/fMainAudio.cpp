@@ -312,12 +312,13 @@ void TMainForm::RefreshAudioList() {
       const QString title = RecordedAudioTitle(folder, FileNamePart(path));
       item->setData(kAudioTitleRole, title);
       item->setToolTip(title.isEmpty() ? path : title + "\n" + path);
+      if (rate == "44100" && mode == "STEREO") continue;
       // A track the ripper is still writing is not yet what it will be: judged once it is done.
-      const bool inTheWriting = FRipper && FRipper->Wrote(path);
-      if ((rate != "44100" || mode != "STEREO") && !inTheWriting && !FAudioWarned.contains(warnedKey(path))) {
-        FAudioWarned.insert(warnedKey(path));
-        refused.append({path, rate, error});
-      }
+      if (FRipper && FRipper->Wrote(path)) continue;
+      const QString key = warnedKey(path);
+      if (FAudioWarned.contains(key)) continue;
+      FAudioWarned.insert(key);
+      refused.append({path, rate, error});
     }
   }
   for (const Refused& r : refused) formatWarning(r.path, r.rate, r.error);
