@@ -340,8 +340,9 @@ bool TMainForm::SavePictureList() {
   const QString file = SlideshowFolder() + "Pictures.ini";
   // "Nein" keeps the newer list on disk; the window's changes stay unsaved.
   if (!FPictureListSeen.MayReplace(file)) return false;
-  if (lines.saveToFile(file)) {
-    FPictureListSeen = shellwin::ListOnDisk::Written(file, lines.text().toUtf8());
+  const QByteArray bytes = lines.text().toUtf8();
+  if (kalvora::WriteFileAtomic(file, bytes)) {
+    FPictureListSeen = shellwin::ListOnDisk::Written(file, bytes);
     MarkSlideshowSaved(true, false);
     return true;
   }
