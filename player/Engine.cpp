@@ -116,7 +116,7 @@ void NoteUnread(const Show& show, const PlayerTexts& texts, PlayerNotes& notes) 
   if (show.unreadFile.isEmpty()) return;
   // Named from the archive root: the slideshow's folder and the file.
   const QString file = ShownName(QDir(show.folder).dirName() + '/' + QFileInfo(show.unreadFile).fileName());
-  notes.add(show.refused.isEmpty() ? ShownName(show.unreadFile) + ": " + ReadFailureText(show.unreadWhy) : show.refused,
+  notes.add(ShownName(show.unreadFile) + ": " + ReadFailureText(show.unreadWhy),
             QString(texts.unreadFile).arg(file, ReasonText(texts, show.unreadWhy)));
 }
 
