@@ -117,8 +117,8 @@ void WriteReport(const FirstShow& first, const PlayerWindow& window, const Playe
   text += QString("PlayedToTheEnd=%1\n").arg(window.playedToTheEnd() ? "TRUE" : "FALSE");
   // What the window said, one line of the report each.
   if (!playable) text += "Message=" + QString(window.message()).replace('\n', " / ") + "\n";
-  for (qsizetype i = 0; i < window.notices().size(); ++i)
-    text += QString("Notice%1=%2\n").arg(i + 1).arg(window.notices()[i]);
+  const QStringList notices = window.notices();
+  for (qsizetype i = 0; i < notices.size(); ++i) text += QString("Notice%1=%2\n").arg(i + 1).arg(notices[i]);
   f.write(text.toUtf8());
 }
 
