@@ -1,7 +1,6 @@
 #include "Bitmap32.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QPainter>
 #include <cstdlib>
 #include <cstring>
@@ -193,15 +192,6 @@ void TBitmap32::CopyPropertiesTo(TBitmap32* dst) const {
     if (dst->resampler_) dst->resampler_->Assign(*resampler_);
   }
   dst->Font = Font;
-}
-
-void TBitmap32::LoadFromFile(const QString& fileName) {
-  QImageReader reader(fileName);
-  QImage img;
-  if (!reader.read(&img))
-    throw EBitmapException("Cannot load picture '" + fileName.toStdString() + "': " +
-                           reader.errorString().toStdString());
-  Assign(img);
 }
 
 QByteArray TBitmap32::BitmapFileBytes() const {

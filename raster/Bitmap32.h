@@ -71,9 +71,6 @@ class TBitmap32 : public TCustomMap {
   virtual void CopyMapTo(TBitmap32* dst) const;
   virtual void CopyPropertiesTo(TBitmap32* dst) const;
 
-  // Any picture the Qt image readers take (JPEG and BMP among them). Raises EBitmapException
-  // when the file is missing or not a picture; the bitmap is unchanged then.
-  void LoadFromFile(const QString& fileName);
   // Always a 32-bit Windows bitmap file (alpha kept), whatever the extension; written to a
   // temporary file and renamed, so a failure leaves the old file. Raises EBitmapException.
   void SaveToFile(const QString& fileName) const;
