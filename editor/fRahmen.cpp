@@ -182,7 +182,7 @@ void TRahmenForm::BitBtn1Click() {
                                        InLanguage("Der Rahmen kann nicht gelesen werden.", "The frame cannot be read."));
     return;
   }
-  MaskeBitmap = frame.convertToFormat(QImage::Format_RGB888);
+  MaskeBitmap = frame;  // ReadPicture gives RGB888 already
   MaskeImage->setPixmap(QPixmap::fromImage(MaskeBitmap));
   BearbeitenPanel->show();
   SaveBitBtn->show();
