@@ -197,9 +197,7 @@ void TPrintSizeWizard::SaveBitBtnClick() {
 }
 
 void TPrintSizeWizard::informTooWide(double cm, double largest) {
-  const bool en = LanguageIsEnglish();
-  QLocale locale(en ? QLocale::English : QLocale::German);
-  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  const QLocale locale = ProgramLocale();
   const QString number = locale.toString(cm, 'g', QLocale::FloatingPointShortest);
   shellwin::Inform(InLanguage("Ein Bild von %1 cm Breite passt nicht auf die Seite (DIN %2): sie nimmt höchstens "
                               "%3 cm auf. Bitte geben Sie eine kleinere Breite ein.",
