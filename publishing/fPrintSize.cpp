@@ -176,14 +176,14 @@ void TPrintSizeWizard::informNoNumber() {
 }
 
 void TPrintSizeWizard::SaveBitBtnClick() {
-  // The free size with nothing typed would print at 13 cm unasked.
-  if (RadioButton_Frei->isChecked() && Edit1->text().trimmed().isEmpty()) {
-    informNoNumber();
-    Edit1->setFocus();
-    return;
-  }
-  // A width past the page would be printed at the page's width unasked.
   if (RadioButton_Frei->isChecked()) {
+    // The free size with nothing typed would print at 13 cm unasked.
+    if (Edit1->text().trimmed().isEmpty()) {
+      informNoNumber();
+      Edit1->setFocus();
+      return;
+    }
+    // A width past the page would be printed at the page's width unasked.
     const auto cm = ParsePrintWidthCm(Edit1->text(), LanguageIsEnglish());
     const int page = PageWidthUnits(paper_);
     if (cm && PrintWidthForCm(*cm) > page) {
