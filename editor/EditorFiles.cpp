@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "BoundedRead.h"
@@ -24,13 +25,18 @@ QString writeError(const QString& path, kalvora::WriteFailure why) {
 
 QString SnapshotName(int n) { return QStringLiteral("UNDO_") + QString::number(n) + QStringLiteral(".jpg"); }
 
-QImage ReadPicture(const QString& path) {
+px::Bitmap ReadBitmap(const QString& path) {
   px::BitmapList list;
   px::LoadOptions options;
+  if (px::LoadFileToList(QFile::encodeName(path).toStdString(), options, 24, list, 1) != 1 || list.count() < 1)
+    return px::Bitmap();
+  return std::move(list.items[0]);
+}
+
+QImage ReadPicture(const QString& path) {
   try {
-    if (px::LoadFileToList(QFile::encodeName(path).toStdString(), options, 24, list, 1) != 1 || list.count() < 1)
-      return QImage();
-    return px::ToQImage(list.items[0]).convertToFormat(QImage::Format_RGB888);
+    // A bitmap not read is not allocated: ToQImage makes it a null image.
+    return px::ToQImage(ReadBitmap(path)).convertToFormat(QImage::Format_RGB888);
   } catch (const std::bad_alloc&) {
     return QImage();
   }

@@ -17,9 +17,11 @@ inline const QString WorkingCopyName = QStringLiteral("Temp.jpg");
 inline const QString DialogResultName = QStringLiteral("Temp.bmp");
 QString SnapshotName(int n);  // "UNDO_" + n + ".jpg", n from 1
 
-// A picture file read through the program's own reader, as 24-bit RGB; a null image when it
-// cannot be read whole (a file that ends early included, which Qt's readers would take with
-// rows never filled).
+// The first page of a picture file read through the program's own reader at 24 bits; an
+// unallocated bitmap when it cannot be read whole. Running out of memory may throw.
+px::Bitmap ReadBitmap(const QString& path);
+// The same as a 24-bit RGB image; a null image when it cannot be read whole (a file that ends
+// early included, which Qt's readers would take with rows never filled) or memory runs out.
 QImage ReadPicture(const QString& path);
 
 // Encodes a bitmap as a picture file in memory; the px status (1 = done).

@@ -9,10 +9,10 @@
 #include <cmath>
 
 #include "EditStep.h"
+#include "EditorFiles.h"
 #include "EffectsLayout.h"
 #include "FormButtons.h"
 #include "Prompter.h"
-#include "PxFile.h"
 #include "PxProcess.h"
 #include "fBildbearbeitung.h"
 #include "Rounding.h"
@@ -142,10 +142,7 @@ void TPicEffectsForm::loadSource() {
   if (s && s->View() && s->View()->IsAllocated()) {
     source_ = s->View()->Bitmap();
   } else if (s) {
-    px::BitmapList list;
-    px::LoadOptions options;
-    if (px::LoadFileToList(s->WorkingCopyPath().toStdString(), options, 24, list, 1) == 1 && list.count() > 0)
-      source_ = list.items[0];
+    source_ = editor::ReadBitmap(s->WorkingCopyPath());
   }
   // The view shares its pixels; the dialog works on its own.
   if (source_.allocated()) source_ = copyOf(source_);

@@ -168,9 +168,8 @@ void TRahmenForm::FormActivate() {
 void TRahmenForm::BitBtn1Click() {
   // The window grows about where it is now (its layout resizes it as soon as the panel shows).
   if (!placing_) placeCentre_ = frameGeometry().center();
-  // Only the composition shows the picture, scaled to its box: the picture at full size would
-  // make the dialog as large as the picture.
-  BildBitmap = editor::ReadPicture(FPicturePath);
+  // The picture is read and shown by the composition only, scaled to its box: at full size it
+  // would make the dialog as large as the picture.
   const QString folder = kalvora::ProgramFolder() + "rahmen/";
   QString file = kalvora::CurrentPrompter().openFile(QString::fromUtf8("Rahmen auswählen"), folder,
                                                      QString::fromUtf8("Bitmaps (*.bmp)"));
@@ -183,7 +182,7 @@ void TRahmenForm::BitBtn1Click() {
                                        InLanguage("Der Rahmen kann nicht gelesen werden.", "The frame cannot be read."));
     return;
   }
-  MaskeBitmap = frame.convertToFormat(QImage::Format_RGB888);
+  MaskeBitmap = frame;  // ReadPicture gives RGB888 already
   MaskeImage->setPixmap(QPixmap::fromImage(MaskeBitmap));
   BearbeitenPanel->show();
   SaveBitBtn->show();
@@ -261,6 +260,7 @@ void TRahmenForm::ComposeFrame(int x, int y, int zoom) {
     MaskeImage->setPixmap(QPixmap::fromImage(MaskeBitmap));
     FRotateFrame = false;
   }
+  // Read anew for each composition: a handed-over file that is gone empties the preview.
   const QImage picture = editor::ReadPicture(FPicturePath);
   for (int pass = 0; pass < 3; ++pass) {
     if (picture.isNull() || picture.width() == 0 || zoom <= 0) {

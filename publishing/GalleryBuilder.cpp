@@ -104,7 +104,8 @@ RunResult GalleryBuilder::Run(const RunInput& in) {
   kalvora::WriteFailure why = kalvora::WriteFailure::None;
   if (!kalvora::ForceDirectories(folder, &why)) {
     r.status = RunStatus::FolderFailed;
-    r.detail = folder + "\n" + shellwin::Text(10205, "Grund:") + " " + shellwin::FolderFailureReason(why);
+    // A failed ForceDirectories always names its failure, so the reason is never empty.
+    r.detail = shellwin::WithReason(folder, shellwin::FolderFailureReason(why));
     return r;
   }
   // The templates live only for this run, in a folder of their own that always goes away.

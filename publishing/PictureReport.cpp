@@ -116,9 +116,7 @@ bool TPictureReport::run(bool preview) {
                                   "Datei bleibt unverändert:",
                                   "The print could not be saved as a PDF file; an existing file is left unchanged:") +
                        "\n" + QDir::toNativeSeparators(f.pdf);
-        if (const QString reason = shellwin::WriteFailureReason(f.failure); !reason.isEmpty())
-          text += "\n" + shellwin::Text(10205, "Grund:") + " " + reason;
-        shellwin::Inform(text);
+        shellwin::Inform(shellwin::WithReason(text, shellwin::WriteFailureReason(f.failure)));
       } else {
         shellwin::Inform(InLanguage("Der Drucker hat den Ausdruck nicht angenommen.",
                                     "The printer did not accept the print job."));

@@ -176,14 +176,14 @@ void TPrintSizeWizard::informNoNumber() {
 }
 
 void TPrintSizeWizard::SaveBitBtnClick() {
-  // The free size with nothing typed would print at 13 cm unasked.
-  if (RadioButton_Frei->isChecked() && Edit1->text().trimmed().isEmpty()) {
-    informNoNumber();
-    Edit1->setFocus();
-    return;
-  }
-  // A width past the page would be printed at the page's width unasked.
   if (RadioButton_Frei->isChecked()) {
+    // The free size with nothing typed would print at 13 cm unasked.
+    if (Edit1->text().trimmed().isEmpty()) {
+      informNoNumber();
+      Edit1->setFocus();
+      return;
+    }
+    // A width past the page would be printed at the page's width unasked.
     const auto cm = ParsePrintWidthCm(Edit1->text(), LanguageIsEnglish());
     const int page = PageWidthUnits(paper_);
     if (cm && PrintWidthForCm(*cm) > page) {
@@ -197,9 +197,7 @@ void TPrintSizeWizard::SaveBitBtnClick() {
 }
 
 void TPrintSizeWizard::informTooWide(double cm, double largest) {
-  const bool en = LanguageIsEnglish();
-  QLocale locale(en ? QLocale::English : QLocale::German);
-  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  const QLocale locale = ProgramLocale();
   const QString number = locale.toString(cm, 'g', QLocale::FloatingPointShortest);
   shellwin::Inform(InLanguage("Ein Bild von %1 cm Breite passt nicht auf die Seite (DIN %2): sie nimmt höchstens "
                               "%3 cm auf. Bitte geben Sie eine kleinere Breite ein.",

@@ -30,18 +30,16 @@ QString FolderFailureReason(kalvora::WriteFailure why) {
   return WriteFailureReason(why);
 }
 
-namespace {
-QString withReason(const QString& text, const QString& reason) {
+QString WithReason(const QString& text, const QString& reason) {
   return reason.isEmpty() ? text : text + "\n" + Text(10205, "Grund:") + " " + reason;
 }
-}  // namespace
 
 QString FolderNotMadeText(const QString& folder, kalvora::WriteFailure why) {
-  return withReason(Text(10100, "Ordner konnte nicht angelegt werden:") + " " + folder, FolderFailureReason(why));
+  return WithReason(Text(10100, "Ordner konnte nicht angelegt werden:") + " " + folder, FolderFailureReason(why));
 }
 
 QString SettingsNotSavedText(const QString& file, kalvora::WriteFailure why) {
-  return withReason(
+  return WithReason(
       Text(10230, "Die Einstellungen konnten nicht gespeichert werden, die bisherige Datei bleibt unverändert:") + "\n" +
           file,
       WriteFailureReason(why));

@@ -14,6 +14,9 @@ QString WriteFailureReason(kalvora::WriteFailure why);
 // Why a folder could not be made: a file in its way, a read-only disk, else as WriteFailureReason.
 QString FolderFailureReason(kalvora::WriteFailure why);
 
+// The text, then on its own line "Grund:" and the reason; the text alone when the reason is empty.
+QString WithReason(const QString& text, const QString& reason);
+
 // "Ordner konnte nicht angelegt werden:", the folder, and on its own line the reason.
 QString FolderNotMadeText(const QString& folder, kalvora::WriteFailure why);
 

@@ -219,6 +219,19 @@ TEST_F(GalleryWindowTest, ALongCaptionAndAGalleryFolderInTheWay) {
   EXPECT_TRUE(prompter.messageTexts().last().contains("Ordner")) << prompter.messageTexts().last().toStdString();
 }
 
+TEST_F(GalleryWindowTest, AGalleryFolderThatCannotBeMadeIsNamedWithTheReason) {
+  addPicture("a.jpg", 300, 200);
+  QDir(appDir + "gallery").removeRecursively();
+  shelltest::writeText(appDir + "gallery", "a file");
+  generate();
+  ASSERT_FALSE(prompter.messageTexts().isEmpty());
+  EXPECT_EQ(prompter.messageTexts().last(),
+            QString::fromUtf8("Der Ordner für die Internetseite konnte nicht angelegt werden:\n") + appDir +
+                QString::fromUtf8("gallery\nGrund: an seiner Stelle oder der eines übergeordneten Ordners steht "
+                                  "eine Datei"));
+  EXPECT_EQ(testsupport::readBytes(appDir + "gallery"), "a file");
+}
+
 TEST_F(GalleryWindowTest, TheUploadWindowIsOwnedAndDoesNotBlock) {
   QTest::mouseClick(html->BitBtn2, Qt::LeftButton);
   QPointer<TFTPForm> ftp = html->FTPForm;
