@@ -290,21 +290,14 @@ void TDVDForm::tidyWorkFolder() {
 
 void TDVDForm::makeFolder(const QString& folder) const {
   kalvora::WriteFailure why = kalvora::WriteFailure::None;
-  if (kalvora::ForceDirectories(folder, &why)) return;
+  kalvora::FailedLevel failed;
+  if (kalvora::ForceDirectories(folder, &why, &failed)) return;
   // Named at the part that stood in the way: the first one missing, or a file in its place.
-  QString part = folder, reason = shellwin::WriteFailureReason(why);
-  QString path = folder.startsWith('/') ? QString("/") : QString();
-  for (const QString& name : folder.split('/', Qt::SkipEmptyParts)) {
-    path += name + "/";
-    const QFileInfo info(path.chopped(1));
-    if (info.isDir()) continue;
-    part = path;
-    if (info.exists() || info.isSymLink())
-      reason = LanguageText(14301, "an seiner Stelle steht eine Datei", "a file stands in its place");
-    break;
-  }
-  throw Failure{FileProblemText(LanguageText(14300, "Der Ordner konnte nicht angelegt werden:", "The folder could not be created:"),
-                                part, reason)};
+  throw Failure{FileProblemText(
+      LanguageText(14300, "Der Ordner konnte nicht angelegt werden:", "The folder could not be created:"),
+      failed.path.isEmpty() ? folder : failed.path + "/",
+      failed.notAFolder ? LanguageText(14301, "an seiner Stelle steht eine Datei", "a file stands in its place")
+                        : shellwin::WriteFailureReason(why))};
 }
 
 QString TDVDForm::ResultFile() const {
