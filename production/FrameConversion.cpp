@@ -12,7 +12,6 @@
 #include <cmath>
 #include <new>
 
-#include "AtomicFile.h"
 #include "BmpFile.h"
 #include "FileOps.h"
 #include "FileProblem.h"
@@ -36,10 +35,7 @@ QString Pad(int n, int digits) { return QString("%1").arg(n, digits, 10, QChar('
 std::string Native(const QString& path) { return std::string(QFile::encodeName(path).constData()); }
 
 // A frame file that could not be written, named for the user with what stood in the way.
-[[noreturn]] void WriteFailed(const QString& file) {
-  const int error = errno ? errno : EIO;
-  throw EPicImageError(UnwrittenFileText(file, atomicfile::FailureOfErrno(error)));
-}
+[[noreturn]] void WriteFailed(const QString& file) { throw EPicImageError(UnwrittenFileText(file)); }
 
 }  // namespace
 
