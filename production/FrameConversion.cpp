@@ -20,6 +20,7 @@
 #include "PictureRefusal.h"
 #include "PxFile.h"
 #include "PxPaint.h"
+#include "RunDefaults.h"
 #include "Rounding.h"
 #include "StringHelpers.h"
 #include "StoredCaption.h"
@@ -328,7 +329,7 @@ bool TPictureConverter::CaptureTransitions(std::vector<int>& grabs) {
     job.SecondPicture = KeyFrame(i + 1);
     job.EffectNumber = run_.effectNumber;
     job.RandomEffect = run_.randomEffect;
-    job.TransitionFrames = run_.transitionFrames > 0 ? run_.transitionFrames : 12;
+    job.TransitionFrames = TransitionFramesOrDefault(run_);
     job.EffectsFile = run_.programFolder + "Effects.ini";
     job.FrameBaseName = run_.encoderFolder + "inp" + Pad(i, 4);
     job.Beside = ProgressWindow;

@@ -31,6 +31,7 @@
 #include "FileProblem.h"
 #include "Rounding.h"
 #include "Prompter.h"
+#include "RunDefaults.h"
 #include "AtomicFile.h"
 #include "SaveFailure.h"
 #include "ShellOpen.h"
@@ -467,8 +468,7 @@ void TDVDForm::prepareAudio() {
   if (FAborted || FAudioList.isEmpty()) return;
   const int jpgs = CountDisplayFrames(run_.encoderFolder);
   const double secs = SecondsFromText(run_.secondsPerPicture);
-  const int seconds = TSoundTrack::SoundSeconds(FSlideCount, secs, HighQuality, jpgs,
-                                                    run_.framesPerSecond > 0 ? run_.framesPerSecond : 25);
+  const int seconds = TSoundTrack::SoundSeconds(FSlideCount, secs, HighQuality, jpgs, FramesPerSecondOrDefault(run_));
   TWaveForm wave(this);
   if (!track.MakeSoundTrack(seconds, &wave)) throw Failure{track.FailureText};
 }
