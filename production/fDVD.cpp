@@ -378,7 +378,6 @@ void TDVDForm::MakeVideo(const SlideshowRun& run) {
   PicImage1->resize(FFrameWidth, FFrameHeight);
   FCanClose = false;
   FPictureList.clear();
-  FAudioList.clear();
   output_ = ResultFile();
   try {
     if (run_.encoderFolder.isEmpty() || QDir::isRelativePath(run_.encoderFolder))
@@ -403,7 +402,6 @@ void TDVDForm::MakeVideo(const SlideshowRun& run) {
     FSlideCount = Frames.PictureCount();
     if (!FAborted) {
       step(LanguageText(12042, "Musiktitel zählen", "Counting the music titles"), 0, 1);
-      FAudioList = run_.audioFiles;
       prepareAudio();
     }
     if (!FAborted) {
@@ -445,7 +443,7 @@ bool TDVDForm::keepOrReplace() {
 
 void TDVDForm::prepareAudio() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (!FAudioList.isEmpty()) {
+  if (!run_.audioFiles.isEmpty()) {
     step(LanguageText(12043, "Musik vorbereiten", "Preparing the music"), 0, 1);
     WriteLog("START: AUDIO");
   } else {
@@ -462,10 +460,10 @@ void TDVDForm::prepareAudio() {
     return runAndWait(folder, program, args);
   };
   TSoundTrack track(host);
-  track.FAudioList = FAudioList;
+  track.FAudioList = run_.audioFiles;
   track.FEncoderFolder = run_.encoderFolder;
   if (!track.PrepareTitles()) throw Failure{track.FailureText};
-  if (FAborted || FAudioList.isEmpty()) return;
+  if (FAborted || run_.audioFiles.isEmpty()) return;
   const int jpgs = CountDisplayFrames(run_.encoderFolder);
   const double secs = SecondsFromText(run_.secondsPerPicture);
   const int seconds = TSoundTrack::SoundSeconds(FSlideCount, secs, HighQuality, jpgs, FramesPerSecondOrDefault(run_));
@@ -578,7 +576,6 @@ void TDVDForm::encodeStep() {
 
 void TDVDForm::endBlock() {
   FPictureList.clear();
-  FAudioList.clear();
   tidyWorkFolder();
   CloseBitBtn->setEnabled(true);
   VideoBitBtn->setEnabled(!FAborted && VideoMade());
@@ -614,7 +611,6 @@ void TDVDForm::failureBlock(const QString& why) {
   // one replaces it only when it is whole).
   QFile::remove(output_ + ".part");
   FPictureList.clear();
-  FAudioList.clear();
   tidyWorkFolder();
   CloseBitBtn->setEnabled(true);
   VideoBitBtn->setEnabled(false);
