@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Cp1252.h"
 #include "KvChecksum.h"
 #include "KvErrors.h"
 
@@ -29,17 +30,13 @@ void TKvZipKeys::DecryptBuffer(uint8_t* p, size_t n) {
 
 namespace {
 
-// Windows-1252 puts these characters on 0x80 to 0x9F (0 where it has none).
-constexpr uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 // The Windows-1252 byte of a code point, or -1 where that code page has none.
 int Cp1252Byte(uint32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return int(cp);
+  // The C1 controls the table keeps on the unassigned bytes are no characters of the code page.
+  if (cp <= 0x9F) return -1;
   for (int b = 0; b < 32; ++b)
-    if (kCp1252High[b] != 0 && kCp1252High[b] == cp) return 0x80 + b;
+    if (kalvora::kCp1252High[b] == cp) return 0x80 + b;
   return -1;
 }
 

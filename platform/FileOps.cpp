@@ -309,10 +309,15 @@ bool MoveToTrash(const QString& path) {
   return true;
 }
 
-bool ForceDirectories(const QString& path, WriteFailure* why) {
+bool ForceDirectories(const QString& path, WriteFailure* why, FailedLevel* failed) {
+  if (failed) *failed = FailedLevel{};
   if (path.isEmpty()) return report(why, WriteFailure::NoFolder);
   const QString clean = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-  return report(why, atomicfile::MakeFolders(nativePath(clean)));
+  int error = 0;
+  std::string level;
+  const WriteFailure failure = atomicfile::MakeFolders(nativePath(clean), &error, &level);
+  if (failed) *failed = FailedLevel{QFile::decodeName(QByteArray::fromStdString(level)), !level.empty() && error == ENOTDIR};
+  return report(why, failure);
 }
 
 }  // namespace kalvora

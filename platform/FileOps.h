@@ -122,7 +122,11 @@ bool MoveToTrash(const QString& path);
 
 // Creates the folder and its missing parents. False when a part cannot be made or is no folder;
 // why (when given) then says what stood in the way (a full or read-only disk, no right to write
-// the parent, a file in the way: NoFolder).
-bool ForceDirectories(const QString& path, WriteFailure* why = nullptr);
+// the parent, a file in the way: NoFolder), and failed (when given) where.
+struct FailedLevel {
+  QString path;             // the part not made, absolute and clean, without '/' at its end; empty when none
+  bool notAFolder = false;  // something that is no folder holds its place
+};
+bool ForceDirectories(const QString& path, WriteFailure* why = nullptr, FailedLevel* failed = nullptr);
 
 }  // namespace kalvora

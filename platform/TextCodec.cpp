@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Cp1252.h"
+
 namespace kalvora {
 
 bool IsValidUtf8(const QByteArray& bytes) {
@@ -32,18 +34,14 @@ bool IsValidUtf8(const QByteArray& bytes) {
 }
 
 QString DecodeWindows1252(const QByteArray& bytes) {
-  // 0x80..0x9F. The five bytes the code page leaves unassigned (81, 8D, 8F, 90, 9D) stay the C1
-  // control of the same value, so every byte reads as one character and none is lost.
-  static const char16_t high[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  // The unassigned bytes read as their C1 controls, so every byte reads as one character and
+  // none is lost.
   QString out;
   out.resize(bytes.size());
   QChar* d = out.data();
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    d[i] = (c >= 0x80 && c <= 0x9F) ? QChar(high[c - 0x80]) : QChar(c);
+    d[i] = (c >= 0x80 && c <= 0x9F) ? QChar(kCp1252High[c - 0x80]) : QChar(c);
   }
   return out;
 }

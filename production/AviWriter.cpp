@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "AviRiff.h"
-#include "AtomicFile.h"
 #include "AviWaveSource.h"
 #include "FileOps.h"
 #include "FileProblem.h"
@@ -32,7 +31,7 @@ constexpr int64_t kMaxAudioChunk = int64_t(1) << 20;
 
 // A file that could not be written, named with what stood in the way, in the user's language.
 [[noreturn]] void FailWriting(const QString& file, kalvora::WriteFailure why) { Fail(UnwrittenFileText(file, why)); }
-[[noreturn]] void FailWriting(const QString& file) { FailWriting(file, atomicfile::FailureOfErrno(errno)); }
+[[noreturn]] void FailWriting(const QString& file) { Fail(UnwrittenFileText(file)); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "FileProblem.h"
 
 #include <QDir>
+#include <cerrno>
 
 #include "Language.h"
 #include "SaveFailure.h"
@@ -14,3 +15,5 @@ QString UnwrittenFileText(const QString& file, kalvora::WriteFailure why) {
       LanguageText(12048, "Die Datei konnte nicht geschrieben werden:", "The file could not be written:"), file,
       shellwin::WriteFailureReason(why == kalvora::WriteFailure::None ? kalvora::WriteFailure::WriteError : why));
 }
+
+QString UnwrittenFileText(const QString& file) { return UnwrittenFileText(file, atomicfile::FailureOfErrno(errno)); }

@@ -9,3 +9,5 @@
 QString FileProblemText(const QString& heading, const QString& file, const QString& reason);
 // "Die Datei konnte nicht geschrieben werden:" with the reason the write reported.
 QString UnwrittenFileText(const QString& file, kalvora::WriteFailure why);
+// The same with the reason errno holds, read before anything else can change it.
+QString UnwrittenFileText(const QString& file);

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <new>
 
-#include "AtomicFile.h"
 #include "BmpFile.h"
 #include "FileOps.h"
 #include "FileProblem.h"
@@ -21,6 +20,7 @@
 #include "PictureRefusal.h"
 #include "PxFile.h"
 #include "PxPaint.h"
+#include "RunDefaults.h"
 #include "Rounding.h"
 #include "StringHelpers.h"
 #include "StoredCaption.h"
@@ -36,10 +36,7 @@ QString Pad(int n, int digits) { return QString("%1").arg(n, digits, 10, QChar('
 std::string Native(const QString& path) { return std::string(QFile::encodeName(path).constData()); }
 
 // A frame file that could not be written, named for the user with what stood in the way.
-[[noreturn]] void WriteFailed(const QString& file) {
-  const int error = errno ? errno : EIO;
-  throw EPicImageError(UnwrittenFileText(file, atomicfile::FailureOfErrno(error)));
-}
+[[noreturn]] void WriteFailed(const QString& file) { throw EPicImageError(UnwrittenFileText(file)); }
 
 }  // namespace
 
@@ -332,7 +329,7 @@ bool TPictureConverter::CaptureTransitions(std::vector<int>& grabs) {
     job.SecondPicture = KeyFrame(i + 1);
     job.EffectNumber = run_.effectNumber;
     job.RandomEffect = run_.randomEffect;
-    job.TransitionFrames = run_.transitionFrames > 0 ? run_.transitionFrames : 12;
+    job.TransitionFrames = TransitionFramesOrDefault(run_);
     job.EffectsFile = run_.programFolder + "Effects.ini";
     job.FrameBaseName = run_.encoderFolder + "inp" + Pad(i, 4);
     job.Beside = ProgressWindow;

@@ -31,6 +31,7 @@
 #include "FileProblem.h"
 #include "Rounding.h"
 #include "Prompter.h"
+#include "RunDefaults.h"
 #include "AtomicFile.h"
 #include "SaveFailure.h"
 #include "ShellOpen.h"
@@ -290,21 +291,14 @@ void TDVDForm::tidyWorkFolder() {
 
 void TDVDForm::makeFolder(const QString& folder) const {
   kalvora::WriteFailure why = kalvora::WriteFailure::None;
-  if (kalvora::ForceDirectories(folder, &why)) return;
+  kalvora::FailedLevel failed;
+  if (kalvora::ForceDirectories(folder, &why, &failed)) return;
   // Named at the part that stood in the way: the first one missing, or a file in its place.
-  QString part = folder, reason = shellwin::WriteFailureReason(why);
-  QString path = folder.startsWith('/') ? QString("/") : QString();
-  for (const QString& name : folder.split('/', Qt::SkipEmptyParts)) {
-    path += name + "/";
-    const QFileInfo info(path.chopped(1));
-    if (info.isDir()) continue;
-    part = path;
-    if (info.exists() || info.isSymLink())
-      reason = LanguageText(14301, "an seiner Stelle steht eine Datei", "a file stands in its place");
-    break;
-  }
-  throw Failure{FileProblemText(LanguageText(14300, "Der Ordner konnte nicht angelegt werden:", "The folder could not be created:"),
-                                part, reason)};
+  throw Failure{FileProblemText(
+      LanguageText(14300, "Der Ordner konnte nicht angelegt werden:", "The folder could not be created:"),
+      failed.path.isEmpty() ? folder : failed.path + "/",
+      failed.notAFolder ? LanguageText(14301, "an seiner Stelle steht eine Datei", "a file stands in its place")
+                        : shellwin::WriteFailureReason(why))};
 }
 
 QString TDVDForm::ResultFile() const {
@@ -384,7 +378,6 @@ void TDVDForm::MakeVideo(const SlideshowRun& run) {
   PicImage1->resize(FFrameWidth, FFrameHeight);
   FCanClose = false;
   FPictureList.clear();
-  FAudioList.clear();
   output_ = ResultFile();
   try {
     if (run_.encoderFolder.isEmpty() || QDir::isRelativePath(run_.encoderFolder))
@@ -409,7 +402,6 @@ void TDVDForm::MakeVideo(const SlideshowRun& run) {
     FSlideCount = Frames.PictureCount();
     if (!FAborted) {
       step(LanguageText(12042, "Musiktitel zählen", "Counting the music titles"), 0, 1);
-      FAudioList = run_.audioFiles;
       prepareAudio();
     }
     if (!FAborted) {
@@ -451,7 +443,7 @@ bool TDVDForm::keepOrReplace() {
 
 void TDVDForm::prepareAudio() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (!FAudioList.isEmpty()) {
+  if (!run_.audioFiles.isEmpty()) {
     step(LanguageText(12043, "Musik vorbereiten", "Preparing the music"), 0, 1);
     WriteLog("START: AUDIO");
   } else {
@@ -468,14 +460,13 @@ void TDVDForm::prepareAudio() {
     return runAndWait(folder, program, args);
   };
   TSoundTrack track(host);
-  track.FAudioList = FAudioList;
+  track.FAudioList = run_.audioFiles;
   track.FEncoderFolder = run_.encoderFolder;
   if (!track.PrepareTitles()) throw Failure{track.FailureText};
-  if (FAborted || FAudioList.isEmpty()) return;
+  if (FAborted || run_.audioFiles.isEmpty()) return;
   const int jpgs = CountDisplayFrames(run_.encoderFolder);
   const double secs = SecondsFromText(run_.secondsPerPicture);
-  const int seconds = TSoundTrack::SoundSeconds(FSlideCount, secs, HighQuality, jpgs,
-                                                    run_.framesPerSecond > 0 ? run_.framesPerSecond : 25);
+  const int seconds = TSoundTrack::SoundSeconds(FSlideCount, secs, HighQuality, jpgs, FramesPerSecondOrDefault(run_));
   TWaveForm wave(this);
   if (!track.MakeSoundTrack(seconds, &wave)) throw Failure{track.FailureText};
 }
@@ -585,7 +576,6 @@ void TDVDForm::encodeStep() {
 
 void TDVDForm::endBlock() {
   FPictureList.clear();
-  FAudioList.clear();
   tidyWorkFolder();
   CloseBitBtn->setEnabled(true);
   VideoBitBtn->setEnabled(!FAborted && VideoMade());
@@ -621,7 +611,6 @@ void TDVDForm::failureBlock(const QString& why) {
   // one replaces it only when it is whole).
   QFile::remove(output_ + ".part");
   FPictureList.clear();
-  FAudioList.clear();
   tidyWorkFolder();
   CloseBitBtn->setEnabled(true);
   VideoBitBtn->setEnabled(false);

@@ -114,7 +114,7 @@ class TDVDForm : public TForm {
   bool FFailed = false;
   bool FAborted = false;
   bool FCanClose = true;
-  QStringList FPictureList, FAudioList;
+  QStringList FPictureList;
   int FSlideCount = 0;
   // What the run has told once: that the log cannot be written, the files the clean-up left.
   bool logFailureTold_ = false;

@@ -12,6 +12,7 @@
 #include "Rounding.h"
 #include "Language.h"
 #include "Prompter.h"
+#include "RunDefaults.h"
 #include "ShellOpen.h"
 #include "fAnweisung.h"
 #include "fDVD.h"
@@ -124,8 +125,8 @@ bool TDVDWizardForm::CheckDiskSpace() {
   FreeDiskEdit->setText(QString::number(FDiskFreeMB) + " MB");
   const int64_t pictures = int64_t(Run.pictures.size()) + 1;
   const double s = std::max(0.0, CheckedSecondsPerPicture(Run.secondsPerPicture));
-  const int fps = Run.framesPerSecond > 0 ? Run.framesPerSecond : 25;
-  const int tf = Run.transitionFrames > 0 ? Run.transitionFrames : 12;
+  const int fps = FramesPerSecondOrDefault(Run);
+  const int tf = TransitionFramesOrDefault(Run);
   int64_t needed = 0;
   if (VCDRadioButton->isChecked()) needed = NeededVideoMB(false, "VCD", pictures, s, fps, tf);
   if (SVCDRadioButton->isChecked()) needed = NeededVideoMB(false, "SVCD", pictures, s, fps, tf);

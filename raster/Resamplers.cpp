@@ -10,9 +10,6 @@
 
 namespace kalvora::raster {
 
-namespace {
-}  // namespace
-
 void TCustomResampler::Assign(const TCustomResampler& source) { (void)source; }
 
 TResamplerInstall::~TResamplerInstall() noexcept(false) {

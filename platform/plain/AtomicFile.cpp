@@ -383,7 +383,8 @@ Failure Move(const std::string& from, const std::string& target, int* error) {
   return failed(Failure::None, 0);
 }
 
-Failure MakeFolders(const std::string& path, int* error) {
+Failure MakeFolders(const std::string& path, int* error, std::string* failedLevel) {
+  if (failedLevel) failedLevel->clear();
   const auto result = [error](Failure failure, int errorValue) {
     if (error) *error = errorValue;
     return failure;
@@ -392,17 +393,21 @@ Failure MakeFolders(const std::string& path, int* error) {
   for (std::size_t end = 1; end <= path.size(); ++end) {
     if (end < path.size() && path[end] != '/') continue;
     const std::string level = path.substr(0, end);
+    const auto failedHere = [&](Failure failure, int errorValue) {
+      if (failedLevel) *failedLevel = level;
+      return result(failure, errorValue);
+    };
     struct stat st {};
     if (::stat(level.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) continue;
-      return result(Failure::NoFolder, ENOTDIR);
+      return failedHere(Failure::NoFolder, ENOTDIR);
     }
     if (::mkdir(level.c_str(), 0777) == 0) continue;
     const int made = errno;
     // Made by another process in between: as good as made here.
     if (made == EEXIST && ::stat(level.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    if (made == EEXIST) return result(Failure::NoFolder, ENOTDIR);
-    return result(FailureOfErrno(made), made);
+    if (made == EEXIST) return failedHere(Failure::NoFolder, ENOTDIR);
+    return failedHere(FailureOfErrno(made), made);
   }
   return result(Failure::None, 0);
 }

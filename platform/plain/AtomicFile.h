@@ -103,7 +103,8 @@ Failure Move(const std::string& from, const std::string& target, int* error = nu
 // Makes the folder and its missing parents, each level from the top. None when the path is a
 // folder afterwards (made here or there already); else what stood in the way of the first level
 // that could not be made: NoFolder where something that is no folder holds its place, otherwise
-// what mkdir reported. error (when given) receives the errno value, ENOTDIR for a thing in the way.
-Failure MakeFolders(const std::string& path, int* error = nullptr);
+// what mkdir reported. error (when given) receives the errno value, ENOTDIR for a thing in the way;
+// failedLevel (when given) the level that could not be made, empty when none did.
+Failure MakeFolders(const std::string& path, int* error = nullptr, std::string* failedLevel = nullptr);
 
 }  // namespace atomicfile

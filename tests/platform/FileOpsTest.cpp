@@ -344,6 +344,31 @@ TEST(FileOps, FoldersAreMadeWithTheirParentsOrTheReasonIsSaid) {
   }
 }
 
+// The part that stopped the making is named as it is on disk, and whether a non-folder holds it.
+TEST(FileOps, FoldersNotMadeNameTheLevelThatStoppedThem) {
+  TempFolder dir;
+  ASSERT_TRUE(writeBytes(dir.file("datei"), "x"));
+  ASSERT_EQ(::symlink("nirgends", QFile::encodeName(dir.file("lose")).constData()), 0);
+  struct Case {
+    QString path, level;
+    bool notAFolder;
+  } cases[] = {
+      {dir.file("datei/unten/"), dir.file("datei"), true},
+      {dir.path() + "//datei", dir.file("datei"), true},
+      {dir.file("lose/a"), dir.file("lose"), true},
+      {"/proc/kein/ordner", "/proc/kein", false},
+      {QString(), QString(), false},
+      {dir.file("neu/tiefer"), QString(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    FailedLevel failed{"alt", true};
+    EXPECT_EQ(ForceDirectories(c.path, nullptr, &failed), c.level.isEmpty() && !c.path.isEmpty());
+    EXPECT_EQ(failed.path, c.level);
+    EXPECT_EQ(failed.notAFolder, c.notAFolder);
+  }
+}
+
 TEST(FileOps, MoveToTrashUsesTheUsersTrash) {
   // A fresh home without ~/.local/share, where Qt alone would move into the working folder.
   testsupport::FakeHome home;

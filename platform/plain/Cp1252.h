@@ -1,0 +1,13 @@
+#pragma once
+// Windows-1252's characters on the bytes 0x80 to 0x9F, for the text decoder and the archive's
+// passwords: one table, so the two read the code page alike.
+namespace kalvora {
+
+// The code point of byte 0x80 + i. The five bytes the code page leaves unassigned (81, 8D, 8F,
+// 90, 9D) hold the C1 control of the same value.
+inline constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace kalvora
