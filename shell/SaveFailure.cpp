@@ -26,7 +26,6 @@ QString WriteFailureReason(kalvora::WriteFailure why) {
 QString FolderFailureReason(kalvora::WriteFailure why) {
   if (why == kalvora::WriteFailure::NoFolder)
     return Text(10238, "an seiner Stelle oder der eines übergeordneten Ordners steht eine Datei");
-  if (why == kalvora::WriteFailure::ReadOnly) return Text(10239, "der Datenträger ist schreibgeschützt");
   return WriteFailureReason(why);
 }
 

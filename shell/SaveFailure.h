@@ -11,7 +11,8 @@ namespace shellwin {
 // "kein Platz mehr auf dem Datenträger" and the like; empty for WriteFailure::None.
 QString WriteFailureReason(kalvora::WriteFailure why);
 
-// Why a folder could not be made: a file in its way, a read-only disk, else as WriteFailureReason.
+// Why a folder could not be made: a file in its way, else as WriteFailureReason (a read-only disk
+// among them).
 QString FolderFailureReason(kalvora::WriteFailure why);
 
 // The text, then on its own line "Grund:" and the reason; the text alone when the reason is empty.
