@@ -255,3 +255,18 @@ TEST_F(CdRipperTest, AnotherSlideshowsMusicIsJudgedWhileTheRipperWrites) {
             QStringList{QString::fromUtf8("Die Datei \"track01.cdda.wav\" ist keine Audiodatei im MP3- oder WAV-Format "
                                           "und kann nicht als Musik der Diashow verwendet werden.")});
 }
+
+// A track an earlier rip left that the ripper writes again and cuts off is the ripper's: it goes
+// and is named with the rest.
+TEST_F(CdRipperTest, ATrackOfAnEarlierRipCutOffByTheNextGoesToo) {
+  writeText(folder + "track01.cdda.wav", testsupport::readBytes(whole));
+  writeRipper("cp \"$CUT\" track01.cdda.wav\necho 'Unrecoverable read error' >&2\nexit 1\n");
+  QTest::mouseClick(mf->StartRipperBitBtn, Qt::LeftButton);
+  KV_WAIT_FOR(mf->StartRipperBitBtn->isEnabled(), 120000);
+  EXPECT_EQ(prompter.messageTexts(),
+            QStringList{QString::fromUtf8("Die Audio-CD konnte nicht eingelesen werden.\n\n"
+                                          "Unvollständig eingelesen und entfernt:\ntrack01.cdda.wav\n\n"
+                                          "Meldung des Programms cdparanoia:\nUnrecoverable read error")});
+  EXPECT_FALSE(QFileInfo::exists(folder + "track01.cdda.wav"));
+  EXPECT_EQ(audioNames(), "");
+}
