@@ -203,12 +203,7 @@ TEST_F(CopiedPlayerTest, TheScreensaverPlaysBothAgainAndAgain) {
 // The English program hands its player every text the player says: a slideshow list the player may
 // not read is told in English, with the reason in English too.
 TEST_F(CopiedPlayerTest, TheEnglishPlayerTellsAListItMayNotReadInEnglish) {
-  DestroyWindows();
-  setSetting("Language", "ENGLISH");
-  LoadLanguage();
-  CreateWindows();
-  mf = MainForm;
-  root = mf->FArchiveRoot;
+  restartIn("ENGLISH");
   ASSERT_TRUE(root.endsWith("/Pelmora/")) << root.toStdString();
   QFile::remove(root + "Rondivo");
   ASSERT_TRUE(QFile::copy(kPlayer, root + "Rondivo"));

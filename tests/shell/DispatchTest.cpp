@@ -217,12 +217,7 @@ class PlayerStartTest : public DispatchTest, public ::testing::WithParamInterfac
 TEST_P(PlayerStartTest, AFailedStartIsToldWithItsReasonAndNotFollowedByTheStartNotice) {
   const StartCase c = GetParam();
   if (QString(c.language) != "GERMAN") {
-    DestroyWindows();
-    setSetting("Language", c.language);
-    LoadLanguage();
-    CreateWindows();
-    mf = MainForm;
-    root = mf->FArchiveRoot;
+    restartIn(c.language);
     makeSlideshow("Archive_0003", "Drei", {"a.jpg", "b.jpg"});
     selectArchive("Archive_0003");
     mf->Open1BitBtnClick();

@@ -57,15 +57,6 @@ class MainRoadShellTest : public ProductionTest {
     mf->DiashowListBox->SetItemIndex(index);
     mf->DiashowListBoxClick();
   }
-  // The program started again with English chosen.
-  void restartInEnglish() {
-    DestroyWindows();
-    setSetting("Language", "ENGLISH");
-    LoadLanguage();
-    CreateWindows();
-    mf = MainForm;
-    root = mf->FArchiveRoot;
-  }
   bool turnButtonsEnabled() {
     for (QToolButton* b : {mf->SpeedButton5, mf->SpeedButton6, mf->SpeedButton7, mf->SpeedButton9, mf->SpeedButton10})
       if (b->isEnabled()) return true;
@@ -271,7 +262,7 @@ TEST_F(MainRoadShellTest, PictureColumnsKeepTheirWidthWhenAPictureIsSelected) {
 }
 
 TEST_F(MainRoadShellTest, EnglishStatusBarSaysReady) {
-  restartInEnglish();
+  restartIn("ENGLISH");
   writeJpeg(home() + "pics/p.jpg", 80, 60);
   prompter.answerFile(home() + "pics/p.jpg");
   mf->OpenBitBtnClick();
@@ -283,7 +274,7 @@ TEST_F(MainRoadShellTest, EnglishStatusBarSaysReady) {
 // In English the windows take the English texts Language.ini has: the wizard's choices, the
 // window title, the picture filter, and the program's English name on message boxes.
 TEST_F(MainRoadShellTest, TheEnglishInterfaceTakesItsEnglishTexts) {
-  restartInEnglish();
+  restartIn("ENGLISH");
   makeSlideshow("Archive_0003", "Drei", {"a.jpg"});
   openSlideshow("Archive_0003");
   EXPECT_EQ(mf->windowTitle(), "Archive: Drei");

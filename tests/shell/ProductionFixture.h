@@ -140,6 +140,16 @@ class ProductionTest : public shelltest::ShellTest {
       if (SlideshowEntryFolder(mf->OpenListBox->item(i)) == folder) mf->OpenListBox->setCurrentRow(i);
   }
 
+  // The program started again with the language chosen ("GERMAN", "ENGLISH").
+  void restartIn(const QString& language) {
+    DestroyWindows();
+    setSetting("Language", language);
+    LoadLanguage();
+    CreateWindows();
+    mf = MainForm;
+    root = mf->FArchiveRoot;
+  }
+
   // Clicks an item of the slideshow list with the mouse.
   void clickItem(int index) {
     MarkupListBoxControl* list = mf->DiashowListBox;

@@ -25,12 +25,7 @@ TEST_F(WindowTitleTest, TheMainWindowNamesTheProgramOnce) {
   KV_NEED_TOOL("xdotool");
   for (const char* language : {"GERMAN", "ENGLISH"}) {
     SCOPED_TRACE(language);
-    DestroyWindows();
-    setSetting("Language", language);
-    LoadLanguage();
-    CreateWindows();
-    mf = MainForm;
-    root = mf->FArchiveRoot;
+    restartIn(language);
     const bool english = QString(language) == "ENGLISH";
     const QString product = english ? "Slidora" : "Kalvora Plus";
     makeSlideshow("Archive_0003", "Farben und Formen", {"a.jpg"});
